@@ -1,0 +1,49 @@
+// Everything the program holds for the whole run, in one place, handed to every operation.
+#pragma once
+#include "commands/state.h"
+#include "disk/state.h"
+#include "files/state.h"
+#include "incoming/state.h"
+#include "input/state.h"
+#include "keys/state.h"
+#include "line/state.h"
+#include "members/state.h"
+#include "platform/platform.h"
+#include "screen/state.h"
+#include "settings/environment.h"
+#include "windows/state.h"
+
+namespace chat3 {
+
+struct RunState {
+  Platform platform;
+  Environment env;
+
+  // The run itself.
+  int exit_code = 0;
+  char saved_drive = 'C';
+  Text<80> saved_directory;
+  Text<80> program_dir;
+  Text<80> environment_dir;
+  Text<256> command_tail;  // the arguments joined by single blanks, Shift-JIS
+  bool quit_requested = false;
+  bool offline = false;
+  bool owns_line = true;
+  bool line_open = false;
+  int keyboard_mode = 0;  // 0 input line, 1 dialog field, 2 chooser
+  KeyCode current_key = 0;
+  int view_mode = 0;      // 0 none, 1 backscroll, 2 file view
+
+  ScreenState screen;
+  KeyState keys;
+  DiskState disk;
+  IncomingState incoming;
+  FilesState files;
+  InputState input;
+  LineState line;
+  MembersState members;
+  WindowsState windows;
+  CommandsState commands;
+};
+
+}  // namespace chat3

@@ -1,0 +1,24 @@
+// Shift-JIS (CP932) and UTF-8.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace chat3 {
+
+// Unicode scalar of one Shift-JIS character code (one byte or lead*256+trail);
+// 0 when the code is invalid or unmapped. Single bytes 0x01-0x1F map to the glyphs
+// of a Japanese PC text screen, half-width katakana to U+FF61-U+FF9F.
+char32_t sjis_to_unicode(uint16_t code);
+// The Shift-JIS code of a Unicode scalar, 0 when CP932 cannot hold it.
+uint16_t unicode_to_sjis(char32_t u);
+
+// Whole texts. Invalid or unmapped bytes become U+FFFD (or '?' with sjis output).
+std::string sjis_to_utf8(std::string_view sjis);
+// Characters CP932 lacks become `replacement` (0: dropped). Invalid UTF-8 bytes too.
+std::string utf8_to_sjis(std::string_view utf8, uint16_t replacement = 0x8148 /* ？ */);
+
+// Valid UTF-8 holding at least one non-ASCII character.
+bool looks_like_utf8(std::string_view bytes);
+
+}  // namespace chat3

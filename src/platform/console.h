@@ -1,0 +1,111 @@
+// The 25 x 80 text screen: a grid of byte/attribute cells and the operations on it.
+// Nothing here talks to the terminal; the display sends the grid (display.h).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace chat3 {
+
+struct Platform;
+
+constexpr int SCREEN_ROWS = 25;
+constexpr int SCREEN_COLS = 80;
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+using ScreenRow = std::array<Cell, SCREEN_COLS>;
+using Grid = std::array<ScreenRow, SCREEN_ROWS>;
+using RowCells = std::array<uint8_t, 2 * SCREEN_COLS>;  // 160 bytes: char, attr, char, attr, ...
+
+// Colours by attribute value.
+enum Colour : uint8_t { BLACK = 0, BLUE = 1, GREEN = 2, CYAN = 3, RED = 4, MAGENTA = 5, YELLOW = 6, WHITE = 7 };
+constexpr uint8_t NORMAL_ATTR = 0x07;
+
+struct Console {
+  Grid grid{};
+  int row = 1, col = 1;  // text cursor, 1-based
+  int saved_row = 1, saved_col = 1;
+  int hw_row = 1, hw_col = 1;  // the blinking cursor
+  bool hw_visible = true;
+  bool hidden_was_visible = true;  // shape found at hiding time
+  uint8_t colour = NORMAL_ATTR;
+  bool wide_digits = false;
+  // The last framed window, for window_title / window_colour / clear_window.
+  int win_row = 1, win_col = 1, win_height = 0, win_width = 0;
+  // Bands scrolled since the last frame, a hint for the display: top, height, +1 up / -1 down.
+  struct Scroll { int top, height, dir; };
+  std::array<Scroll, 8> scrolls{};
+  int scroll_count = 0;  // > 8 means "too many, diff plainly"
+  bool changed = false;
+};
+
+// Cursor.
+void at(Platform& p, int row, int col);
+std::pair<int, int> cursor(const Platform& p);
+void cursor_left(Platform& p);
+void cursor_right(Platform& p);
+void cursor_up(Platform& p);
+void cursor_down(Platform& p);
+void to_column_1(Platform& p);
+void new_line(Platform& p);
+void save_cursor(Platform& p);
+void restore_cursor(Platform& p);
+void sync_hardware_cursor(Platform& p);
+void hide_cursor(Platform& p);
+void show_cursor(Platform& p);
+
+// Output at the text cursor in the current colour; nothing wraps or scrolls.
+void put_char(Platform& p, KeyCode code);
+void put_text(Platform& p, std::string_view text);  // 0 or >= 81 bytes: nothing
+void blank_columns(Platform& p, int n);
+void put_number(Platform& p, long n);
+std::string number_text(const Platform& p, long n);  // as put_number would show it
+void wide_digits(Platform& p, bool on);
+void put_spaces(Platform& p, int n);
+void put_wide_spaces(Platform& p, int n);
+
+// Colours.
+void set_colour(Platform& p, uint8_t colour);
+void set_reverse(Platform& p, uint8_t colour);
+void set_normal(Platform& p);
+void set_background(Platform& p, uint8_t colour);
+void swap_current_colour(Platform& p);
+void set_attribute(Platform& p, uint8_t attr);  // a whole attribute byte
+uint8_t current_attribute(const Platform& p);
+void put_text_in(Platform& p, uint8_t attr, std::string_view text);
+
+// Erasing, in the normal colour, text cursor unchanged (clear_screen excepted).
+void erase_columns(Platform& p, int n);
+void erase_to_end_of_row(Platform& p);
+void erase_box(Platform& p, int row, int col, int height, int width);
+void erase_rows(Platform& p, int row, int n);
+void clear_screen(Platform& p);
+void erase_row_25(Platform& p);
+
+// Scrolling a band of whole rows by one.
+void scroll_up(Platform& p, int top, int height);
+void scroll_down(Platform& p, int top, int height);
+
+// Whole rows.
+RowCells save_row(const Platform& p, int row);
+void restore_row(Platform& p, int row, const RowCells& cells);
+
+// Framed windows: the frame surrounds the inner area whose first cell is (row, col).
+void open_window(Platform& p, int row, int col, int height, int width);
+bool window_title(Platform& p, std::string_view text);  // false: too wide (pending error set)
+void window_colour(Platform& p, uint8_t attr);
+void clear_window(Platform& p);
+
+// Reading the grid (tests and the backscroll copy).
+Cell cell_at(const Platform& p, int row, int col);
+std::string row_bytes(const Platform& p, int row);  // the 80 Shift-JIS bytes
+std::string row_utf8(const Platform& p, int row);   // as the user sees it
+
+}  // namespace chat3

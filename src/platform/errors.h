@@ -1,0 +1,20 @@
+// The never-returning paths, caught at one place in the program.
+#pragma once
+#include <string>
+
+namespace chat3 {
+
+// Ends the run with exit code 1 after the terminal is restored; nothing is saved.
+struct FatalError {
+  std::string text;  // Shift-JIS
+};
+
+// SIGTERM or SIGHUP: the run ends through the normal exit sequence.
+struct TerminateRequest {
+  bool hangup = false;  // the terminal may already be gone
+};
+
+// A disk error struck an ordinary operation: unwind to the main loop.
+struct DiskErrorRestart {};
+
+}  // namespace chat3

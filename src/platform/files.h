@@ -1,0 +1,118 @@
+// DOS files and directories over the host file system, through the drive mapping.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace chat3 {
+
+struct Platform;
+
+constexpr int MAX_OPEN_FILES = 16;
+constexpr int MAX_TEXT_LINE = 1024;
+using PathText = Text<80>;
+using LineText = Text<MAX_TEXT_LINE>;
+
+struct Drive {
+  char letter = 0;         // 'A'..'Z', 0 unused
+  std::string host_root;   // no trailing '/' except for "/"
+  bool read_only = false;
+  std::string current;     // current directory below the root, DOS form, "\" or "\SUB\DIR"
+};
+
+enum class OpenMode : uint8_t { read, write /* create or truncate */, append, update /* existing, read and write */ };
+
+struct OpenFile {
+  int fd = -1;
+  OpenMode mode = OpenMode::read;
+  char drive = 0;
+  std::string host_path;
+  bool utf8 = false;        // read as UTF-8, handed out as Shift-JIS lines
+  std::string buffer;       // read-ahead
+  size_t buffer_pos = 0;
+  bool eof = false;
+};
+
+// The operating system's critical-error report.
+struct DiskErrorReport {
+  uint8_t code = 0;   // 0x00 write-protected, 0x02 not ready, 0x0A write fault, 0x0B read fault
+  char drive = 0;
+  bool not_disk = false, fail_allowed = true, ignore_allowed = true;
+};
+enum class DiskErrorAction : uint8_t { ignore, retry, fail };
+using DiskErrorHandler = std::function<DiskErrorAction(const DiskErrorReport&)>;
+
+struct FindState {
+  std::vector<std::string> names;  // host names still to hand out
+  std::string host_dir;
+  std::string pattern;
+  uint8_t attributes = 0;
+  size_t next = 0;
+};
+struct FindEntry {
+  Text<13> name;           // DOS form
+  uint8_t attributes = 0;  // 0x10 directory
+  uint16_t date = 0, time = 0;
+  uint32_t size = 0;
+};
+constexpr uint8_t ATTR_DIRECTORY = 0x10;
+
+struct Files {
+  std::array<Drive, 26> drives{};
+  char current = 'C';
+  std::array<OpenFile, MAX_OPEN_FILES> open{};
+  Text<80> pending_error;
+  bool error = false;
+  DiskErrorHandler on_disk_error;  // installed by the program; none: fail quietly
+  FindState find;
+};
+
+// Pending error.
+bool error_pending(const Platform& p);
+std::string_view pending_error(const Platform& p);
+void clear_error(Platform& p);
+void set_error(Platform& p, std::string_view text);
+
+// Drives and directories.
+char current_drive(const Platform& p);
+bool set_drive(Platform& p, char letter);
+bool drive_exists(const Platform& p, char letter);
+PathText current_directory(const Platform& p, char drive);  // "\" or "\SUB"
+bool change_directory(Platform& p, std::string_view path);
+bool make_directory(Platform& p, std::string_view path);
+// The host path a DOS path names (case-insensitive lookup of each existing part); false when
+// the drive is unknown or the path leaves nothing valid.
+bool host_path_of(const Platform& p, std::string_view dos_path, std::string& host);
+// The DOS form of a host path ("C:\HOME\ME\"), or false when no drive holds it.
+bool dos_path_of(const Platform& p, std::string_view host_path, std::string& dos);
+void reset_disks(Platform& p);
+
+// Files. A handle is >= 0; -1 on failure with the pending error set.
+int open_file(Platform& p, std::string_view path, OpenMode mode);
+int create_new_file(Platform& p, std::string_view path);  // exclusive: fails when it exists
+bool read_line(Platform& p, int h, LineText& line);      // false at end or on error
+bool read_previous_line(Platform& p, int h, LineText& line);
+bool write_text(Platform& p, int h, std::string_view bytes);
+bool write_line(Platform& p, int h, std::string_view text);  // text + CR LF
+int read_bytes(Platform& p, int h, void* buf, int n);        // bytes read, -1 on error
+bool seek_file(Platform& p, int h, int64_t position);
+int64_t file_size(Platform& p, int h);
+int64_t file_position(Platform& p, int h);
+bool truncate_file(Platform& p, int h);  // at the position
+void close_file(Platform& p, int h);
+void close_all_files(Platform& p);
+bool end_of_file(Platform& p, int h);
+bool delete_file(Platform& p, std::string_view path);
+bool file_exists(Platform& p, std::string_view path);
+bool find_first(Platform& p, std::string_view pattern, uint8_t attributes, FindEntry& entry);
+bool find_next(Platform& p, FindEntry& entry);
+
+// Drive mapping set-up from CHAT_DRIVES and the working directory.
+void setup_drives(Platform& p, std::string_view chat_drives, const std::string& host_cwd);
+
+}  // namespace chat3

@@ -1,0 +1,96 @@
+// Keys: the pushed key, type-ahead, the terminal's keys decoded, and the byte strings
+// the special keys deliver.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace chat3 {
+
+struct Platform;
+
+enum SpecialKey : uint8_t {
+  PF1 = 0,  // PF1..PF20 are 0..19
+  PGUP = 20, PGDOW, INS, DEL, CSUP, CSDOW, CSLEF, CSRIG, HOME, END, EXEC,
+  SPECIAL_KEY_COUNT = 31,
+};
+constexpr int KEY_STRING_BYTES = 20;
+using KeyTable = std::array<uint8_t, SPECIAL_KEY_COUNT * KEY_STRING_BYTES>;  // 620 bytes, NUL-padded
+
+// The name of a special key as assign_keys spells it ("PF1", "PGUP", ...).
+std::string_view special_key_name(int key);
+
+enum KeyMods : uint8_t { MOD_SHIFT = 1, MOD_CTRL = 2, MOD_ALT = 4 };
+
+// One decoded input event from the terminal.
+struct InputEvent {
+  enum Kind : uint8_t { none, text, special, mouse, focus, modifiers } kind = none;
+  KeyCode code = 0;   // text: the Shift-JIS character code
+  uint8_t key = 0;    // special: SpecialKey
+  uint8_t mods = 0;   // KeyMods
+  // mouse: cell position (1-based), button 0 left 1 middle 2 right, press / release / motion
+  int row = 0, col = 0, button = 0;
+  bool press = false, release = false, motion = false;
+};
+
+struct Keyboard {
+  KeyCode pushed = 0;
+  std::string typeahead;  // at most 80 bytes waiting
+  KeyTable table{};
+  std::string delivering;  // bytes of a special key still to hand out
+  uint8_t delivering_mods = 0;
+  std::deque<InputEvent> events;  // decoded, not yet taken
+  std::string undecoded;          // bytes of an incomplete sequence
+  int64_t undecoded_since = -1;   // when the incomplete sequence began (lone Escape timeout)
+  bool shift = false, ctrl = false;           // as shift_down / ctrl_down report
+  bool shift_held = false, ctrl_held = false; // real state, where the terminal reports it
+  bool announced = false;  // a Shift key was announced, deliver it on the next poll
+};
+
+bool poll_key(Platform& p, KeyCode& key);  // never waits
+void push_key(Platform& p, KeyCode code);
+void type_ahead(Platform& p, std::string_view text);
+bool assign_keys(Platform& p, std::string_view items);  // false: unknown symbol (pending error)
+KeyTable save_key_table(const Platform& p);
+void restore_key_table(Platform& p, const KeyTable& table);
+bool ctrl_down(Platform& p);
+bool shift_down(Platform& p);
+
+// Turns terminal bytes into events; incomplete sequences stay in kb.undecoded.
+// now_ms decides when a lone Escape is a key. Exposed for tests.
+void decode_terminal_input(Keyboard& kb, std::string_view bytes, int64_t now_ms, bool sjis_terminal);
+void decode_timeout(Keyboard& kb, int64_t now_ms);
+constexpr int ESCAPE_TIMEOUT_MS = 25;
+
+// Mouse, in pixels: 8 per cell.
+struct Mouse {
+  bool present = false, initialised = false, visible = false;
+  int x = 0, y = 0;            // pixel position
+  int reported_x = 0, reported_y = 0;  // position last handed out by mouse_motion
+  int left_count = 0, right_count = 0;  // presses since last asked
+  bool left_down = false, right_down = false;
+  bool left_up_seen = false, right_up_seen = false;
+  int64_t left_at = -1, right_at = -1;  // for both-buttons-together
+  int ratio = 8, min_y = 0, max_y = 24 * 8;
+};
+constexpr int DOUBLE_PRESS_MS = 200;
+
+bool mouse_present(Platform& p);
+bool mouse_init(Platform& p);  // false with the pending error set
+void mouse_end(Platform& p);
+void mouse_show(Platform& p);
+void mouse_hide(Platform& p);
+void mouse_move_to(Platform& p, int x, int y);
+std::pair<int, int> mouse_motion(Platform& p);
+int left_presses(Platform& p);
+int right_presses(Platform& p);
+bool left_released(Platform& p);
+bool right_released(Platform& p);
+void mouse_ratio(Platform& p, int n);
+void mouse_vertical_range(Platform& p, int min, int max);
+
+}  // namespace chat3

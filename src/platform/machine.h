@@ -1,0 +1,113 @@
+// The one seam to the machine. The host implementation talks to the real terminal,
+// tty and processes; the test implementation scripts them. Everything the services
+// do on top of these raw operations is shared code.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace chat3 {
+
+struct LocalTime {
+  int year = 1991, month = 1, day = 1, weekday = 1;  // weekday 1 (Sunday) to 7
+  int hour = 0, minute = 0, second = 0;
+};
+
+struct TerminalSize {
+  int rows = 25, cols = 80;
+};
+
+// What the terminal can do, found out once it is started.
+struct TerminalCaps {
+  bool synchronized_output = false;  // DEC mode 2026
+  bool mouse = false;                // xterm SGR mouse reporting
+  bool kitty_keyboard = false;       // press/release of modifiers reported
+  bool ambiguous_wide = false;       // ambiguous East Asian glyphs take two cells
+  bool sjis_codeset = false;         // the terminal takes Shift-JIS unchanged
+};
+
+// What one blocking wait watches. It returns as soon as any of them may be ready,
+// a signal arrived, or the deadline (monotonic ms; < 0 none) has passed.
+struct WaitSet {
+  int64_t deadline_ms = -1;
+  bool terminal_in = true;
+  bool terminal_out = false;
+  bool line_in = false;
+  bool line_out = false;
+};
+
+enum Signal : unsigned {
+  SIGNAL_TERMINATE = 1,  // SIGTERM
+  SIGNAL_HANGUP = 2,     // SIGHUP
+  SIGNAL_BREAK = 4,      // SIGINT: Ctrl-Break
+  SIGNAL_STOP = 8,       // SIGTSTP
+  SIGNAL_CONTINUE = 16,  // SIGCONT
+  SIGNAL_RESIZE = 32,    // SIGWINCH
+};
+
+struct LineOpenRequest {
+  std::string device;  // host path of the tty
+  int speed = 9600;    // bits per second
+  bool keep_parameters = false;
+};
+
+enum class LineOpenResult { ok, cannot_open, not_a_tty, busy };
+
+// File operations that fault injection can strike.
+enum class FileOp { open_read, open_write, create, read, write, remove, list, make_dir, change_dir };
+
+class Machine {
+ public:
+  virtual ~Machine() = default;
+
+  // Clock.
+  virtual int64_t monotonic_ms() = 0;
+  virtual LocalTime local_time() = 0;
+
+  // The one place the program blocks.
+  virtual void wait(const WaitSet& set) = 0;
+  // Signals (bits of Signal) that arrived since the last call.
+  virtual unsigned take_signals() = 0;
+
+  // Terminal. start: raw mode and alternate screen (false when there is no terminal);
+  // stop restores everything start changed. suspend/resume hand it back for a while.
+  virtual bool terminal_start() = 0;
+  virtual void terminal_stop() = 0;
+  virtual void terminal_suspend() = 0;
+  virtual void terminal_resume() = 0;
+  virtual TerminalCaps terminal_caps() = 0;
+  virtual TerminalSize terminal_size() = 0;
+  // Non-blocking: bytes read (0 none, -1 the terminal is gone), bytes accepted.
+  virtual int read_terminal(uint8_t* buf, int cap) = 0;
+  virtual int write_terminal(const uint8_t* buf, int n) = 0;
+
+  // The process's standard output (or the terminal when stdout is the parent's line).
+  virtual void write_stdout(std::string_view bytes) = 0;
+
+  // Serial line. inherited: the parent handed its connection over.
+  virtual bool line_inherited() = 0;
+  virtual LineOpenResult line_open(const LineOpenRequest& req) = 0;
+  // Non-blocking: bytes moved, 0 none, -1 the line is dead.
+  virtual int line_read(uint8_t* buf, int cap) = 0;
+  virtual int line_write(const uint8_t* buf, int n) = 0;
+  // Puts back what open changed (speed and HUPCL excepted); drains at most about 1 s.
+  virtual void line_close() = 0;
+
+  // Processes. run_command: interpreter -c text with the terminal suspended, the exit status.
+  // run_detached: a shell command with no terminal, not waited for long (FEP commands).
+  virtual int run_command(const std::string& interpreter, const std::string& text) = 0;
+  virtual void run_detached(const std::string& shell_text) = 0;
+  virtual bool getenv(const char* name, std::string& value) = 0;
+  virtual bool program_exists(const std::string& path) = 0;
+
+  // Host path of the running binary.
+  virtual std::string executable_path() = 0;
+  virtual std::string working_directory() = 0;
+
+  // Fault injection: an errno to fail the operation with, or 0. The host never injects.
+  virtual int file_fault(FileOp op, const std::string& host_path) { return 0; }
+  // Bytes of memory the program may still reserve.
+  virtual size_t memory_free() { return SIZE_MAX; }
+};
+
+}  // namespace chat3

@@ -1,0 +1,45 @@
+// The platform services: everything the program asks of its machine.
+#pragma once
+#include "platform/charset.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/serial.h"
+#include "platform/system.h"
+#include "platform/text.h"
+
+namespace chat3 {
+
+struct Platform {
+  Machine* machine = nullptr;
+  Console console;
+  Display display;
+  Keyboard keyboard;
+  Mouse mouse;
+  SerialLine line;
+  Files files;
+  Clock clock;
+  Memory memory;
+  bool break_pressed = false;  // Ctrl-Break since last asked
+  bool exiting = false;        // the exit sequence runs: signals no longer unwind
+  unsigned pending_signals = 0;
+};
+
+// Starts the services on a machine: drives, key table, terminal.
+void platform_start(Platform& p, Machine& m);
+// Shuts everything down and restores the terminal; safe to call more than once.
+void platform_stop(Platform& p);
+
+// The one blocking wait: sends the frame, moves line bytes, then blocks until a key, a line
+// byte, a signal or the deadline (monotonic ms, < 0: only the platform's own deadlines).
+// SIGTERM and SIGHUP throw TerminateRequest unless the exit sequence runs.
+void idle(Platform& p, int64_t deadline_ms = -1);
+// Takes what the terminal and the line have without waiting.
+void pump(Platform& p);
+// Ctrl-Break (SIGINT) since the last call.
+bool take_break(Platform& p);
+
+}  // namespace chat3

@@ -1,0 +1,60 @@
+// The serial line: rings, flow control and time-outs over the machine's line device.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace chat3 {
+
+struct Platform;
+
+constexpr int RECEIVE_RING = 4192;
+constexpr int TRANSMIT_RING = 2096;
+constexpr int RTS_DROP_AT = 4142;
+constexpr int RTS_RAISE_AT = 4092;
+
+struct SerialLine {
+  int port = 0;  // 0: CHAT_PORT1, 1: CHAT_PORT2
+  int speed = 300;
+  int data_bits = 8;
+  bool keep_parameters = false;
+  uint16_t terminator = 13;  // 13 CR, 3338 CR LF
+  int recv_timeout_ms = 55000, send_timeout_ms = 30000;
+  bool open = false, failed = false, timed_out = false, overrun = false;
+  bool dead = false;  // EOF, EIO or hang-up: no longer polled
+  bool rts = true;    // false: the service holds the peer back
+  bool inherited = false;
+  std::array<uint8_t, RECEIVE_RING> rx{};
+  int rx_head = 0, rx_count = 0;
+  std::array<uint8_t, TRANSMIT_RING> tx{};
+  int tx_head = 0, tx_count = 0;
+};
+
+int runtime_user_count(Platform& p);
+void set_port(Platform& p, int n);  // other than 0 or 1: FatalError "ポート番号が異常です。"
+void set_speed(Platform& p, int bps);
+void set_defaults(Platform& p);
+void set_terminator(Platform& p, uint16_t t);
+void keep_line_parameters(Platform& p, bool on);
+void open_line(Platform& p);
+bool open_failed(Platform& p);
+void close_line(Platform& p);
+void restore_uart(Platform& p);
+void send_line(Platform& p, std::string_view text);   // text + terminator
+bool send_bytes(Platform& p, std::string_view bytes); // raw; false when the ring is full
+bool char_ready(Platform& p);
+uint8_t recv_byte(Platform& p);  // waits up to the receive time-out; 0 and the flag on expiry
+KeyCode recv_char(Platform& p);
+bool timed_out(Platform& p);
+void clear_timeout(Platform& p);
+bool line_dead(const Platform& p);
+int transmit_pending(const Platform& p);
+unsigned line_status(Platform& p);
+
+// Moves bytes between the rings and the device without waiting. The idle wait calls it.
+void pump_line(Platform& p);
+
+}  // namespace chat3

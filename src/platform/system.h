@@ -1,0 +1,45 @@
+// Clock, timer, memory, commands, the input method and the bell.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace chat3 {
+
+struct Platform;
+
+struct Clock {
+  int64_t timer_deadline = -1;  // monotonic ms, -1 none
+};
+constexpr int TICK_MS = 55;
+
+int64_t now_ms(Platform& p);  // monotonic
+LocalTime get_date_time(Platform& p);
+void get_date(Platform& p, int& year, int& month, int& day, int& weekday);
+void get_time(Platform& p, int& hour, int& minute, int& second);
+int timer_ticks(int ms);  // the 55 ms rounding rule
+void start_timer(Platform& p, int ms);
+bool timer_expired(Platform& p);
+
+struct Memory {
+  size_t in_use = 0;
+};
+constexpr size_t MAX_BLOCK = 65520;
+bool allocate_block(Platform& p, size_t bytes, std::vector<uint8_t>& block);
+size_t allocate_largest(Platform& p, size_t min_bytes, std::vector<uint8_t>& block);  // 0: none
+void release_block(Platform& p, std::vector<uint8_t>& block);
+
+bool run_command(Platform& p, std::string_view text);  // false: no interpreter (pending error)
+void fep_on(Platform& p);
+void fep_off(Platform& p);
+void fep_save(Platform& p);
+void fep_load(Platform& p);
+
+void bell(Platform& p);
+void write_stdout(Platform& p, std::string_view sjis_text);
+std::string environment_variable(Platform& p, const char* name);  // empty when unset
+
+}  // namespace chat3

@@ -1,0 +1,99 @@
+#include "support/fake_machine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+namespace chat3 {
+
+LocalTime FakeMachine::local_time() {
+  std::tm tm{};
+  tm.tm_year = start_time.year - 1900;
+  tm.tm_mon = start_time.month - 1;
+  tm.tm_mday = start_time.day;
+  tm.tm_hour = start_time.hour;
+  tm.tm_min = start_time.minute;
+  tm.tm_sec = start_time.second;
+  const time_t t = timegm(&tm) + now / 1000;
+  std::tm out{};
+  gmtime_r(&t, &out);
+  return {out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_wday + 1, out.tm_hour, out.tm_min, out.tm_sec};
+}
+
+void FakeMachine::wait(const WaitSet& set) {
+  ++waits;
+  if ((set.terminal_in && key_ready()) || (set.line_in && line_ready()) || set.terminal_out || set.line_out) return;
+  if (!signals.empty() && signals.front().first <= now) return;
+  int64_t next = set.deadline_ms;
+  auto earlier = [&](int64_t t) { if (t >= 0 && (next < 0 || t < next)) next = t; };
+  if (set.terminal_in && !keys.empty()) earlier(keys.front().at_ms);
+  if (set.line_in && !line_input.empty()) earlier(line_input.front().at_ms);
+  if (!signals.empty()) earlier(signals.front().first);
+  if (next < 0) throw WaitsForever();
+  now = std::max(now, next);
+}
+
+unsigned FakeMachine::take_signals() {
+  unsigned got = 0;
+  while (!signals.empty() && signals.front().first <= now) {
+    got |= signals.front().second;
+    signals.pop_front();
+  }
+  return got;
+}
+
+static int take_from(std::deque<FakeMachine::Timed>& q, int64_t now, uint8_t* buf, int cap) {
+  int n = 0;
+  while (n < cap && !q.empty() && q.front().at_ms <= now) {
+    auto& front = q.front().bytes;
+    const int k = std::min<int>(cap - n, static_cast<int>(front.size()));
+    std::memcpy(buf + n, front.data(), k);
+    n += k;
+    front.erase(0, k);
+    if (front.empty()) q.pop_front();
+  }
+  return n;
+}
+
+int FakeMachine::read_terminal(uint8_t* buf, int cap) {
+  if (!has_terminal) return -1;
+  return take_from(keys, now, buf, cap);
+}
+
+int FakeMachine::write_terminal(const uint8_t* buf, int n) {
+  const int k = std::min(n, terminal_write_room);
+  terminal_write_room -= k;
+  terminal_output.append(reinterpret_cast<const char*>(buf), k);
+  return k;
+}
+
+int FakeMachine::line_read(uint8_t* buf, int cap) {
+  if (line_is_dead) return -1;
+  return take_from(line_input, now, buf, cap);
+}
+
+int FakeMachine::line_write(const uint8_t* buf, int n) {
+  if (line_is_dead) return -1;
+  const int k = std::min(n, line_write_room);
+  line_write_room -= k;
+  line_output.append(reinterpret_cast<const char*>(buf), k);
+  return k;
+}
+
+bool FakeMachine::getenv(const char* name, std::string& value) {
+  auto it = env.find(name);
+  if (it == env.end()) return false;
+  value = it->second;
+  return true;
+}
+
+int FakeMachine::file_fault(FileOp op, const std::string& host_path) {
+  for (auto& f : faults) {
+    if (f.op != op || host_path.find(f.path_part) == std::string::npos) continue;
+    if (f.after > 0) { --f.after; continue; }
+    return f.error;
+  }
+  return 0;
+}
+
+}  // namespace chat3

@@ -1,0 +1,110 @@
+// The test machine: scripted keys and line bytes, a virtual clock that jumps ahead
+// whenever the program waits, recorded output and injected file faults.
+#pragma once
+#include <cerrno>
+#include <deque>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace chat3 {
+
+// The program waited with nothing scripted and no deadline: it would hang for ever.
+struct WaitsForever : std::runtime_error {
+  WaitsForever() : std::runtime_error("the program waits with nothing left to happen") {}
+};
+
+class FakeMachine : public Machine {
+ public:
+  struct Timed {
+    int64_t at_ms;
+    std::string bytes;
+  };
+  struct Fault {
+    FileOp op;
+    std::string path_part;  // the host path contains this
+    int error;              // errno
+    int after = 0;          // operations that still succeed first
+  };
+
+  // Script.
+  int64_t now = 0;
+  LocalTime start_time{2026, 10, 9, 6, 21, 0, 0};  // local time at now == 0
+  std::deque<Timed> keys;        // terminal input
+  std::deque<Timed> line_input;  // bytes from the service
+  std::deque<std::pair<int64_t, unsigned>> signals;
+  TerminalSize size{25, 80};
+  TerminalCaps caps{};
+  bool has_terminal = true;
+  bool inherited = false;
+  LineOpenResult open_result = LineOpenResult::ok;
+  bool line_is_dead = false;
+  int line_write_room = 1 << 30;  // bytes the line takes before it blocks
+  int terminal_write_room = 1 << 30;
+  std::map<std::string, std::string> env;
+  std::string exe_path = "/chat/CHAT3";
+  std::string cwd = "/chat";
+  std::vector<Fault> faults;
+  size_t free_memory = 600 * 1024;
+  int command_status = 0;
+
+  // Recorded.
+  std::string terminal_output;
+  std::string stdout_output;
+  std::string line_output;
+  std::vector<LineOpenRequest> opens;
+  int closes = 0;
+  std::vector<std::string> commands;  // "interpreter|text"
+  std::vector<std::string> detached;
+  bool terminal_running = false;
+  int waits = 0;
+
+  void type(std::string bytes, int64_t after_ms = 0) { keys.push_back({now + after_ms, std::move(bytes)}); }
+  void receive(std::string bytes, int64_t after_ms = 0) { line_input.push_back({now + after_ms, std::move(bytes)}); }
+  void signal(unsigned sig, int64_t after_ms = 0) { signals.push_back({now + after_ms, sig}); }
+  void fail(FileOp op, std::string path_part, int error, int after = 0) {
+    faults.push_back({op, std::move(path_part), error, after});
+  }
+
+  int64_t monotonic_ms() override { return now; }
+  LocalTime local_time() override;
+  void wait(const WaitSet& set) override;
+  unsigned take_signals() override;
+
+  bool terminal_start() override { terminal_running = has_terminal; return has_terminal; }
+  void terminal_stop() override { terminal_running = false; }
+  void terminal_suspend() override { terminal_running = false; }
+  void terminal_resume() override { terminal_running = true; }
+  TerminalCaps terminal_caps() override { return caps; }
+  TerminalSize terminal_size() override { return size; }
+  int read_terminal(uint8_t* buf, int cap) override;
+  int write_terminal(const uint8_t* buf, int n) override;
+  void write_stdout(std::string_view bytes) override { stdout_output.append(bytes); }
+
+  bool line_inherited() override { return inherited; }
+  LineOpenResult line_open(const LineOpenRequest& req) override { opens.push_back(req); return open_result; }
+  int line_read(uint8_t* buf, int cap) override;
+  int line_write(const uint8_t* buf, int n) override;
+  void line_close() override { ++closes; }
+
+  int run_command(const std::string& interpreter, const std::string& text) override {
+    commands.push_back(interpreter + "|" + text);
+    return command_status;
+  }
+  void run_detached(const std::string& shell_text) override { detached.push_back(shell_text); }
+  bool getenv(const char* name, std::string& value) override;
+  bool program_exists(const std::string& path) override { return path == "/bin/sh" || env.count("EXISTS:" + path); }
+  std::string executable_path() override { return exe_path; }
+  std::string working_directory() override { return cwd; }
+  int file_fault(FileOp op, const std::string& host_path) override;
+  size_t memory_free() override { return free_memory; }
+
+ private:
+  bool key_ready() const { return !keys.empty() && keys.front().at_ms <= now; }
+  bool line_ready() const { return !line_input.empty() && line_input.front().at_ms <= now; }
+};
+
+}  // namespace chat3

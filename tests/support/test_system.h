@@ -1,0 +1,37 @@
+// A whole program on the test machine: drive C: is a fresh temporary directory.
+//   TestSystem t;  t.machine.type("\x1bOP");  ...;  EXPECT_EQ(t.row(24).substr(0, 6), "...");
+#pragma once
+#include <memory>
+#include <string>
+
+#include "app/run_state.h"
+#include "support/fake_machine.h"
+
+namespace chat3 {
+
+struct TestSystem {
+  FakeMachine machine;
+  std::unique_ptr<RunState> state = std::make_unique<RunState>();
+  RunState& rs = *state;
+  Platform& p = rs.platform;
+  std::string root;  // host directory behind C:\ (no trailing '/')
+
+  // start: platform_start at once; otherwise the test adjusts `machine` and calls start().
+  explicit TestSystem(bool start_now = true);
+  ~TestSystem();
+  TestSystem(const TestSystem&) = delete;
+  TestSystem& operator=(const TestSystem&) = delete;
+
+  void start();
+  std::string row(int r) const;  // the row as UTF-8 text
+  uint8_t attr(int r, int c) const;
+  std::string host(const std::string& relative) const { return root + "/" + relative; }
+  void write_host_file(const std::string& relative, const std::string& bytes) const;
+  std::string read_host_file(const std::string& relative) const;
+  bool host_file_exists(const std::string& relative) const;
+};
+
+// Shift-JIS from UTF-8, for writing expectations in readable text.
+std::string sj(std::string_view utf8);
+
+}  // namespace chat3
