@@ -1,0 +1,52 @@
+// The host's tty device for the serial line: an owned device opened and locked by the
+// program, or the parent's connection inherited on standard input/output.
+#pragma once
+#include <sys/types.h>
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace chat3 {
+
+class HostLine {
+ public:
+  HostLine() = default;
+  HostLine(const HostLine&) = delete;
+  HostLine& operator=(const HostLine&) = delete;
+  ~HostLine();
+
+  // The parent handed its connection over (decided once, on the first call): standard input
+  // is a tty other than the controlling terminal, or a socket, or CHAT_LINE_FD names an
+  // open descriptor.
+  bool inherited();
+  // Opens and locks an owned device; on an inherited line it only takes the descriptors.
+  LineOpenResult open(const LineOpenRequest& req);
+  // Non-blocking: bytes moved, 0 none, -1 the line is dead (EOF, EIO, hang-up).
+  int read(uint8_t* buf, int cap);
+  int write(const uint8_t* buf, int n);
+  // Owned: drains at most about 1 s, puts back the termios found at open (speed and HUPCL
+  // excepted), unlocks and closes. Inherited: nothing is closed.
+  void close();
+  // Descriptors to poll; -1 when there is none (closed or dead).
+  int read_fd() const;
+  int write_fd() const;
+
+ private:
+  void decide_inherited();
+  void release_lock();
+
+  bool decided_ = false;
+  bool inherited_ = false;
+  int in_fd_ = -1, out_fd_ = -1;  // inherited descriptors
+  int fd_ = -1;                   // owned device
+  bool open_ = false;
+  bool dead_ = false;
+  bool have_saved_ = false;
+  struct termios saved_ {};
+  std::string lock_path_;  // UUCP lock file we created, empty when none
+};
+
+}  // namespace chat3
