@@ -4,7 +4,18 @@
 
 namespace chat3 {
 
+// The chooser pop-up currently open, if any.
+struct ChooserState {
+};
+
+// The mouse pointer as the program sees it.
+struct PointerState {
+};
+
 struct FilesState {
+  ChooserState chooser;
+  PointerState pointer;
+  // log added by receiving
 };
 
 }  // namespace chat3
