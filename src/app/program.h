@@ -1,8 +1,28 @@
 // Start-up, main loop and exit.
 #pragma once
+#include <string_view>
+
 #include "app/run_state.h"
 
 namespace chat3 {
+
+// The whole run on machine m: start-up, main loop, exit sequence; returns the exit code.
+// Starts the platform itself when rs.platform has no machine yet (the usage text is written
+// before anything else is touched).
+int run_program(RunState& rs, Machine& m);
+// Repeats dispatch_step until quit_requested.
+void main_loop(RunState& rs);
+// One line: prompt, edit (received text served while waiting), send.
+void dispatch_step(RunState& rs);
+// The exit sequence without the process exit. hangup: the terminal may be gone.
+void finish_run(RunState& rs, bool hangup = false);
+// Never returns: throws FatalError, caught by run_program (terminal restored, text written,
+// exit code 1, nothing saved).
+[[noreturn]] void fatal_error(RunState& rs, std::string_view text);
+// What the restart after a disk error does before the main loop starts afresh: the pointer
+// hidden, saved rows and the status box put back, the pending error shown. run_program calls it
+// when DiskErrorRestart reaches the main loop.
+void restart_after_disk_error(RunState& rs);
 
 // The process entry on the host: builds the host machine and runs the program.
 int host_main(int argc, char** argv);

@@ -15,6 +15,17 @@
 
 namespace chat3 {
 
+// Option values of the command line, numbers held as value + 1 (0: not given).
+struct CommandOptions {
+  uint16_t colour_choice = 0;  // 1 "/C", 2 "/M"
+  uint16_t port_choice = 0;    // n - 1 for "/I n"
+  uint16_t letter_keys_option = 0;
+  uint16_t fep_option = 0;
+  uint16_t time_option = 0;
+  uint16_t backlog_option = 0;
+  Text<80> extra_pattern;  // "/H"
+};
+
 struct RunState {
   Platform platform;
   Environment env;
@@ -33,6 +44,14 @@ struct RunState {
   int keyboard_mode = 0;  // 0 input line, 1 dialog field, 2 chooser
   KeyCode current_key = 0;
   int view_mode = 0;      // 0 none, 1 backscroll, 2 file view
+  CommandOptions options;
+
+  // About the settings block (not saved).
+  bool reset_environment = false;   // start from the defaults ("/I", or CHAT.ENV unreadable)
+  bool environment_loaded = false;  // read or reset; guards saving and the exit sequence
+
+  // Files open when the current dispatch step began: a disk-error restart closes the others.
+  std::array<bool, MAX_OPEN_FILES> open_at_step{};
 
   ScreenState screen;
   KeyState keys;

@@ -1,10 +1,40 @@
 // Screen helpers, the label row and the backscroll: their run-time state.
+// Each owner adds its own sub-struct here: PopupState (start-up helpers), the label row
+// (keys), the backscroll (receiving). Add yours as a struct and one member of ScreenState.
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "platform/platform.h"
 
 namespace chat3 {
 
+// Status box, message box, the one-level row save and the colour set in force.
+struct PopupState {
+  uint16_t status_depth = 0;  // status boxes open; only the outermost shows
+  RowCells status_row{};      // row 22 under the status box
+  bool monochrome_set = false;
+  std::vector<uint8_t> screen_save;  // 25 rows of 160 bytes once reserved
+  bool save_reserved = false;
+  uint16_t saved_first_row = 0;
+  uint16_t saved_row_count = 0;
+  bool rows_saved = false;
+};
+
+// The function-key label row (row 24) and the Shift state.
+struct LabelState {
+  std::array<Text<6>, 22> labels{};  // 1 to 20: PF1 to PF20, 21: "SHIFT" (index 0 unused)
+  std::array<uint8_t, 22> marks{};   // bit 0 marked, bit 1 hot (under the pointer)
+  bool shifted = false;              // Shift held XOR shift_lock
+  bool shift_lock = false;
+  bool key_strings_installed = false;
+  KeyTable saved_key_table{};        // the platform's special-key strings before ours
+};
+
 struct ScreenState {
+  PopupState popups;
+  LabelState labels;
+  // backscroll: added by the backscroll owner
 };
 
 }  // namespace chat3

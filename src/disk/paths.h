@@ -1,0 +1,27 @@
+// Quiet drive and directory checks, and "\..\" in paths. Every check puts back the current
+// drive and directories and leaves the reason in the pending error (empty when all is well).
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace chat3 {
+
+struct RunState;
+
+constexpr int DRIVE_OK = 0;
+constexpr int DRIVE_WRITE_PROTECTED = 1;
+constexpr int DRIVE_DISK_ERROR = 2;
+constexpr int DRIVE_MISSING = 3;
+
+// letter 0 or not a letter: the current drive.
+int drive_status(RunState& rs, char letter);
+bool drive_readable(RunState& rs, char letter);
+bool drive_writable(RunState& rs, char letter);
+bool directory_exists(RunState& rs, char drive, std::string_view rest);
+// The drive passes the check and the directory part of the path's first word exists.
+bool path_readable(RunState& rs, std::string_view path);
+bool path_writable(RunState& rs, std::string_view path);
+// A:\CHAT\..\BIN\ -> A:\BIN\ .
+std::string resolve_parent_steps(std::string_view path);
+
+}  // namespace chat3

@@ -1,0 +1,71 @@
+// Pop-up boxes and small screen helpers: colour sets, the status box, the message box, short
+// notices, the one-level row save, line fitting, key and clock helpers.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace chat3 {
+
+struct RunState;
+
+constexpr uint8_t BUSY_ATTR = 0x2F;     // the status box, a marked label
+constexpr uint8_t CURSOR_ATTR = 0x6F;   // the cursor item of a list window
+constexpr uint8_t HOT_ATTR = 0xE0;      // the label under the mouse pointer
+constexpr uint8_t MESSAGE_ATTR = 0x70;  // the message box, reverse white in both sets
+
+// Colour sets. Draw green, cyan and yellow through these so that the monochrome set applies
+// (it turns them into white, and their reverse forms into reverse white).
+void select_monochrome_colours(RunState& rs);
+uint8_t colour_attr(const RunState& rs, uint8_t colour);   // foreground colour of the set
+uint8_t reverse_attr(const RunState& rs, uint8_t colour);  // black on that colour
+void use_colour(RunState& rs, uint8_t colour);
+void use_reverse(RunState& rs, uint8_t colour);
+uint8_t list_colour(const RunState& rs);  // frames and titles of list and prompt windows
+
+// A box for a text of `len` bytes is len + 4 columns wide and starts after column box_left.
+int box_width(int len);
+int box_left(int len);
+
+void open_status_box(RunState& rs, std::string_view text);
+void close_status_box(RunState& rs);
+// Bell, three rows on rows 21-23 for 1000 ms, then the rows come back; keys stay queued.
+void message_box(RunState& rs, std::string_view text);
+void show_pending_error(RunState& rs);
+void short_notice(RunState& rs, std::string_view text);  // 500 ms
+void notice_registered(RunState& rs);                    // "登録"
+void notice_deleted(RunState& rs);                       // "削除"
+
+// One saved set of rows at a time; a second save or more than 25 rows is fatal.
+void reserve_screen_save(RunState& rs);
+void release_screen_save(RunState& rs);
+void save_rows(RunState& rs, int first, int count);
+void restore_rows(RunState& rs);
+
+// Characters from the front of text that fit into width columns (TAB to the next 8k+7,
+// other controls dropped, a double-byte character never split); rest is what is left.
+struct FittedLine {
+  Text<256> piece;
+  std::string_view rest;
+};
+FittedLine fit_line(std::string_view text, int width);
+
+// Throws keys away until four polls in a row find none.
+void flush_typeahead(RunState& rs);
+// One poll: a waiting Escape. Another key read here is lost.
+bool escape_pressed(RunState& rs);
+
+long seconds_now(RunState& rs);
+long seconds_since(RunState& rs, long start);  // across one midnight
+long seconds_between(long start, long now);    // the same, for given times
+
+std::string two_digits(long n);
+std::string_view trim_blanks(std::string_view text);  // separators at both ends removed
+bool is_blank_char(KeyCode code);                     // 0x20 and 0x8140 only
+
+void fep_on_if_enabled(RunState& rs);
+void fep_off_if_enabled(RunState& rs);
+
+}  // namespace chat3
