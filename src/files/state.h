@@ -4,12 +4,38 @@
 
 namespace chat3 {
 
-// The chooser pop-up currently open, if any.
+enum class ChooserOutcome : uint8_t { none, chosen, cancelled };
+
+// The one pop-up list (choosers do not nest).
 struct ChooserState {
+  Text<86> title;                   // up to 78 bytes, plus the page number when paged
+  std::array<Text<80>, 80> items{}; // with the letter prefix when letter keys are on
+  int item_count = 0;
+  int top_row = 0, left_col = 0;    // top-left cell of the frame
+  int visible_rows = 0;             // rows of one page
+  int width = 0;                    // widest of title and items, bytes
+  int page_start = 0;               // index before the first item shown
+  int page_cursor = 0;              // row of the page under the cursor, 0 none
+  bool lettered = false;            // items carry "A " prefixes
+  ChooserOutcome outcome = ChooserOutcome::none;
+  int32_t last_key_time = 0;        // seconds since midnight
+  int previous_mode = 0;
+};
+
+struct MouseCell {
+  int row = 0, col = 0;
+  bool operator==(const MouseCell&) const = default;
 };
 
 // The mouse pointer as the program sees it.
 struct PointerState {
+  bool mouse_in_use = false;
+  bool pointer_shown = false;
+  bool mouse_ready = false;  // the driver was set up (once a run)
+  MouseCell mouse_cell;
+  MouseCell previous_mouse_cell;
+  MouseCell saved_mouse_cell;
+  int hot_label = 0;         // label under the pointer: 0, 1 to 10, or 21
 };
 
 struct FilesState {

@@ -1,0 +1,43 @@
+// The function-key label row (row 24), the Shift state and the special-key strings.
+#pragma once
+#include <string_view>
+#include <utility>
+
+#include "app/run_state.h"
+
+namespace chat3 {
+
+constexpr int LABEL_ROW = 24;
+constexpr int SHIFT_LABEL = 21;
+constexpr int LABEL_BYTES = 6;
+constexpr uint8_t LABEL_MARKED = 1;
+constexpr uint8_t LABEL_HOT = 2;
+constexpr uint8_t BUSY_LABEL_ATTR = 0x2F;  // a marked label
+constexpr uint8_t HOT_LABEL_ATTR = 0xE0;   // the label under the pointer
+constexpr uint8_t EMPTY_LABEL_CHAR = 0x1A;
+
+// Column of label 1 to 21 on row 24.
+int label_column(int n);
+// Label 1 to 20 of a visible position 1 to 10 in the current Shift state; 21 stays 21.
+int label_index(const RunState& rs, int slot);
+// Whether a single-label redraw of label n shows on the screen now.
+bool label_visible(const RunState& rs, int n);
+
+void reset_labels(RunState& rs);
+// A label text from the key file, already centred in six columns.
+void set_label_text(RunState& rs, int n, std::string_view text);
+void draw_label(RunState& rs, int n);
+void draw_label_row(RunState& rs);
+void mark_label(RunState& rs, int n);
+void unmark_label(RunState& rs, int n);
+void set_hot(RunState& rs, int slot);
+void clear_hot(RunState& rs, int slot);
+// Follows the Shift key and the shift lock; redraws the row only when the state changed.
+void track_shift(RunState& rs);
+void toggle_shift_lock(RunState& rs);
+std::pair<int, int> label_position(int n);
+
+void install_key_strings(RunState& rs);
+void remove_key_strings(RunState& rs);
+
+}  // namespace chat3
