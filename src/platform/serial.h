@@ -53,6 +53,18 @@ void clear_timeout(Platform& p);
 bool line_dead(const Platform& p);
 int transmit_pending(const Platform& p);
 unsigned line_status(Platform& p);
+// Bits of line_status.
+constexpr unsigned LINE_DATA_READY = 0x01;  // a byte waits in the receive ring
+constexpr unsigned LINE_OVERRUN = 0x02;
+constexpr unsigned LINE_TIMED_OUT = 0x04;
+constexpr unsigned LINE_OPEN_FAILED = 0x08;
+constexpr unsigned LINE_RTS = 0x10;          // receive flow control lets the peer send
+constexpr unsigned LINE_TX_EMPTY = 0x20;     // nothing left in the transmit ring
+constexpr unsigned LINE_DEAD = 0x40;
+constexpr unsigned LINE_OPEN = 0x80;
+
+// One byte from the device into the receive ring: 7-bit clearing, RTS drop, overrun.
+void line_received(Platform& p, uint8_t byte);
 
 // Moves bytes between the rings and the device without waiting. The idle wait calls it.
 void pump_line(Platform& p);

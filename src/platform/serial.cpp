@@ -1,0 +1,260 @@
+#include "platform/serial.h"
+
+#include <algorithm>
+
+#include "platform/errors.h"
+#include "platform/platform.h"
+
+namespace chat3 {
+
+namespace {
+
+// ポート番号が異常です。
+constexpr std::string_view PORT_NUMBER_BAD = "\x83|\x81[\x83g\x94\xd4\x8d\x86\x82\xaa\x88\xd9\x8f\xed\x82\xc5\x82\xb7\x81""B";
+// メモリ不足で通信機能が使えません。
+constexpr std::string_view NO_MEMORY_FOR_LINE =
+    "\x83\x81\x83\x82\x83\x8a\x95s\x91\xab\x82\xc5\x92\xca\x90M\x8b@\x94\\\x82\xaa\x8eg\x82\xa6\x82\xdc\x82\xb9\x82\xf1\x81""B";
+
+constexpr size_t RING_MEMORY = RECEIVE_RING + TRANSMIT_RING;
+constexpr int READ_CHUNK = 512;
+
+// The parent's line needs no open: its bytes flow from the start.
+bool line_active(const SerialLine& l) { return (l.open || l.inherited) && !l.dead; }
+
+void reset_rings(SerialLine& l) {
+  l.rx_head = l.rx_count = 0;
+  l.tx_head = l.tx_count = 0;
+  l.rts = true;
+  l.overrun = false;
+  l.timed_out = false;
+}
+
+uint8_t take_byte(SerialLine& l) {
+  const uint8_t b = l.rx[l.rx_head];
+  l.rx_head = (l.rx_head + 1) % RECEIVE_RING;
+  --l.rx_count;
+  if (!l.rts && l.rx_count <= RTS_RAISE_AT) l.rts = true;
+  return b;
+}
+
+int tx_room(const SerialLine& l) { return TRANSMIT_RING - l.tx_count; }
+
+void tx_put(SerialLine& l, std::string_view bytes) {
+  for (char c : bytes) {
+    l.tx[(l.tx_head + l.tx_count) % TRANSMIT_RING] = static_cast<uint8_t>(c);
+    ++l.tx_count;
+  }
+}
+
+std::string device_for_port(Platform& p, int port) {
+  std::string dev;
+  const char* var = port == 0 ? "CHAT_PORT1" : "CHAT_PORT2";
+  if (p.machine->getenv(var, dev) && !dev.empty()) return dev;
+  return port == 0 ? "/dev/ttyS0" : "/dev/ttyS1";
+}
+
+// Queues all of `bytes`, waiting for room up to the send time-out; false on expiry.
+bool queue_waiting(Platform& p, std::string_view bytes) {
+  SerialLine& l = p.line;
+  const int64_t deadline = p.machine->monotonic_ms() + l.send_timeout_ms;
+  while (!bytes.empty()) {
+    if (!line_active(l)) return false;  // nothing would ever take them
+    const size_t k = std::min<size_t>(bytes.size(), tx_room(l));
+    tx_put(l, bytes.substr(0, k));
+    bytes.remove_prefix(k);
+    pump_line(p);
+    if (bytes.empty() || tx_room(l) > 0) continue;
+    if (p.machine->monotonic_ms() >= deadline) {
+      l.timed_out = true;
+      return false;
+    }
+    idle(p, deadline);
+  }
+  return true;
+}
+
+}  // namespace
+
+int runtime_user_count(Platform& p) {
+  p.line.inherited = p.machine && p.machine->line_inherited();
+  return p.line.inherited ? 2 : 1;
+}
+
+void set_port(Platform& p, int n) {
+  if (n != 0 && n != 1) throw FatalError{std::string(PORT_NUMBER_BAD)};
+  p.line.port = n;
+}
+
+void set_speed(Platform& p, int bps) {
+  switch (bps) {
+    case 300: case 600: case 1200: case 2400: case 4800: case 9600: case 19200:
+      p.line.speed = bps;
+      break;
+    default:
+      break;  // no divisor for it: the speed stays
+  }
+}
+
+void set_defaults(Platform& p) {
+  SerialLine& l = p.line;
+  l.speed = 300;
+  l.data_bits = 8;
+  l.recv_timeout_ms = 55000;
+  l.send_timeout_ms = 30000;
+}
+
+void set_terminator(Platform& p, uint16_t t) {
+  if (t == 13 || t == 3338) p.line.terminator = t;
+}
+
+void keep_line_parameters(Platform& p, bool on) { p.line.keep_parameters = on; }
+
+void open_line(Platform& p) {
+  SerialLine& l = p.line;
+  if (l.open) return;
+  if (p.machine->line_inherited()) {
+    // The parent's line: used exactly as it was handed over.
+    l.inherited = true;
+    l.open = true;
+    l.failed = false;
+    return;
+  }
+  if (p.machine->memory_free() < p.memory.in_use + RING_MEMORY) throw FatalError{std::string(NO_MEMORY_FOR_LINE)};
+  reset_rings(l);
+  l.dead = false;
+  LineOpenRequest req;
+  req.device = device_for_port(p, l.port);
+  req.speed = l.speed;
+  req.keep_parameters = l.keep_parameters;
+  l.failed = p.machine->line_open(req) != LineOpenResult::ok;
+  l.open = !l.failed;
+  if (l.open) p.memory.in_use += RING_MEMORY;
+}
+
+bool open_failed(Platform& p) { return p.line.failed; }
+
+void close_line(Platform& p) {
+  SerialLine& l = p.line;
+  if (!l.open) return;
+  if (!l.inherited) {
+    pump_line(p);  // what the device still takes goes out; the machine gives it its last second
+    p.machine->line_close();
+    p.memory.in_use -= std::min(p.memory.in_use, RING_MEMORY);
+    reset_rings(l);
+    l.dead = false;
+  }
+  l.open = false;
+}
+
+// The machine's close already put back the device state found at open (the speed
+// excepted), so there is nothing left to restore here.
+void restore_uart(Platform& p) {}
+
+bool send_bytes(Platform& p, std::string_view bytes) {
+  SerialLine& l = p.line;
+  if (!line_active(l)) return false;
+  if (static_cast<int>(bytes.size()) > tx_room(l)) pump_line(p);
+  if (static_cast<int>(bytes.size()) > tx_room(l)) return false;
+  tx_put(l, bytes);
+  pump_line(p);
+  return true;
+}
+
+void send_line(Platform& p, std::string_view text) {
+  if (!queue_waiting(p, text)) return;
+  queue_waiting(p, p.line.terminator == 3338 ? std::string_view("\r\n") : std::string_view("\r"));
+}
+
+bool char_ready(Platform& p) {
+  pump_line(p);
+  const SerialLine& l = p.line;
+  if (l.rx_count == 0) return false;
+  return !is_lead_byte(l.rx[l.rx_head]) || l.rx_count >= 2;
+}
+
+uint8_t recv_byte(Platform& p) {
+  SerialLine& l = p.line;
+  if (l.rx_count > 0) return take_byte(l);
+  const int64_t deadline = p.machine->monotonic_ms() + l.recv_timeout_ms;
+  for (;;) {
+    pump_line(p);
+    if (l.rx_count > 0) return take_byte(l);
+    // A dead or closed line sends nothing more: waiting for it would only stall the caller.
+    if (!line_active(l) || p.machine->monotonic_ms() >= deadline) {
+      l.timed_out = true;
+      return 0;
+    }
+    idle(p, deadline);
+  }
+}
+
+KeyCode recv_char(Platform& p) {
+  const uint8_t b = recv_byte(p);
+  if (!is_lead_byte(b)) return b;
+  const bool before = p.line.timed_out;
+  const uint8_t t = recv_byte(p);
+  if (p.line.timed_out && !before) return b;
+  return static_cast<KeyCode>(b << 8 | t);
+}
+
+bool timed_out(Platform& p) { return p.line.timed_out; }
+void clear_timeout(Platform& p) { p.line.timed_out = false; }
+bool line_dead(const Platform& p) { return p.line.dead; }
+int transmit_pending(const Platform& p) { return p.line.tx_count; }
+
+unsigned line_status(Platform& p) {
+  const SerialLine& l = p.line;
+  unsigned s = 0;
+  if (l.rx_count > 0) s |= LINE_DATA_READY;
+  if (l.overrun) s |= LINE_OVERRUN;
+  if (l.timed_out) s |= LINE_TIMED_OUT;
+  if (l.failed) s |= LINE_OPEN_FAILED;
+  if (l.rts) s |= LINE_RTS;
+  if (l.tx_count == 0) s |= LINE_TX_EMPTY;
+  if (l.dead) s |= LINE_DEAD;
+  if (l.open || l.inherited) s |= LINE_OPEN;
+  return s;
+}
+
+void line_received(Platform& p, uint8_t byte) {
+  SerialLine& l = p.line;
+  if (l.data_bits < 8) byte &= 0x7F;
+  if (l.rx_count >= RECEIVE_RING) {
+    l.overrun = true;
+    return;
+  }
+  l.rx[(l.rx_head + l.rx_count) % RECEIVE_RING] = byte;
+  ++l.rx_count;
+  if (l.rx_count >= RTS_DROP_AT) l.rts = false;
+}
+
+void pump_line(Platform& p) {
+  SerialLine& l = p.line;
+  if (!p.machine || !line_active(l)) return;
+  // Receiving stops while RTS is dropped: the device's own buffer and flow control hold
+  // the peer back until the program has taken enough.
+  uint8_t buf[READ_CHUNK];
+  while (l.rts && l.rx_count < RECEIVE_RING) {
+    const int n = p.machine->line_read(buf, std::min<int>(READ_CHUNK, RECEIVE_RING - l.rx_count));
+    if (n < 0) {
+      l.dead = true;
+      break;
+    }
+    if (n == 0) break;
+    for (int i = 0; i < n; ++i) line_received(p, buf[i]);
+  }
+  while (!l.dead && l.tx_count > 0) {
+    const int len = std::min(l.tx_count, TRANSMIT_RING - l.tx_head);
+    const int k = p.machine->line_write(l.tx.data() + l.tx_head, len);
+    if (k < 0) {
+      l.dead = true;
+      break;
+    }
+    if (k == 0) break;
+    l.tx_head = (l.tx_head + k) % TRANSMIT_RING;
+    l.tx_count -= k;
+  }
+  if (l.dead) l.tx_count = 0;  // nothing will ever take them
+}
+
+}  // namespace chat3
