@@ -1,0 +1,48 @@
+// The two-row input line and the dialog-field editor.
+#pragma once
+#include "app/run_state.h"
+
+namespace chat3 {
+
+void init_line_editor(RunState& rs);
+// "入力＞" at row 22; "入力" reversed while input line 2 is live.
+void show_input_prompt(RunState& rs);
+// Edits the live input line at rows 22/23 until Enter (or quit); the line, possibly empty.
+InputText edit_input_line(RunState& rs);
+// Edits field_text in a field of at most max_len bytes at the text cursor.
+// True when ended with Enter, false when cancelled; field_text holds the result either way.
+bool edit_field(RunState& rs, int max_len);
+// The whole live line without ending the edit.
+InputText input_line_text(RunState& rs);
+// Discards keys until four polls in a row find none.
+void flush_typeahead(RunState& rs);
+
+// The editing functions 1-13 and 46.
+void move_right(RunState& rs);
+void move_left(RunState& rs);
+void move_other_row(RunState& rs);
+void enter_line(RunState& rs);
+void delete_char(RunState& rs);
+void move_to_start(RunState& rs);
+void move_to_end(RunState& rs);
+void delete_to_end(RunState& rs);
+void delete_to_start(RunState& rs);
+void clear_line(RunState& rs);
+void undo_edit(RunState& rs);
+void cancel_edit(RunState& rs);
+void switch_line(RunState& rs);
+
+// Keys the editor handles itself when no function took them.
+void insert_char(RunState& rs, KeyCode code);
+void backspace(RunState& rs);
+void insert_tab(RunState& rs);
+
+// What the mouse buttons do outside choosers; row is the screen row under the pointer.
+void left_button_action(RunState& rs, int row);
+void right_button_action(RunState& rs, int row);
+void both_buttons_action(RunState& rs, int row);
+
+// Redraws the whole live line (after its text was changed from outside, e.g. a copy into it).
+void redraw_line(RunState& rs);
+
+}  // namespace chat3

@@ -1,0 +1,176 @@
+// The edit loop, the key wait that keeps the rest of the system running, dialog fields and
+// the mouse buttons over the input line.
+#include <utility>
+
+#include "input/editor.h"
+#include "input/standins.h"
+
+namespace chat3 {
+namespace {
+
+LineEditor& ed(RunState& rs) { return rs.input.live_editor; }
+
+constexpr int BREAK_PAUSE_MS = 200;
+
+void break_beeps(RunState& rs) {
+  auto& p = rs.platform;
+  bell(p);
+  start_timer(p, BREAK_PAUSE_MS);
+  while (!timer_expired(p)) idle(p, p.clock.timer_deadline);
+  bell(p);
+}
+
+// The clock display and the log's time records want a pass every second; otherwise the
+// wait sleeps until something happens.
+int64_t wait_deadline(RunState& rs) {
+  if (rs.env.time_mode == 0) return -1;
+  const int64_t now = now_ms(rs.platform);
+  return now - now % 1000 + 1000;
+}
+
+// One key into current_key, offered to the key dispatch first. Returns without a key when a
+// mouse action ended the edit.
+void wait_key_serving(RunState& rs) {
+  auto& p = rs.platform;
+  auto& e = ed(rs);
+  const bool input_line = rs.keyboard_mode == 0;
+  reset_mouse_input_standin(rs);
+  at(p, e.cursor_row, e.cursor_col);
+  sync_hardware_cursor(p);
+  show_cursor(p);
+  KeyCode key = 0;
+  for (;;) {
+    if (poll_key(p, key)) break;
+    if (input_line) show_pointer_standin(rs);
+    track_shift_standin(rs);
+    mouse_poll_standin(rs);
+    if (e.end_key != 0) return;
+    bool busy = false;
+    if (input_line && char_ready(p)) {
+      poll_line_standin(rs);
+      busy = true;
+    }
+    time_tick_standin(rs);
+    if (take_break(p)) break_beeps(rs);
+    if (!busy) {
+      flush_log_standin(rs);
+      idle(p, wait_deadline(rs));
+    }
+    // A received line may have moved the text cursor; the key wait keeps the blinking one.
+    at(p, e.cursor_row, e.cursor_col);
+    sync_hardware_cursor(p);
+  }
+  rs.current_key = key;
+  dispatch_key_standin(rs);
+}
+
+InputText run_editor(RunState& rs, int row, int col) {
+  auto& p = rs.platform;
+  {
+    auto& e = ed(rs);
+    e.start_row = static_cast<int16_t>(row);
+    e.start_col = static_cast<int16_t>(col);
+    e.end_key = 0;
+    e.deleting = false;
+    e.moving = false;
+    e.before_cursor.clear();
+    e.after_cursor.clear();
+  }
+  redraw_line(rs);
+  for (;;) {
+    wait_key_serving(rs);
+    if (ed(rs).end_key != 0) break;
+    switch (rs.current_key) {
+      case 13: enter_line(rs); break;
+      case 8: backspace(rs); break;
+      case 9: insert_tab(rs); break;
+      default: insert_char(rs, rs.current_key); break;
+    }
+    if (rs.quit_requested) return {};
+    if (ed(rs).end_key != 0) break;
+  }
+  auto& e = ed(rs);
+  if (rs.keyboard_mode == 0) {
+    at(p, e.start_row + 1, e.start_col);
+    erase_to_end_of_row(p);
+    at(p, e.start_row, e.start_col);
+    erase_to_end_of_row(p);
+    sync_hardware_cursor(p);
+    show_cursor(p);
+  }
+  return input_line_text(rs);
+}
+
+// Puts the input line back however the field edit ends, a disk-error restart included.
+struct FieldScope {
+  RunState& rs;
+  explicit FieldScope(RunState& r) : rs(r) {
+    rs.input.field_save = rs.input.live_editor;
+    rs.keyboard_mode = 1;
+  }
+  ~FieldScope() {
+    rs.input.live_editor = rs.input.field_save;
+    rs.keyboard_mode = 0;
+  }
+};
+
+}  // namespace
+
+InputText edit_input_line(RunState& rs) { return run_editor(rs, INPUT_ROW, INPUT_COL); }
+
+bool edit_field(RunState& rs, int max_len) {
+  FieldScope scope(rs);
+  auto& e = ed(rs);
+  e.capacity = static_cast<uint16_t>(max_len < 0 ? 0 : max_len > INPUT_CAPACITY ? INPUT_CAPACITY : max_len);
+  type_ahead(rs.platform, rs.input.field_text.view());
+  e.undo_before.assign(rs.input.field_previous.view());
+  e.undo_after.clear();
+  const auto [row, col] = cursor(rs.platform);
+  const InputText text = run_editor(rs, row, col);
+  rs.input.field_text.assign(text.view().substr(0, Text<80>::capacity));
+  return ed(rs).end_key != 27;
+}
+
+void left_button_action(RunState& rs, int row) {
+  if (rs.keyboard_mode == 1) {
+    enter_line(rs);
+    return;
+  }
+  if (rs.keyboard_mode != 0) return;
+  hide_pointer_standin(rs);
+  if (row <= 7)
+    page_back_standin(rs);
+  else if (row <= 15)
+    page_forward_standin(rs);
+}
+
+void right_button_action(RunState& rs, int row) {
+  auto& e = ed(rs);
+  if (rs.keyboard_mode == 1) {
+    if (!e.before_cursor.empty() || !e.after_cursor.empty()) {
+      clear_line(rs);
+    } else {
+      e.deleting = false;
+      e.moving = false;
+      e.end_key = 27;
+    }
+    return;
+  }
+  if (rs.keyboard_mode != 0) return;
+  if (row <= 15)
+    view_close_standin(rs);
+  else
+    clear_line(rs);
+}
+
+void both_buttons_action(RunState& rs, int row) {
+  if (rs.keyboard_mode != 0) return;
+  if (row <= 7)
+    view_start_standin(rs);
+  else if (row <= 15)
+    view_end_standin(rs);
+  else if (rs.view_mode == 0)
+    toggle_single_area_standin(rs);
+}
+
+}  // namespace chat3

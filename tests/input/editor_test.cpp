@@ -1,0 +1,307 @@
+// The input-line editor: each case starts from a line with the cursor in it, applies keys or
+// editing functions and checks the text, the cursor and what rows 22 and 23 show.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "input/editor.h"
+#include "support/test_system.h"
+
+namespace chat3 {
+namespace {
+
+using Step = std::function<void(RunState&)>;
+
+// A key as the editor handles it when no function took it.
+Step key(KeyCode c) {
+  return [c](RunState& rs) {
+    rs.current_key = c;
+    if (c == 13) enter_line(rs);
+    else if (c == 8) backspace(rs);
+    else if (c == 9) insert_tab(rs);
+    else insert_char(rs, c);
+  };
+}
+Step keys(const std::string& sjis) {
+  return [sjis](RunState& rs) {
+    for (size_t i = 0; i < sjis.size();) {
+      const KeyCode c = char_at(sjis, i);
+      key(c)(rs);
+      i += code_size(c);
+    }
+  };
+}
+Step fn(void (*op)(RunState&)) { return op; }
+Step repeat(int n, Step s) {
+  return [n, s](RunState& rs) { for (int i = 0; i < n; ++i) s(rs); };
+}
+
+std::string rstrip(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+std::string a(int n) { return std::string(n, 'a'); }
+std::string digits(int n) {  // 0123456789012... so that positions are visible
+  std::string s;
+  for (int i = 0; i < n; ++i) s += static_cast<char>('0' + i % 10);
+  return s;
+}
+const std::string PROMPT = "入力＞";
+const std::string HIRA_A = sj("あ");
+
+struct EditCase {
+  const char* name;
+  std::string before, after;  // Shift-JIS
+  std::vector<Step> steps;
+  std::string want_before, want_after;
+  int row, col;               // the cursor afterwards
+  std::string row22, row23;   // UTF-8 from column 7, trailing blanks cut
+};
+
+class EditTable : public ::testing::TestWithParam<int> {};
+
+std::vector<EditCase> edit_cases() {
+  const std::string full = digits(146);
+  return {
+      {"73 bytes fill row 22 and leave the cursor in column 80", a(72), "", {keys("b")},
+       a(72) + "b", "", 22, 80, a(72) + "b", ""},
+      {"the 74th byte goes to row 23 column 7", a(73), "", {keys("b")},
+       a(73) + "b", "", 23, 8, a(73), "b"},
+      {"a two-byte character in column 79 takes column 80 too", a(72), "", {keys(HIRA_A), keys("b")},
+       a(72) + HIRA_A + "b", "", 23, 8, a(72) + "あ", "b"},
+      {"a two-byte character at column 80 wraps whole", a(73), "", {keys(HIRA_A)},
+       a(73) + HIRA_A, "", 23, 9, a(73), "あ"},
+      {"full line, cursor at the end: ignored", full, "", {keys("x")},
+       full, "", 23, 80, full.substr(0, 73), full.substr(73)},
+      {"full line, cursor inside: the last character is pushed out", full.substr(0, 10), full.substr(10),
+       {keys("x")}, full.substr(0, 10) + "x", full.substr(10, 135), 22, 18,
+       full.substr(0, 10) + "x" + full.substr(10, 62), full.substr(72, 73)},
+      {"a two-byte character after 145 bytes does not fit", digits(145), "", {keys(HIRA_A)},
+       digits(145), "", 23, 79, digits(73), digits(145).substr(73)},
+      {"a two-byte character in a full line pushes two bytes out", full.substr(0, 4), full.substr(4),
+       {keys(HIRA_A)}, full.substr(0, 4) + HIRA_A, full.substr(4, 140), 22, 13,
+       full.substr(0, 4) + "あ" + full.substr(4, 67), full.substr(71, 73)},
+      {"an unbound PF code is ignored", "ab", "", {key(0x8843)}, "ab", "", 22, 9, "ab", ""},
+      {"control and DEL bytes are ignored, katakana is typed", "", "", {key(3), key(127), key(0xB1)},
+       "\xB1", "", 22, 8, "ｱ", ""},
+      {"TAB after 3 bytes inserts 5 blanks", "abc", "", {key(9), keys("x")},
+       "abc     x", "", 22, 16, "abc     x", ""},
+      {"TAB after 8 bytes inserts 8 blanks", digits(8), "", {key(9)},
+       digits(8) + std::string(8, ' '), "", 22, 23, digits(8), ""},
+      {"TAB whose blanks do not fit inserts nothing", digits(140), "", {key(9)},
+       digits(140), "", 23, 74, digits(73), digits(140).substr(73)},
+      {"move_other_row on 73 bytes does nothing", "", digits(73), {fn(move_other_row)},
+       "", digits(73), 22, 7, digits(73), ""},
+      {"move_other_row from the start of 100 bytes goes to column 80", "", digits(100), {fn(move_other_row)},
+       digits(73), digits(100).substr(73), 22, 80, digits(73), digits(100).substr(73)},
+      {"move_other_row from position 73 goes to the start", digits(73), digits(100).substr(73),
+       {fn(move_other_row)}, "", digits(100), 22, 7, digits(73), digits(100).substr(73)},
+      {"move_other_row from row 23 goes up 73 bytes", digits(80), digits(100).substr(80), {fn(move_other_row)},
+       digits(7), digits(100).substr(7), 22, 14, digits(73), digits(100).substr(73)},
+      {"move_other_row at the full end steps back one first", full, "", {fn(move_other_row)},
+       digits(72), full.substr(72), 22, 79, digits(73), full.substr(73)},
+      {"move right and left by characters", "a" + HIRA_A, "b", {fn(move_left), fn(move_left), fn(move_right)},
+       "a" + HIRA_A, "b", 22, 10, "aあb", ""},
+      {"moves at the ends do nothing", "", "", {fn(move_left), fn(move_right), fn(delete_char), key(8)},
+       "", "", 22, 7, "", ""},
+      {"delete_char takes the character after the cursor", "ab", HIRA_A + "c", {fn(delete_char)},
+       "ab", "c", 22, 9, "abc", ""},
+      {"delete_char that pulls row 23 up", a(70), digits(10), {fn(delete_char)},
+       a(70), digits(10).substr(1), 22, 77, a(70) + "123", "456789"},
+      {"start, end, delete to end / start", "abc", "def", {fn(move_to_start), fn(move_right), fn(delete_to_end)},
+       "a", "", 22, 8, "a", ""},
+      {"delete_to_start", "abc", "def", {fn(delete_to_start)}, "", "def", 22, 7, "def", ""},
+      {"move_to_end", "abc", "def", {fn(move_to_end)}, "abcdef", "", 22, 13, "abcdef", ""},
+      {"clear_line on a line of two rows", a(80), "", {fn(clear_line)}, "", "", 22, 7, "", ""},
+      {"three backspaces are one undo run", "abcde", "", {repeat(3, key(8)), fn(undo_edit)},
+       "abcde", "", 22, 12, "abcde", ""},
+      {"a movement between deletions starts a new run", "abcde", "",
+       {key(8), key(8), fn(move_left), key(8), fn(undo_edit)}, "ab", "c", 22, 9, "abc", ""},
+      {"a second undo gives the same state", "abc", "", {fn(clear_line), fn(undo_edit), keys("x"), fn(undo_edit)},
+       "abc", "", 22, 10, "abc", ""},
+      {"undo after a run of movements", "abc", "", {fn(move_left), fn(move_left), keys("x"), fn(undo_edit)},
+       "abc", "", 22, 10, "abc", ""},
+      {"cancel_edit on a line with text clears it", "ab", "c", {fn(cancel_edit)}, "", "", 22, 7, "", ""},
+  };
+}
+
+TEST_P(EditTable, Case) {
+  const EditCase c = edit_cases()[GetParam()];
+  SCOPED_TRACE(c.name);
+  TestSystem t;
+  init_line_editor(t.rs);
+  show_input_prompt(t.rs);
+  auto& e = t.rs.input.live_editor;
+  ASSERT_TRUE(e.before_cursor.assign(c.before));
+  ASSERT_TRUE(e.after_cursor.assign(c.after));
+  redraw_line(t.rs);
+  for (const auto& s : c.steps) s(t.rs);
+  EXPECT_EQ(e.before_cursor.str(), c.want_before);
+  EXPECT_EQ(e.after_cursor.str(), c.want_after);
+  EXPECT_LE(e.before_cursor.size() + e.after_cursor.size(), 146u);
+  EXPECT_EQ(e.cursor_row, c.row);
+  EXPECT_EQ(e.cursor_col, c.col);
+  EXPECT_EQ(rstrip(t.row(22)), rstrip(PROMPT + c.row22));
+  EXPECT_EQ(rstrip(t.row(23)), rstrip(c.row23.empty() ? "" : std::string(6, ' ') + c.row23));
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, EditTable, ::testing::Range(0, static_cast<int>(edit_cases().size())));
+
+// Whole edits through the key wait, as the main loop runs them.
+struct EditorLoop : ::testing::Test {
+  TestSystem t;
+  void SetUp() override {
+    init_line_editor(t.rs);
+    show_input_prompt(t.rs);
+  }
+};
+
+TEST_F(EditorLoop, EnterEndsTheLineAndClearsTheRows) {
+  t.machine.type("hello\r");
+  const auto line = edit_input_line(t.rs);
+  EXPECT_EQ(line.str(), "hello");
+  EXPECT_EQ(t.rs.input.live_editor.end_key, 13);
+  EXPECT_EQ(rstrip(t.row(22)), PROMPT);
+  EXPECT_EQ(t.p.console.hw_row, 22);
+  EXPECT_EQ(t.p.console.hw_col, 7);
+}
+
+TEST_F(EditorLoop, EnterOnAnEmptyLineGivesTheEmptyText) {
+  t.machine.type("\r");
+  EXPECT_TRUE(edit_input_line(t.rs).empty());
+}
+
+TEST_F(EditorLoop, UndoInTheNextLineBringsTheEndedLineBack) {
+  t.machine.type("abcd\x08\r");  // the cursor stood after "abc"
+  EXPECT_EQ(edit_input_line(t.rs).str(), "abc");
+  undo_edit(t.rs);
+  EXPECT_EQ(t.rs.input.live_editor.before_cursor.str(), "abc");
+  EXPECT_EQ(rstrip(t.row(22)), PROMPT + "abc");
+}
+
+TEST_F(EditorLoop, TypedJapaneseArrivesAsShiftJis) {
+  t.machine.type("こんにちは\r");  // the terminal sends UTF-8
+  EXPECT_EQ(edit_input_line(t.rs).str(), sj("こんにちは"));
+}
+
+TEST_F(EditorLoop, CancelOnAnEmptyLineOnlyDiscardsTypeAhead) {
+  init_line_editor(t.rs);
+  t.machine.type("xyz");
+  cancel_edit(t.rs);
+  KeyCode k = 0;
+  EXPECT_FALSE(poll_key(t.p, k));
+  EXPECT_EQ(t.rs.input.live_editor.end_key, 0);
+  EXPECT_EQ(rstrip(t.row(22)), PROMPT);
+}
+
+TEST_F(EditorLoop, CancelClosesAnOpenViewAndKeepsTheLine) {
+  t.rs.view_mode = 1;
+  t.rs.input.live_editor.before_cursor.assign("abc");
+  cancel_edit(t.rs);
+  EXPECT_EQ(t.rs.view_mode, 0);
+  EXPECT_EQ(t.rs.input.live_editor.before_cursor.str(), "abc");
+}
+
+TEST_F(EditorLoop, SwitchLineKeepsEachLineAndReversesThePrompt) {
+  EXPECT_EQ(t.attr(22, 1), 0x07);
+  auto& e = t.rs.input.live_editor;
+  e.before_cursor.assign("one");
+  redraw_line(t.rs);
+  switch_line(t.rs);
+  EXPECT_EQ(t.rs.input.active_line, 1);
+  EXPECT_EQ(t.attr(22, 1), 0x70);
+  EXPECT_EQ(t.attr(22, 3), 0x70);
+  EXPECT_EQ(t.attr(22, 5), 0x07);
+  EXPECT_EQ(rstrip(t.row(22)), PROMPT);
+  keys("two")(t.rs);
+  switch_line(t.rs);
+  EXPECT_EQ(t.attr(22, 1), 0x07);
+  EXPECT_EQ(rstrip(t.row(22)), PROMPT + "one");
+  switch_line(t.rs);
+  EXPECT_EQ(rstrip(t.row(22)), PROMPT + "two");
+}
+
+// Dialog fields.
+struct Field : EditorLoop {
+  void at_field() { at(t.p, 22, 40); }
+};
+
+TEST_F(Field, UFieldOfSixBytesTakesThreeMore) {
+  t.rs.input.live_editor.before_cursor.assign("kept");
+  t.rs.input.field_text.assign("/U ");
+  at_field();
+  t.machine.type("12345\r");
+  EXPECT_TRUE(edit_field(t.rs, 6));
+  EXPECT_EQ(t.rs.input.field_text.str(), "/U 123");
+  EXPECT_EQ(t.row(22).substr(39, 6), "/U 123");
+  // The input line and its context come back untouched.
+  EXPECT_EQ(t.rs.keyboard_mode, 0);
+  EXPECT_EQ(t.rs.input.live_editor.before_cursor.str(), "kept");
+  EXPECT_EQ(t.rs.input.live_editor.capacity, 146);
+}
+
+TEST_F(Field, CursorStandsAfterTheInitialText) {
+  t.rs.input.field_text.assign("/U ");
+  at_field();
+  t.machine.type("\r");
+  EXPECT_TRUE(edit_field(t.rs, 6));
+  EXPECT_EQ(t.rs.input.field_text.str(), "/U ");
+  EXPECT_EQ(t.p.console.hw_row, 22);
+  EXPECT_EQ(t.p.console.hw_col, 43);
+}
+
+TEST_F(Field, CancelClearsAFieldWithTextAndCancelsAnEmptyOne) {
+  t.rs.keyboard_mode = 1;
+  auto& e = t.rs.input.live_editor;
+  e.capacity = 10;
+  e.before_cursor.assign("abc");
+  cancel_edit(t.rs);
+  EXPECT_EQ(e.end_key, 0);
+  EXPECT_TRUE(e.before_cursor.empty());
+  cancel_edit(t.rs);
+  EXPECT_EQ(e.end_key, 27);
+}
+
+TEST_F(Field, RightButtonClearsThenCancelsLeftButtonEnters) {
+  t.rs.keyboard_mode = 1;
+  auto& e = t.rs.input.live_editor;
+  e.before_cursor.assign("abc");
+  right_button_action(t.rs, 22);
+  EXPECT_EQ(e.end_key, 0);
+  right_button_action(t.rs, 22);
+  EXPECT_EQ(e.end_key, 27);
+  e.end_key = 0;
+  left_button_action(t.rs, 3);
+  EXPECT_EQ(e.end_key, 13);
+}
+
+TEST_F(Field, UndoInAFieldBringsThePreviousValue) {
+  t.rs.input.field_text.assign("new");
+  t.rs.input.field_previous.assign("old");
+  t.rs.input.live_editor.undo_before.assign("line undo");
+  at_field();
+  t.machine.type("\r");
+  ASSERT_TRUE(edit_field(t.rs, 20));
+  // The field's undo copy was "old"; the input line keeps its own.
+  EXPECT_EQ(t.rs.input.live_editor.undo_before.str(), "line undo");
+}
+
+TEST_F(Field, SwitchLineDoesNothingInAField) {
+  t.rs.keyboard_mode = 1;
+  t.rs.input.live_editor.before_cursor.assign("field");
+  switch_line(t.rs);
+  EXPECT_EQ(t.rs.input.active_line, 0);
+  EXPECT_EQ(t.rs.input.live_editor.before_cursor.str(), "field");
+}
+
+TEST_F(Field, MoveOtherRowDoesNothingInAField) {
+  t.rs.keyboard_mode = 1;
+  t.rs.input.live_editor.after_cursor.assign(digits(100));
+  move_other_row(t.rs);
+  EXPECT_TRUE(t.rs.input.live_editor.before_cursor.empty());
+}
+
+}  // namespace
+}  // namespace chat3
