@@ -1,0 +1,177 @@
+// The mouse: hovering and clicking the label row, pointing in choosers, the editor's buttons.
+#include "files/pointer.h"
+
+#include "files/chooser.h"
+#include "input/editor.h"
+#include "screen/labels.h"
+#include "screen/popups.h"
+
+namespace chat3 {
+namespace {
+
+// "マウスは使えません"
+constexpr std::string_view NO_MOUSE =
+    "\x83\x7d\x83\x45\x83\x58\x82\xcd\x8e\x67\x82\xa6\x82\xdc\x82\xb9\x82\xf1";
+constexpr int CELL_PIXELS = 8;
+
+PointerState& pointer(RunState& rs) { return rs.files.pointer; }
+
+MouseCell pointer_cell(const Platform& p) {
+  return {p.mouse.y / CELL_PIXELS + 1, p.mouse.x / CELL_PIXELS + 1};
+}
+
+void move_pointer_to(RunState& rs, MouseCell cell) {
+  mouse_move_to(rs.platform, (cell.col - 1) * CELL_PIXELS + CELL_PIXELS / 2,
+                (cell.row - 1) * CELL_PIXELS + CELL_PIXELS / 2);
+}
+
+void hover_labels(RunState& rs, MouseCell cell) {
+  PointerState& m = pointer(rs);
+  hide_pointer(rs);
+  const int label = cell.row >= 23 ? label_at_column(cell.col) : 0;
+  if (label == m.hot_label) return;
+  if (m.hot_label != 0) clear_hot(rs, m.hot_label);
+  m.hot_label = label;
+  if (label != 0) set_hot(rs, label);
+}
+
+void press_label(RunState& rs, int label) {
+  if (label == SHIFT_LABEL) toggle_shift_lock(rs);
+  else push_key(rs.platform, static_cast<KeyCode>(0x8840 + label));
+}
+
+enum class Click { none, left, right, both };
+
+// Two buttons count as one press when they went down within the double-press time, or when
+// one was pressed while the other was still held.
+Click read_click(Platform& p) {
+  const int64_t left_at = p.mouse.left_at, right_at = p.mouse.right_at;
+  const bool left_held = p.mouse.left_down, right_held = p.mouse.right_down;
+  const int left = left_presses(p), right = right_presses(p);
+  if (left == 0 && right == 0) return Click::none;
+  if (left > 0 && right > 0) {
+    const int64_t gap = left_at > right_at ? left_at - right_at : right_at - left_at;
+    return gap <= DOUBLE_PRESS_MS ? Click::both : (left_at > right_at ? Click::left : Click::right);
+  }
+  if (left > 0) return right_held ? Click::both : Click::left;
+  return left_held ? Click::both : Click::right;
+}
+
+}  // namespace
+
+int label_at_column(int col) {
+  if (col >= 1 && col <= 6) return SHIFT_LABEL;
+  for (int n = 1; n <= 10; ++n) {
+    const int first = label_column(n);
+    const int last = n == 10 ? 80 : first + 5;
+    if (col >= first && col <= last) return n;
+  }
+  return 0;
+}
+
+void mouse_start(RunState& rs) {
+  PointerState& m = pointer(rs);
+  Platform& p = rs.platform;
+  m.mouse_cell = {0, 0};
+  m.previous_mouse_cell = {1, 1};
+  m.hot_label = 0;
+  m.mouse_in_use = false;
+  m.pointer_shown = false;
+  if (rs.env.use_mouse == 0) return;
+  m.mouse_cell = {21, 76};
+  if (!m.mouse_ready) {
+    if (!mouse_present(p) || !mouse_init(p)) {
+      clear_error(p);
+      message_box(rs, NO_MOUSE);
+      return;
+    }
+    m.mouse_ready = true;
+  }
+  move_pointer_to(rs, m.mouse_cell);
+  m.mouse_in_use = true;
+  mouse_vertical_range(p, 0, 24 * CELL_PIXELS - 1);
+  mouse_ratio(p, 4);
+}
+
+void mouse_end(RunState& rs) {
+  PointerState& m = pointer(rs);
+  if (m.mouse_ready) {
+    hide_pointer(rs);
+    chat3::mouse_end(rs.platform);
+    m.mouse_ready = false;
+  }
+  m.mouse_in_use = false;
+  m.pointer_shown = false;
+}
+
+void hide_pointer(RunState& rs) {
+  PointerState& m = pointer(rs);
+  if (!m.mouse_in_use || !m.pointer_shown) return;
+  mouse_hide(rs.platform);
+  m.pointer_shown = false;
+}
+
+void show_pointer(RunState& rs) {
+  PointerState& m = pointer(rs);
+  if (!m.mouse_in_use || m.pointer_shown) return;
+  mouse_show(rs.platform);
+  m.pointer_shown = true;
+}
+
+void reset_mouse_input(RunState& rs) {
+  PointerState& m = pointer(rs);
+  if (m.mouse_in_use) {
+    Platform& p = rs.platform;
+    mouse_motion(p);
+    left_presses(p);
+    right_presses(p);
+    left_released(p);
+    right_released(p);
+  }
+  m.previous_mouse_cell = {0, 0};
+}
+
+void flush_input(RunState& rs) {
+  flush_typeahead(rs);
+  reset_mouse_input(rs);
+}
+
+void remember_mouse_cell(RunState& rs) {
+  if (pointer(rs).mouse_in_use) pointer(rs).saved_mouse_cell = pointer_cell(rs.platform);
+}
+
+void restore_mouse_cell(RunState& rs) {
+  if (pointer(rs).mouse_in_use) move_pointer_to(rs, pointer(rs).saved_mouse_cell);
+}
+
+void mouse_poll(RunState& rs) {
+  PointerState& m = pointer(rs);
+  if (!m.mouse_in_use) return;
+  Platform& p = rs.platform;
+  const MouseCell cell = pointer_cell(p);
+  if (!(cell == m.previous_mouse_cell)) {
+    m.previous_mouse_cell = cell;
+    m.mouse_cell = cell;
+    if (rs.keyboard_mode == 2) chooser_point_row(rs, cell.row);
+    else if (rs.keyboard_mode == 0) hover_labels(rs, cell);
+  }
+  switch (read_click(p)) {
+    case Click::none:
+      break;
+    case Click::left:
+      if (rs.keyboard_mode == 2) chooser_choose(rs);
+      else if (rs.keyboard_mode == 0 && m.hot_label != 0) press_label(rs, m.hot_label);
+      else left_button_action(rs, cell.row);
+      break;
+    case Click::right:
+      if (rs.keyboard_mode == 2) chooser_cancel(rs);
+      else right_button_action(rs, cell.row);
+      break;
+    case Click::both:
+      if (rs.keyboard_mode == 2) chooser_next_page(rs);
+      else both_buttons_action(rs, cell.row);
+      break;
+  }
+}
+
+}  // namespace chat3
