@@ -4,25 +4,16 @@
 #include <array>
 
 #include "files/chooser.h"
+#include "incoming/members.h"
 #include "input/editor.h"
+#include "members/highlight.h"
+#include "screen/backscroll.h"
 #include "screen/labels.h"
 #include "screen/popups.h"
 #include "settings/quit.h"
 
 namespace chat3 {
 namespace {
-
-// TEMPORARY stand-ins until the owners' headers land: they refuse with the bell.
-void view_start_standin(RunState& rs) { bell(rs.platform); }
-void view_end_standin(RunState& rs) { bell(rs.platform); }
-void view_back_standin(RunState& rs) { bell(rs.platform); }
-void view_forward_standin(RunState& rs) { bell(rs.platform); }
-void view_search_standin(RunState& rs) { bell(rs.platform); }
-void view_copy_standin(RunState& rs) { bell(rs.platform); }
-void view_close_standin(RunState& rs) { bell(rs.platform); }
-void highlight_menu_standin(RunState& rs) { bell(rs.platform); }
-void select_member_standin(RunState& rs) { bell(rs.platform); }
-void member_menu_standin(RunState& rs) { bell(rs.platform); }
 
 // Functions whose subsystems come later (files, help, commands, settings menu, windows):
 // refused with the bell until they exist.
@@ -37,9 +28,9 @@ constexpr Table MAIN_TABLE = {
     delete_char, move_to_start, move_to_end, delete_to_end, delete_to_start,  // 6-10
     clear_line, undo_edit, cancel_edit,                                       // 11-13
     not_yet_available, not_yet_available,                                     // 14-15 file view
-    view_start_standin, view_end_standin, view_back_standin, view_forward_standin,  // 16-19
-    view_search_standin, view_copy_standin, view_close_standin,               // 20-22
-    highlight_menu_standin, select_member_standin, member_menu_standin,       // 23-25
+    view_start_function, view_end_function, view_back_function, view_forward_function,  // 16-19
+    view_search_function, view_copy_function, view_close_function,               // 20-22
+    highlight_menu_function, select_member_function, member_menu_function,       // 23-25
     not_yet_available, not_yet_available, not_yet_available,                  // 26-28 messages
     not_yet_available, not_yet_available,                                     // 29-30 help, DOS
     not_yet_available, not_yet_available,                                     // 31-32 user list
