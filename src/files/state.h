@@ -38,10 +38,21 @@ struct PointerState {
   int hot_label = 0;         // label under the pointer: 0, 1 to 10, or 21
 };
 
+// The day's log file, written through a buffer that is flushed whenever the program idles.
+struct LogState {
+  int handle = -1;
+  bool log_open = false;
+  Text<12> log_name;      // "CB." + month character + two day digits
+  long log_start = 0;     // seconds since midnight when the log was last opened
+  long last_tick = -1;    // the second last handled by time_tick
+  std::array<char, 1024> buffer{};
+  int buffered = 0;
+};
+
 struct FilesState {
   ChooserState chooser;
   PointerState pointer;
-  // log added by receiving
+  LogState log;
 };
 
 }  // namespace chat3

@@ -31,10 +31,22 @@ struct LabelState {
   KeyTable saved_key_table{};        // the platform's special-key strings before ours
 };
 
+// The backscroll ring: fixed 82-byte slots (16-bit attribute, 80 text bytes) in one block.
+struct BackscrollState {
+  std::vector<uint8_t> block;  // slot_count * 82 bytes once reserved
+  bool reserved = false;
+  int slot_count = 0;
+  int head = 0;        // the slot the next line goes into; the marker after the first store
+  int view_top = 0;    // the line on row 1 of the view
+  int view_next = 0;   // the line after the one on row 14
+  int found_line = 0;  // where the last successful search stopped
+  int read_pos = 0;    // the walk of the backlog copy
+};
+
 struct ScreenState {
   PopupState popups;
   LabelState labels;
-  // backscroll: added by the backscroll owner
+  BackscrollState backscroll;
 };
 
 }  // namespace chat3

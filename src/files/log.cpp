@@ -1,0 +1,240 @@
+#include "files/log.h"
+
+#include <algorithm>
+
+#include "disk/paths.h"
+#include "screen/backscroll.h"
+#include "screen/popups.h"
+
+namespace chat3 {
+namespace {
+
+constexpr std::string_view CANNOT_CREATE =
+    "\x8bL\x98^\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x8d\xec\x82\xea\x82\xdc\x82\xb9\x82\xf1";  // 記録ファイルが作れません
+constexpr std::string_view STOPPED = "\x8bL\x98^\x82\xf0\x92\x86\x8e~\x82\xb5\x82\xdc\x82\xb7";  // 記録を中止します
+constexpr std::string_view BACKLOG_QUESTION =
+    "\x83o\x83" "b\x83N\x83\x8d\x83O\x82\xf0\x8bL\x98^\x82\xb5\x82\xdc\x82\xb7\x82\xa9(CR=yes,\x91\xbc=no)";  // バックログを記録しますか(CR=yes,他=no)
+constexpr std::string_view CRLF = "\r\n";
+
+LogState& log_state(RunState& rs) { return rs.files.log; }
+
+char log_drive(const RunState& rs) {
+  const std::string_view dir = rs.env.log_dir.view();
+  return dir.size() >= 2 && dir[1] == ':' ? dir[0] : 0;
+}
+
+long clock_seconds(RunState& rs) {
+  int h = 0, m = 0, s = 0;
+  get_time(rs.platform, h, m, s);
+  return h * 3600L + m * 60L + s;
+}
+
+// The buffer to the file. The buffer is emptied first: a write that unwinds (disk error)
+// must not be retried at every later flush.
+bool flush_buffer(RunState& rs) {
+  LogState& log = log_state(rs);
+  if (log.buffered == 0 || log.handle < 0) return true;
+  const std::string_view bytes(log.buffer.data(), static_cast<size_t>(log.buffered));
+  const std::string pending(bytes);
+  log.buffered = 0;
+  return write_text(rs.platform, log.handle, pending) && !error_pending(rs.platform);
+}
+
+// One text line (the text and CR LF) into the buffer; false when a flush failed.
+bool buffer_line(RunState& rs, std::string_view text) {
+  LogState& log = log_state(rs);
+  const size_t need = text.size() + CRLF.size();
+  if (static_cast<size_t>(log.buffered) + need > log.buffer.size() && !flush_buffer(rs)) return false;
+  if (need > log.buffer.size()) {  // cannot happen for screen pieces; written straight through
+    return write_text(rs.platform, log.handle, std::string(text) + std::string(CRLF)) && !error_pending(rs.platform);
+  }
+  std::copy(text.begin(), text.end(), log.buffer.begin() + log.buffered);
+  std::copy(CRLF.begin(), CRLF.end(), log.buffer.begin() + log.buffered + static_cast<long>(text.size()));
+  log.buffered += static_cast<int>(need);
+  return true;
+}
+
+// Positions an existing log after its last byte that is not NUL, CR or 0x1A, looking at
+// the last 512 bytes only; what follows is cut off.
+bool position_for_append(RunState& rs, int h) {
+  Platform& p = rs.platform;
+  const int64_t size = file_size(p, h);
+  if (size < 0) return false;
+  const int64_t from = std::max<int64_t>(0, size - LOG_TAIL_SCAN);
+  std::array<uint8_t, LOG_TAIL_SCAN> tail{};
+  if (!seek_file(p, h, from)) return false;
+  const int n = read_bytes(p, h, tail.data(), static_cast<int>(size - from));
+  if (n < 0) return false;
+  int keep = n;
+  while (keep > 0 && (tail[keep - 1] == 0x00 || tail[keep - 1] == 0x0D || tail[keep - 1] == 0x1A)) --keep;
+  const int64_t at = from + keep;
+  if (!seek_file(p, h, at)) return false;
+  return at == size || truncate_file(p, h);
+}
+
+void offer_backlog(RunState& rs) {
+  Platform& p = rs.platform;
+  if (!has_stored_lines(rs)) return;
+  open_status_box(rs, BACKLOG_QUESTION);
+  KeyCode key = 0;
+  while (!poll_key(p, key)) idle(p);
+  close_status_box(rs);
+  if (key != 13) return;
+  if (!buffer_line(rs, "+--back log-->")) {
+    stop_log(rs);
+    return;
+  }
+  BackscrollText line;
+  while (next_stored_line(rs, line)) {
+    if (!buffer_line(rs, line.view())) {
+      stop_log(rs);
+      return;
+    }
+  }
+  if (!flush_buffer(rs)) stop_log(rs);
+}
+
+Text<16> record(std::string_view front, long seconds, std::string_view back) {
+  Text<16> r;
+  r.append(front);
+  r.append(time_text(seconds).view());
+  r.append(back);
+  return r;
+}
+
+}  // namespace
+
+Text<12> log_name_for(int month, int day) {
+  static constexpr char MONTHS[] = "123456789ABC";
+  Text<12> name("CB.");
+  name.append_char(static_cast<KeyCode>(month >= 1 && month <= 12 ? MONTHS[month - 1] : '0'));
+  name.append_char(static_cast<KeyCode>('0' + day / 10 % 10));
+  name.append_char(static_cast<KeyCode>('0' + day % 10));
+  return name;
+}
+
+Text<8> time_text(long t) {
+  const long h = t / 3600 % 100, m = t / 60 % 60, s = t % 60;
+  const char text[8] = {static_cast<char>('0' + h / 10), static_cast<char>('0' + h % 10), ':',
+                        static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10), ':',
+                        static_cast<char>('0' + s / 10), static_cast<char>('0' + s % 10)};
+  return Text<8>(std::string_view(text, 8));
+}
+
+void open_log(RunState& rs, bool offer) {
+  LogState& log = log_state(rs);
+  Platform& p = rs.platform;
+  log.log_open = false;
+  if (rs.env.log_mode == 0) return;
+  int year = 0, month = 0, day = 0, weekday = 0;
+  get_date(p, year, month, day, weekday);
+  log.log_name = log_name_for(month, day);
+  if (!drive_writable(rs, log_drive(rs))) {
+    clear_error(p);
+    message_box(rs, CANNOT_CREATE);
+    return;
+  }
+  if (log.handle >= 0) {
+    flush_buffer(rs);
+    close_file(p, log.handle);
+    log.handle = -1;
+  }
+  log.buffered = 0;
+  clear_error(p);
+  std::string path(rs.env.log_dir.view());
+  path += log.log_name.view();
+  if (file_exists(p, path)) {
+    log.handle = open_file(p, path, OpenMode::update);
+    if (log.handle >= 0 && !position_for_append(rs, log.handle) && !error_pending(p))
+      set_error(p, CANNOT_CREATE);
+  } else {
+    log.handle = open_file(p, path, OpenMode::write);
+  }
+  if (log.handle < 0 || error_pending(p)) {
+    if (log.handle >= 0) close_file(p, log.handle);
+    log.handle = -1;
+    clear_error(p);
+    message_box(rs, CANNOT_CREATE);
+    return;
+  }
+  log.log_open = true;
+  if (offer) offer_backlog(rs);
+  if (!log.log_open) return;
+  log.log_start = clock_seconds(rs);
+  if (rs.env.time_mode & 1) write_log_line(rs, record("+--", log.log_start, "-->").view());
+}
+
+void close_log(RunState& rs) {
+  LogState& log = log_state(rs);
+  Platform& p = rs.platform;
+  if (!log.log_open) return;
+  if (!drive_writable(rs, log_drive(rs))) {
+    show_pending_error(rs);
+    clear_error(p);
+    return;
+  }
+  if (rs.env.time_mode & 1) write_log_line(rs, record("<--", clock_seconds(rs), "--+").view());
+  if (!log.log_open) return;  // the closing record failed and stopped the log
+  flush_buffer(rs);
+  close_file(p, log.handle);
+  clear_error(p);
+  log.handle = -1;
+  log.log_open = false;
+}
+
+void write_log_line(RunState& rs, std::string_view text) {
+  LogState& log = log_state(rs);
+  if (!log.log_open) return;
+  if (!drive_writable(rs, log_drive(rs))) {
+    stop_log(rs);
+    return;
+  }
+  if (!buffer_line(rs, text) || !flush_buffer(rs)) stop_log(rs);
+}
+
+void log_piece(RunState& rs, std::string_view text) {
+  if (!log_state(rs).log_open) return;
+  if (!buffer_line(rs, text)) stop_log(rs);
+}
+
+void stop_log(RunState& rs) {
+  LogState& log = log_state(rs);
+  Platform& p = rs.platform;
+  clear_error(p);
+  message_box(rs, STOPPED);
+  log.buffered = 0;  // what the failing disk did not take is lost
+  if (log.handle >= 0) close_file(p, log.handle);
+  clear_error(p);
+  log.handle = -1;
+  log.log_open = false;
+}
+
+void time_tick(RunState& rs) {
+  LogState& log = log_state(rs);
+  Platform& p = rs.platform;
+  const int mode = rs.env.time_mode;
+  if (mode == 0) return;
+  const long now = clock_seconds(rs);
+  if (now == log.last_tick) return;
+  log.last_tick = now;
+  if ((mode & 1) && now % 60 == 0 && (now / 60) % 5 == 0) write_log_line(rs, record("<--", now, "-->").view());
+  if ((mode & 2) && rs.view_mode == 0) {
+    const auto [row, col] = cursor(p);
+    const uint8_t attr = current_attribute(p);
+    set_normal(p);
+    at(p, 1, 67);
+    blank_columns(p, 6);
+    at(p, 1, 67);
+    put_text(p, time_text(seconds_between(log.log_start, now)).view());
+    set_attribute(p, attr);
+    at(p, row, col);
+  }
+}
+
+void flush_log_if_idle(RunState& rs) {
+  LogState& log = log_state(rs);
+  if (!log.log_open || log.buffered == 0) return;
+  if (!flush_buffer(rs)) stop_log(rs);
+}
+
+}  // namespace chat3

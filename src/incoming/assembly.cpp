@@ -1,0 +1,174 @@
+#include "incoming/assembly.h"
+
+#include "files/chooser.h"
+#include "incoming/received.h"
+#include "incoming/text_scan.h"
+
+namespace chat3 {
+namespace {
+
+constexpr KeyCode NO_OPENING = 0x96B3;        // 無
+constexpr KeyCode OPTIONAL_OPENING = 0x8160;  // ～
+constexpr std::string_view CHOOSER_TITLE =
+    "\x83n\x83\x93\x83h\x83\x8b\x8b\xe6\x90\xd8\x82\xe8\x91I\x91\xf0";  // ハンドル区切り選択
+
+// Takes the first character off a pattern copy.
+KeyCode take_first(std::string_view& p) {
+  const KeyCode c = char_at(p, 0);
+  p.remove_prefix(char_bytes(p, 0));
+  return c;
+}
+
+// Byte position of the last character of s.
+size_t last_char_pos(std::string_view s) {
+  size_t last = 0;
+  for (size_t i = 0; i < s.size(); i += char_bytes(s, i)) last = i;
+  return last;
+}
+
+}  // namespace
+
+void poll_line(RunState& rs) {
+  Platform& p = rs.platform;
+  if (char_ready(p)) receive_char(rs, recv_char(p));
+}
+
+void receive_char(RunState& rs, KeyCode code) {
+  if (code < 32) {
+    if (code == 10) {
+      handle_received_line(rs);  // empties the line
+    } else if (code == 27) {
+      skip_escape_sequence(rs);
+    }
+    return;  // every other control character, CR included, is dropped
+  }
+  rs.incoming.incoming_line.append_char(code);  // a character that does not fit is lost
+}
+
+void skip_escape_sequence(RunState& rs) {
+  Platform& p = rs.platform;
+  for (;;) {
+    // A line that is gone can never deliver the letter: waiting on would hang the program.
+    if (!p.line.open || line_dead(p)) return;
+    uint8_t b = recv_byte(p);
+    if (b >= 'a' && b <= 'z') b = static_cast<uint8_t>(b - 'a' + 'A');
+    if (b >= 'A' && b <= 'Z') return;
+  }
+}
+
+SpeakerSplit split_speaker(std::string_view pattern, std::string_view line) {
+  SpeakerSplit failed;
+  failed.text.assign(line.substr(0, LINE_BYTES));
+  if (char_count(pattern) < 2) return failed;
+
+  std::string_view p = pattern;
+  std::string_view rest = line;
+  const size_t close_at = last_char_pos(p);
+  const KeyCode close = char_at(p, close_at);
+  p = p.substr(0, close_at);
+
+  const KeyCode opening = take_first(p);
+  if (opening == OPTIONAL_OPENING) {
+    if (!p.empty()) {
+      const KeyCode o = take_first(p);
+      const size_t o_at = find_char(rest, o);
+      const size_t c_at = find_char(rest, close);
+      if (o_at != std::string_view::npos && o_at < c_at) rest.remove_prefix(o_at + char_bytes(rest, o_at));
+    }
+  } else if (opening != NO_OPENING) {
+    if (rest.empty() || char_at(rest, 0) != opening) return failed;
+    rest.remove_prefix(char_bytes(rest, 0));
+  }
+
+  while (!p.empty()) {
+    const KeyCode s = take_first(p);
+    const size_t at = find_char(rest, s);
+    if (at == std::string_view::npos) return failed;
+    rest.remove_prefix(at + char_bytes(rest, at));
+  }
+
+  const size_t at = find_char(rest, close);
+  if (at == std::string_view::npos) return failed;
+  SpeakerSplit result;
+  result.speaker = clean_speaker(rest.substr(0, at));
+  result.text.assign(rest.substr(at + char_bytes(rest, at)));
+  return result;
+}
+
+SpeakerSplit split_speaker(const RunState& rs, std::string_view line) {
+  return split_speaker(rs.env.current_pattern.view(), line);
+}
+
+SpeakerField clean_speaker(std::string_view handle) {
+  const std::string_view trimmed = trim_blank_ends(handle);
+  SpeakerField out;
+  for (size_t i = 0; i < trimmed.size(); i += char_bytes(trimmed, i)) {
+    const KeyCode c = char_at(trimmed, i);
+    if (c <= 0xFF && ((c & 0x7F) <= 31 || c >= 0xE0)) continue;  // controls, lone lead bytes
+    out.append_char(c);  // one that does not fit is left out; later ones are still tried
+  }
+  while (out.size() < SPEAKER_BYTES) out.append_char(' ');
+  return out;
+}
+
+bool parse_pattern_list(IncomingState& in, std::string_view list) {
+  in.pattern_count = 0;
+  size_t i = 0;
+  for (;;) {
+    while (i < list.size() && is_blank_code(char_at(list, i))) i += char_bytes(list, i);
+    if (i >= list.size()) break;
+    if (in.pattern_count == PATTERN_SLOTS) return false;
+    DelimiterPattern& entry = in.pattern_table[in.pattern_count++];
+    entry.clear();
+    while (i < list.size() && !is_blank_code(char_at(list, i))) {
+      if (entry.size() >= PATTERN_BYTES) return false;
+      entry.append_char(char_at(list, i));  // a double-byte character in the last byte is left out
+      i += char_bytes(list, i);
+    }
+  }
+  return in.pattern_count == 0 || char_count(in.pattern_table[in.pattern_count - 1].view()) >= 2;
+}
+
+void select_pattern(RunState& rs) {
+  parse_pattern_list(rs.incoming, rs.env.delimiter_list.view());
+  const int n = rs.env.delimiter_index;
+  // An index beyond the table can only come from an edited CHAT.ENV: no pattern, no speakers.
+  if (n >= 1 && n <= PATTERN_SLOTS && n <= rs.incoming.pattern_count)
+    rs.env.current_pattern.assign(rs.incoming.pattern_table[n - 1].view());
+  else
+    rs.env.current_pattern.assign("");
+}
+
+Text<40> pattern_sample(std::string_view pattern) {
+  Text<40> out;
+  if (pattern.empty()) {
+    out.assign("handle");
+    return out;
+  }
+  const size_t close_at = last_char_pos(pattern);
+  std::string_view body = pattern.substr(0, close_at);
+  if (!body.empty() && char_at(body, 0) == NO_OPENING) {
+    out.append(" ");
+    body.remove_prefix(2);
+  }
+  out.append(body);
+  out.append("handle");
+  out.append(pattern.substr(close_at));
+  return out;
+}
+
+void choose_pattern(RunState& rs, int row, int col) {
+  IncomingState& in = rs.incoming;
+  if (in.pattern_count == 0) return;
+  begin_chooser(rs, CHOOSER_TITLE, row, col);
+  for (int i = 0; i < in.pattern_count; ++i) add_item(rs, pattern_sample(in.pattern_table[i].view()).view());
+  int initial = rs.env.delimiter_index;
+  if (initial < 1 || initial > in.pattern_count) initial = 1;
+  if (!run_chooser(rs, initial)) return;
+  const int n = chosen_index(rs);
+  if (n < 1 || n > in.pattern_count) return;
+  rs.env.delimiter_index = static_cast<uint16_t>(n);
+  rs.env.current_pattern.assign(in.pattern_table[n - 1].view());
+}
+
+}  // namespace chat3

@@ -1,0 +1,38 @@
+// Received line assembly and the split of a line into speaker and text.
+#pragma once
+#include <string_view>
+
+#include "app/run_state.h"
+#include "incoming/state.h"
+
+namespace chat3 {
+
+struct SpeakerSplit {
+  SpeakerField speaker;  // empty when the line does not fit the pattern
+  LineBuffer text;       // the text after the speaker, or the whole line
+};
+
+// One received character into the line being assembled, when the line has one ready.
+void poll_line(RunState& rs);
+// Adds one received character (lead byte high) or ends the line on a line feed.
+void receive_char(RunState& rs, KeyCode code);
+// Discards received bytes up to and including the first letter.
+void skip_escape_sequence(RunState& rs);
+
+// Splits by the given pattern; the RunState form uses current_pattern.
+SpeakerSplit split_speaker(std::string_view pattern, std::string_view line);
+SpeakerSplit split_speaker(const RunState& rs, std::string_view line);
+// Blanks trimmed, control bytes and lone lead bytes dropped, cut to 20 bytes, padded.
+SpeakerField clean_speaker(std::string_view handle);
+
+// Fills pattern_table from a list; false when the list breaks a rule (the patterns
+// before the offending one stay in the table).
+bool parse_pattern_list(IncomingState& in, std::string_view list);
+// After the settings are final: parse delimiter_list, take entry delimiter_index.
+void select_pattern(RunState& rs);
+// The display form: '[::handle]', '～<handle>', ' handle>'.
+Text<40> pattern_sample(std::string_view pattern);
+// The pattern chooser of the settings menu.
+void choose_pattern(RunState& rs, int row, int col);
+
+}  // namespace chat3

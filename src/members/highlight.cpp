@@ -1,0 +1,101 @@
+#include "members/highlight.h"
+
+#include "files/chooser.h"
+#include "files/pointer.h"
+#include "incoming/members.h"
+#include "screen/popups.h"
+
+namespace chat3 {
+namespace {
+
+constexpr int HIGHLIGHT_FUNCTION = 23;
+
+constexpr std::string_view MENU_OPTIONS =
+    "_\x93o__\x98^ _\x8d\xed__\x8f\x9c _\x83N\x83\x8a\x83" "A _\x8e\xa9\x95\xaa\x88\xb6";  // _登__録 _削__除 _クリア _自分宛
+constexpr std::string_view MENU_TITLE = "\x8b\xad\x92\xb2\x95\x5c\x8e\xa6";              // 強調表示
+constexpr std::string_view FULL = "\x93o\x98^\x90\x94\x8c\xc0\x8a" "E\x82\xc5\x82\xb7";   // 登録数限界です
+constexpr std::string_view REGISTER_TITLE = "\x8b\xad\x92\xb2\x95\x5c\x8e\xa6\x93o\x98^";  // 強調表示登録
+constexpr std::string_view DELETE_TITLE = "\x8b\xad\x92\xb2\x95\x5c\x8e\xa6\x8d\xed\x8f\x9c";  // 強調表示削除
+constexpr std::string_view CLEAR_OPTIONS =
+    "\x83N\x83\x8a\x83" "A\x82\xb5\x82\xc8\x82\xa2 \x83N\x83\x8a\x83" "A_\x82\xb7\x82\xe9";  // クリアしない クリア_する
+constexpr std::string_view CLEAR_TITLE = "\x91S\x83n\x83\x93\x83h\x83\x8b";  // 全ハンドル
+constexpr std::string_view MENTION_OPTIONS =
+    "\x8b\xad\x92\xb2\x82\xb5\x82\xc8\x82\xa2 \x8b\xad\x92\xb2_\x82\xb7\x82\xe9";  // 強調しない 強調_する
+constexpr std::string_view MENTION_TITLE = "\x8e\xa9\x95\xaa\x88\xb6\x94\xad\x8c\xbe";  // 自分宛発言
+
+void register_handle(RunState& rs, int row, int col) {
+  auto& list = rs.members.highlight_list;
+  int free_slot = -1;
+  for (int i = 0; i < HIGHLIGHT_SLOTS && free_slot < 0; ++i)
+    if (list[i].empty()) free_slot = i;
+  if (free_slot < 0) {
+    message_box(rs, FULL);
+    return;
+  }
+  if (real_member_count(rs) == 0) {
+    bell(rs.platform);
+    return;
+  }
+  const SpeakerField chosen = choose_real_member(rs, REGISTER_TITLE, row, col);
+  if (chosen.empty()) return;
+  list[free_slot].assign(chosen.view());
+  notice_registered(rs);
+}
+
+void delete_handle(RunState& rs, int row, int col) {
+  auto& list = rs.members.highlight_list;
+  std::array<int, HIGHLIGHT_SLOTS> slot_of{};
+  int items = 0;
+  begin_chooser(rs, DELETE_TITLE, row, col);
+  for (int i = 0; i < HIGHLIGHT_SLOTS; ++i) {
+    if (list[i].empty()) continue;
+    add_item(rs, list[i].view());
+    slot_of[items++] = i;
+  }
+  if (items == 0) {
+    bell(rs.platform);
+    return;
+  }
+  if (!run_chooser(rs, 1)) return;
+  const int n = chosen_index(rs);
+  if (n < 1 || n > items) return;
+  list[slot_of[n - 1]].clear();
+  notice_deleted(rs);
+}
+
+}  // namespace
+
+bool is_highlighted(const RunState& rs, std::string_view speaker) {
+  if (speaker.empty()) return false;
+  for (const auto& h : rs.members.highlight_list)
+    if (!h.empty() && h.view() == speaker) return true;
+  return false;
+}
+
+void highlight_menu_function(RunState& rs) {
+  hide_pointer(rs);
+  flush_input(rs);
+  const auto [row, col] = popup_position(rs, HIGHLIGHT_FUNCTION);
+  int k0 = 1;
+  for (;;) {
+    const int k = choose_option(rs, MENU_OPTIONS, MENU_TITLE, row, col, k0);
+    if (k == 0) return;
+    k0 = k;
+    switch (k) {
+      case 1: register_handle(rs, row, col); break;
+      case 2: delete_handle(rs, row, col); break;
+      case 3:
+        if (choose_option(rs, CLEAR_OPTIONS, CLEAR_TITLE, row, col, 1) == 2)
+          for (auto& h : rs.members.highlight_list) h.clear();
+        break;
+      case 4: {
+        const int m = choose_option(rs, MENTION_OPTIONS, MENTION_TITLE, row, col, rs.env.highlight_mentions + 1);
+        if (m != 0) rs.env.highlight_mentions = static_cast<uint16_t>(m - 1);
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+}  // namespace chat3

@@ -1,0 +1,67 @@
+// The backscroll: a ring of 80-column lines with a marker after the newest, its view over
+// rows 1 to 14, the search, and the walk used for the backlog copy.
+#pragma once
+#include <string_view>
+
+#include "app/run_state.h"
+
+namespace chat3 {
+
+constexpr int LINE_TEXT = 80;
+constexpr int SLOT_BYTES = 82;
+constexpr int MIN_SLOTS = 25;
+constexpr int VIEW_ROWS = 14;
+constexpr int AREA_ROWS = 21;
+constexpr int PAGE = 12;
+
+using BackscrollText = Text<LINE_TEXT>;
+
+// max(backlog_lines, 25) slots, else the largest free block of at least 25 slots; fatal
+// ("メモリ不足で起動できません。") when not even that is free.
+void reserve_backscroll(RunState& rs);
+void release_backscroll(RunState& rs);
+// Row 21: "backscroll = " and the number of slots.
+void show_backscroll_size(RunState& rs);
+// A text of at most 80 bytes into the ring; the marker follows it.
+void store_line(RunState& rs, uint8_t attr, std::string_view text);
+
+// Slot contents (0-based slot numbers), for the view and for tests.
+std::string_view slot_text(const RunState& rs, int slot);
+uint8_t slot_attr(const RunState& rs, int slot);
+int next_slot(const RunState& rs, int slot);
+int prev_slot(const RunState& rs, int slot);
+
+// The view. Each opens the view first when none is open; nothing while a file is shown.
+void line_back(RunState& rs);
+void line_forward(RunState& rs);
+void page_back(RunState& rs);     // 12 lines; the left mouse button over rows 1 to 7
+void page_forward(RunState& rs);  // over rows 8 to 15
+void view_start(RunState& rs);
+void view_end(RunState& rs);
+// Rows 1 to 21 redrawn from the ring; no view.
+void leave_view(RunState& rs);
+
+// Searches older lines from above the view's top (or from the newest); Escape abandons.
+bool search_backscroll(RunState& rs, std::string_view text);
+void show_found_line(RunState& rs);
+// The line on row 1 of the view (of the display area when no view is open), trailing
+// blanks removed.
+BackscrollText view_top_line(RunState& rs);
+
+// The backlog walk: oldest non-empty line first, up to the newest; never the marker.
+bool has_stored_lines(RunState& rs);
+bool next_stored_line(RunState& rs, BackscrollText& line);
+
+// Functions 16 to 22 on the backscroll view.
+void view_start_function(RunState& rs);    // 16: start; Shift: end
+void view_end_function(RunState& rs);      // 17: end; Shift: start
+void view_back_function(RunState& rs);     // 18
+void view_forward_function(RunState& rs);  // 19
+void view_search_function(RunState& rs);   // 20: the input line's text
+void view_copy_function(RunState& rs);     // 21: the top line into the input line
+void view_close_function(RunState& rs);    // 22
+
+// Command responses are never copied into the input line.
+bool is_command_response(std::string_view text);
+
+}  // namespace chat3
