@@ -3,7 +3,13 @@
 
 #include <string>
 
+#include "files/pointer.h"
+#include "incoming/assembly.h"
 #include "input/standins.h"
+#include "keys/dispatch.h"
+#include "screen/backscroll.h"
+#include "screen/labels.h"
+#include "screen/popups.h"
 
 namespace chat3 {
 namespace {
@@ -130,7 +136,7 @@ void show_inserted(RunState& rs, KeyCode c) {
   auto& p = plat(rs);
   at(p, ed(rs).cursor_row, ed(rs).cursor_col);
   wrap_rule(rs);
-  hide_pointer_standin(rs);
+  hide_pointer(rs);
   put_char(p, c);
   take_text_cursor(rs);
   sync_hardware_cursor(p);
@@ -146,7 +152,7 @@ constexpr uint8_t REVERSE_WHITE = 0x70;
 void redraw_line(RunState& rs) {
   auto& p = plat(rs);
   auto& e = ed(rs);
-  hide_pointer_standin(rs);
+  hide_pointer(rs);
   at(p, e.start_row, e.start_col);
   show_wrapped(rs, e.before_cursor.view());
   take_text_cursor(rs);
@@ -321,7 +327,7 @@ void undo_edit(RunState& rs) {
 void cancel_edit(RunState& rs) {
   auto& e = ed(rs);
   if (rs.keyboard_mode == 0 && rs.view_mode != 0) {
-    view_close_standin(rs);
+    view_close_function(rs);
   } else if (total(e) > 0) {
     clear_line(rs);
   } else if (in_field(rs)) {
@@ -329,7 +335,7 @@ void cancel_edit(RunState& rs) {
     e.end_key = 27;
     rs.current_key = 0;
   }
-  flush_typeahead_standin(rs);
+  flush_typeahead(rs);
 }
 
 // Inside a dialog field the switch would put a whole input line in the field's place.

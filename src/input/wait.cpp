@@ -3,7 +3,13 @@
 #include <utility>
 
 #include "input/editor.h"
+#include "files/pointer.h"
+#include "incoming/assembly.h"
 #include "input/standins.h"
+#include "keys/dispatch.h"
+#include "screen/backscroll.h"
+#include "screen/labels.h"
+#include "screen/popups.h"
 
 namespace chat3 {
 namespace {
@@ -34,20 +40,20 @@ void wait_key_serving(RunState& rs) {
   auto& p = rs.platform;
   auto& e = ed(rs);
   const bool input_line = rs.keyboard_mode == 0;
-  reset_mouse_input_standin(rs);
+  reset_mouse_input(rs);
   at(p, e.cursor_row, e.cursor_col);
   sync_hardware_cursor(p);
   show_cursor(p);
   KeyCode key = 0;
   for (;;) {
     if (poll_key(p, key)) break;
-    if (input_line) show_pointer_standin(rs);
-    track_shift_standin(rs);
-    mouse_poll_standin(rs);
+    if (input_line) show_pointer(rs);
+    track_shift(rs);
+    mouse_poll(rs);
     if (e.end_key != 0) return;
     bool busy = false;
     if (input_line && char_ready(p)) {
-      poll_line_standin(rs);
+      poll_line(rs);
       busy = true;
     }
     time_tick_standin(rs);
@@ -61,7 +67,7 @@ void wait_key_serving(RunState& rs) {
     sync_hardware_cursor(p);
   }
   rs.current_key = key;
-  dispatch_key_standin(rs);
+  dispatch_key(rs);
 }
 
 InputText run_editor(RunState& rs, int row, int col) {
@@ -137,11 +143,11 @@ void left_button_action(RunState& rs, int row) {
     return;
   }
   if (rs.keyboard_mode != 0) return;
-  hide_pointer_standin(rs);
+  hide_pointer(rs);
   if (row <= 7)
-    page_back_standin(rs);
+    page_back(rs);
   else if (row <= 15)
-    page_forward_standin(rs);
+    page_forward(rs);
 }
 
 void right_button_action(RunState& rs, int row) {
@@ -158,7 +164,7 @@ void right_button_action(RunState& rs, int row) {
   }
   if (rs.keyboard_mode != 0) return;
   if (row <= 15)
-    view_close_standin(rs);
+    view_close_function(rs);
   else
     clear_line(rs);
 }
@@ -166,9 +172,9 @@ void right_button_action(RunState& rs, int row) {
 void both_buttons_action(RunState& rs, int row) {
   if (rs.keyboard_mode != 0) return;
   if (row <= 7)
-    view_start_standin(rs);
+    view_start_function(rs);
   else if (row <= 15)
-    view_end_standin(rs);
+    view_end_function(rs);
   else if (rs.view_mode == 0)
     toggle_single_area_standin(rs);
 }

@@ -1,0 +1,130 @@
+#include "input/sending.h"
+
+#include "incoming/assembly.h"
+#include "input/standins.h"
+#include "screen/popups.h"
+
+namespace chat3 {
+namespace {
+
+constexpr int ECHO_WAIT_S = 5;
+constexpr int ECHO_WAIT_AFTER_SILENCE_S = 2;
+constexpr int DRAIN_LIMIT_S = 5;
+constexpr int MAX_SENT = 256;
+constexpr KeyCode ESCAPE = 27;
+
+// Waits are counted in whole seconds of the time of day; a few wake-ups a second find the
+// change soon enough without busy waiting.
+int64_t next_look(Platform& p) {
+  const int64_t now = now_ms(p);
+  return now - now % 250 + 250;
+}
+
+std::string_view cut_to_chars(std::string_view s, size_t max) {
+  if (s.size() <= max) return s;
+  size_t i = 0;
+  while (i < s.size()) {
+    const size_t n = (is_lead_byte(static_cast<uint8_t>(s[i])) && i + 1 < s.size()) ? 2 : 1;
+    if (i + n > max) break;
+    i += n;
+  }
+  return s.substr(0, i);
+}
+
+void loop_back(RunState& rs, std::string_view text) {
+  if (text.empty()) return;
+  auto& line = rs.incoming.incoming_line;
+  std::string whole(pattern_sample(rs.env.current_pattern.view()).view());
+  whole += text;
+  line.assign(cut_to_chars(whole, LineBuffer::capacity));
+  handle_received_line_standin(rs);
+}
+
+void swallow_echo(RunState& rs) {
+  auto& in = rs.input;
+  in.last_sent_line.append("\r\n");
+  const std::string expected(in.last_sent_line.view());
+  size_t matched = 0;
+  bool retried = false;
+  while (matched < expected.size()) {
+    uint8_t b = 0;
+    if (!wait_rx_byte(rs, in.echo_timeout, b)) {
+      in.echo_timeout = ECHO_WAIT_AFTER_SILENCE_S;
+      break;
+    }
+    in.echo_timeout = ECHO_WAIT_S;
+    if (b == 0) continue;
+    if (b == static_cast<uint8_t>(expected[matched])) {
+      ++matched;
+      continue;
+    }
+    // Somebody else's text came first: it belongs to the line under way.
+    receive_char(rs, b);
+    if (retried) break;
+    retried = true;
+    drain_partial_line(rs);
+  }
+  in.last_sent_line.assign(expected.substr(0, expected.size() - 2));
+}
+
+}  // namespace
+
+bool wait_rx_byte(RunState& rs, int seconds, uint8_t& byte) {
+  auto& p = rs.platform;
+  const long t0 = seconds_now(rs);
+  for (;;) {
+    if (char_ready(p)) {
+      byte = recv_byte(p);
+      return true;
+    }
+    if (seconds_since(rs, t0) >= seconds) return false;
+    idle(p, next_look(p));
+  }
+}
+
+void drain_partial_line(RunState& rs) {
+  auto& p = rs.platform;
+  const long t0 = seconds_now(rs);
+  for (;;) {
+    const bool took = char_ready(p);
+    if (took) poll_line(rs);
+    if (rs.incoming.incoming_line.empty()) return;
+    if (seconds_since(rs, t0) >= DRAIN_LIMIT_S) return;
+    if (!took) idle(p, next_look(p));
+  }
+}
+
+void send_line_to_service(RunState& rs, std::string_view text) {
+  text = cut_to_chars(text, MAX_SENT);
+  rs.input.last_sent_line.assign(text);
+  if (rs.offline) {
+    loop_back(rs, text);
+    return;
+  }
+  drain_partial_line(rs);
+  send_line(rs.platform, text);
+  if (rs.env.echo_mode == 1) return;
+  swallow_echo(rs);
+}
+
+bool send_and_pace(RunState& rs, std::string_view text) {
+  auto& p = rs.platform;
+  send_line_to_service(rs, text);
+  KeyCode k = 0;
+  if (rs.input.last_sent_line.empty() || rs.offline) return !(poll_key(p, k) && k == ESCAPE);
+  for (;;) {
+    const bool took = char_ready(p);
+    if (took) poll_line(rs);
+    if (!rs.incoming.incoming_line.empty()) {
+      drain_partial_line(rs);
+      return true;
+    }
+    if (poll_key(p, k)) {
+      if (k == ESCAPE) return false;
+      continue;
+    }
+    if (!took) idle(p);
+  }
+}
+
+}  // namespace chat3

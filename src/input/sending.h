@@ -1,0 +1,21 @@
+// Sending a composed line to the service and swallowing its character echo.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "app/run_state.h"
+
+namespace chat3 {
+
+// Sends text + CR (offline: loops it back as a received line) and returns once its echo has
+// been taken in or given up. last_sent_line holds the text afterwards.
+void send_line_to_service(RunState& rs, std::string_view text);
+// Sends one line, then waits for the service to begin its answer; false when Escape was
+// pressed meanwhile.
+bool send_and_pace(RunState& rs, std::string_view text);
+// Completes a received line under way, for at most 5 seconds.
+void drain_partial_line(RunState& rs);
+// Waits up to `seconds` for a received character and takes one byte of it; false on time-out.
+bool wait_rx_byte(RunState& rs, int seconds, uint8_t& byte);
+
+}  // namespace chat3

@@ -1,0 +1,55 @@
+#include "line/takeover.h"
+
+#include <string>
+
+#include "line/standins.h"
+
+namespace chat3 {
+namespace {
+
+constexpr char PORT_WORD[] = "\x92\xca\x90\x4d\x83\x7c\x81\x5b\x83\x67";  // 通信ポート
+constexpr char CANNOT_OPEN[] =                                             // がオープンできません
+    "\x82\xaa\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";
+
+void report_open_failure(RunState& rs) {
+  auto& p = rs.platform;
+  std::string text = PORT_WORD;
+  wide_digits(p, true);
+  text += number_text(p, rs.env.port + 1);
+  wide_digits(p, false);
+  text += CANNOT_OPEN;
+  line_message_box_standin(rs, text);
+}
+
+}  // namespace
+
+void start_line(RunState& rs) {
+  auto& p = rs.platform;
+  rs.line_open = true;
+  if (!rs.owns_line) return;
+  set_defaults(p);
+  set_port(p, rs.env.port);
+  if (rs.env.line_speed == 0)
+    keep_line_parameters(p, true);
+  else
+    set_speed(p, rs.env.line_speed);
+  set_terminator(p, 13);
+  open_line(p);
+  if (open_failed(p)) {
+    report_open_failure(rs);
+    rs.offline = true;
+  }
+}
+
+void stop_line(RunState& rs) {
+  auto& p = rs.platform;
+  if (!rs.line_open) return;
+  if (rs.owns_line) {
+    close_line(p);
+    restore_uart(p);
+  }
+  keep_line_parameters(p, false);
+  rs.line_open = false;
+}
+
+}  // namespace chat3

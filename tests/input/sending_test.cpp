@@ -1,0 +1,156 @@
+// Sending a line: what goes out, how the echo is swallowed and the time-outs on the
+// virtual clock, the offline loop-back and the paced sending.
+#include <gtest/gtest.h>
+
+#include "input/sending.h"
+#include "line/takeover.h"
+#include "support/test_system.h"
+
+namespace chat3 {
+namespace {
+
+struct Sending : ::testing::Test {
+  TestSystem t;
+  void SetUp() override {
+    t.rs.env.line_speed = 9600;
+    t.rs.env.echo_mode = 0;
+    t.rs.env.current_pattern.assign("[::]");
+    start_line(t.rs);
+    ASSERT_FALSE(t.rs.offline);
+  }
+  // What is still waiting in the receive ring, taken without waiting.
+  std::string left_in_ring() {
+    std::string s;
+    while (char_ready(t.p)) s += static_cast<char>(recv_byte(t.p));
+    return s;
+  }
+};
+
+TEST_F(Sending, EchoIsSwallowedWholly) {
+  t.machine.receive("abc\r\n", 100);
+  send_line_to_service(t.rs, "abc");
+  EXPECT_EQ(t.machine.line_output, "abc\r");
+  EXPECT_EQ(t.rs.input.last_sent_line.str(), "abc");
+  EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
+  EXPECT_EQ(left_in_ring(), "");
+  EXPECT_EQ(t.rs.input.echo_timeout, 5);
+  EXPECT_LT(t.machine.now, 1000);  // it waited for the echo, not for a time-out
+}
+
+TEST_F(Sending, ShiftJisLineAndItsEcho) {
+  const std::string text = sj("こんにちは");
+  t.machine.receive(text + "\r\n", 100);
+  send_line_to_service(t.rs, text);
+  EXPECT_EQ(t.machine.line_output, text + "\r");
+  EXPECT_EQ(left_in_ring(), "");
+}
+
+TEST_F(Sending, EchoOffReadsNothing) {
+  t.rs.env.echo_mode = 1;
+  t.machine.receive("[::bob]hi\r\n");
+  send_line_to_service(t.rs, "abc");
+  EXPECT_EQ(t.machine.line_output, "abc\r");
+  EXPECT_EQ(t.rs.input.last_sent_line.str(), "abc");
+  EXPECT_EQ(t.machine.now, 0);
+  EXPECT_EQ(left_in_ring(), "[::bob]hi\r\n");
+}
+
+TEST_F(Sending, EmptyLineSendsCrAndTakesCrLf) {
+  t.machine.receive("\r\n", 50);
+  send_line_to_service(t.rs, "");
+  EXPECT_EQ(t.machine.line_output, "\r");
+  EXPECT_EQ(left_in_ring(), "");
+  EXPECT_TRUE(t.rs.input.last_sent_line.empty());
+}
+
+TEST_F(Sending, SilentServiceCostsFiveSecondsThenTwo) {
+  int64_t t0 = t.machine.now;
+  send_line_to_service(t.rs, "one");
+  EXPECT_GE(t.machine.now - t0, 4000);
+  EXPECT_LE(t.machine.now - t0, 5000);
+  EXPECT_EQ(t.rs.input.echo_timeout, 2);
+  EXPECT_EQ(t.rs.input.last_sent_line.str(), "one");
+  t0 = t.machine.now;
+  send_line_to_service(t.rs, "two");
+  EXPECT_GE(t.machine.now - t0, 1000);
+  EXPECT_LE(t.machine.now - t0, 2000);
+  // An echo byte brings the long wait back.
+  t.machine.receive("three\r\n", 100);
+  send_line_to_service(t.rs, "three");
+  EXPECT_EQ(t.rs.input.echo_timeout, 5);
+  EXPECT_EQ(t.machine.line_output, "one\rtwo\rthree\r");
+}
+
+TEST_F(Sending, ForeignByteBeforeTheEchoCompletesThatLineFirst) {
+  t.machine.receive("Xyz\r\nabc\r\n", 100);
+  send_line_to_service(t.rs, "abc");
+  EXPECT_EQ(left_in_ring(), "");  // "yz" went to the line, "abc CR LF" was the echo
+  EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
+}
+
+TEST_F(Sending, SecondForeignByteEndsTheCheck) {
+  t.machine.receive("X\r\nQabc\r\n", 100);
+  send_line_to_service(t.rs, "abc");
+  EXPECT_EQ(t.rs.incoming.incoming_line.str(), "Q");
+  EXPECT_EQ(left_in_ring(), "abc\r\n");
+  EXPECT_EQ(t.rs.input.last_sent_line.str(), "abc");
+}
+
+TEST_F(Sending, LineUnderWayIsCompletedBeforeSending) {
+  t.rs.incoming.incoming_line.assign("[::bob]hal");
+  t.machine.receive("f\r\n", 300);
+  t.rs.env.echo_mode = 1;
+  send_line_to_service(t.rs, "abc");
+  EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
+  EXPECT_GE(t.machine.now, 300);
+  EXPECT_EQ(t.machine.line_output, "abc\r");
+}
+
+TEST_F(Sending, DrainGivesUpAfterFiveSeconds) {
+  t.rs.incoming.incoming_line.assign("[::bob]never ends");
+  const int64_t t0 = t.machine.now;
+  drain_partial_line(t.rs);
+  EXPECT_GE(t.machine.now - t0, 4000);
+  EXPECT_LE(t.machine.now - t0, 5000);
+  EXPECT_EQ(t.rs.incoming.incoming_line.str(), "[::bob]never ends");
+}
+
+TEST_F(Sending, PacedSendingWaitsForTheAnswer) {
+  t.rs.env.echo_mode = 1;
+  t.machine.type("x", 200);  // another key is thrown away
+  t.machine.receive("[::svc]ok\r\n", 2000);
+  EXPECT_TRUE(send_and_pace(t.rs, "line"));
+  EXPECT_GE(t.machine.now, 2000);
+  EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
+}
+
+TEST_F(Sending, PacedSendingEndsOnEscape) {
+  t.rs.env.echo_mode = 1;
+  t.machine.type("\x1b", 1000);
+  EXPECT_FALSE(send_and_pace(t.rs, "line"));
+  EXPECT_EQ(t.machine.line_output, "line\r");
+}
+
+struct Offline : ::testing::Test {
+  TestSystem t;
+  void SetUp() override {
+    t.rs.offline = true;
+    t.rs.env.current_pattern.assign("[::]");
+  }
+};
+
+TEST_F(Offline, EmptyLineProducesNothing) {
+  send_line_to_service(t.rs, "");
+  EXPECT_EQ(t.machine.line_output, "");
+  EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
+}
+
+TEST_F(Offline, PacedSendingLooksForEscapeOnce) {
+  t.machine.type("\x1b");
+  t.machine.now = 100;  // past the lone-Escape wait
+  EXPECT_FALSE(send_and_pace(t.rs, "x"));
+  EXPECT_TRUE(send_and_pace(t.rs, "y"));
+}
+
+}  // namespace
+}  // namespace chat3

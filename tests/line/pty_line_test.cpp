@@ -1,0 +1,128 @@
+// The take-over over a real pseudo-terminal: the termios the line ends up with while the
+// program holds it, and what is left after it gives the line back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "line/takeover.h"
+#include "platform/host_line.h"
+#include "support/test_system.h"
+
+namespace chat3 {
+namespace {
+
+// The test machine with the real tty device behind its line.
+class PtyMachine : public FakeMachine {
+ public:
+  HostLine host;
+  LineOpenResult line_open(const LineOpenRequest& req) override {
+    opens.push_back(req);
+    return host.open(req);
+  }
+  int line_read(uint8_t* buf, int cap) override { return host.read(buf, cap); }
+  int line_write(const uint8_t* buf, int n) override { return host.write(buf, n); }
+  void line_close() override {
+    ++closes;
+    host.close();
+  }
+};
+
+// TestSystem owns a FakeMachine by value; this fixture runs the same program state on the
+// pty machine instead.
+struct PtySystem {
+  PtyMachine machine;
+  std::unique_ptr<RunState> state = std::make_unique<RunState>();
+  RunState& rs = *state;
+  explicit PtySystem(const std::string& device) {
+    machine.env["CHAT_PORT1"] = device;
+    platform_start(rs.platform, machine);
+    rs.owns_line = true;
+  }
+  ~PtySystem() {
+    rs.platform.exiting = true;
+    platform_stop(rs.platform);
+  }
+};
+
+termios termios_of(int fd) {
+  termios tio{};
+  tcgetattr(fd, &tio);
+  return tio;
+}
+
+struct RealPty : ::testing::Test {
+  int master = -1, watcher = -1;
+  std::string slave_path;
+  void SetUp() override {
+    char name[128] = {};
+    ASSERT_EQ(openpty(&master, &watcher, name, nullptr, nullptr), 0);
+    slave_path = name;
+    termios tio = termios_of(watcher);
+    tio.c_cflag &= ~(CSIZE | PARODD | CSTOPB);
+    tio.c_cflag |= CS7 | PARENB | HUPCL;
+    cfsetispeed(&tio, B2400);
+    cfsetospeed(&tio, B2400);
+    ASSERT_EQ(tcsetattr(watcher, TCSANOW, &tio), 0);
+    HostLine probe;
+    if (probe.inherited()) GTEST_SKIP() << "the test runs on a handed-over line";
+  }
+  void TearDown() override {
+    if (watcher >= 0) close(watcher);
+    if (master >= 0) close(master);
+  }
+};
+
+TEST_F(RealPty, OwnedLineGetsSpeedAndEightNOneAndKeepsDtrAtExit) {
+  PtySystem s(slave_path);
+  s.rs.env.line_speed = 9600;
+  start_line(s.rs);
+  ASSERT_FALSE(s.rs.offline);
+  termios held = termios_of(watcher);
+  EXPECT_EQ(cfgetospeed(&held), B9600);
+  EXPECT_EQ(held.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(held.c_cflag & (PARENB | CSTOPB), 0u);
+  EXPECT_EQ(held.c_cflag & HUPCL, 0u);
+  // A line goes out with CR alone.
+  send_line(s.rs.platform, "abc");
+  pump_line(s.rs.platform);
+  char buf[16] = {};
+  ssize_t n = 0;
+  for (int i = 0; i < 100 && n <= 0; ++i) {
+    n = read(master, buf, sizeof buf);
+    if (n <= 0) usleep(1000);
+  }
+  EXPECT_EQ(std::string(buf, n > 0 ? n : 0), "abc\r");
+  stop_line(s.rs);
+  termios left = termios_of(watcher);
+  EXPECT_EQ(cfgetospeed(&left), B9600);  // the speed is not put back
+  EXPECT_EQ(left.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
+  EXPECT_NE(left.c_cflag & PARENB, 0u);
+  EXPECT_EQ(left.c_cflag & HUPCL, 0u);  // leaving never hangs up
+}
+
+TEST_F(RealPty, SpeedZeroTouchesNeitherSpeedNorFrame) {
+  PtySystem s(slave_path);
+  s.rs.env.line_speed = 0;
+  start_line(s.rs);
+  ASSERT_FALSE(s.rs.offline);
+  termios held = termios_of(watcher);
+  EXPECT_EQ(cfgetospeed(&held), B2400);
+  EXPECT_EQ(held.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
+  EXPECT_NE(held.c_cflag & PARENB, 0u);
+  stop_line(s.rs);
+  termios left = termios_of(watcher);
+  EXPECT_EQ(cfgetospeed(&left), B2400);
+  EXPECT_EQ(left.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
+}
+
+TEST_F(RealPty, MissingDeviceGoesOffline) {
+  PtySystem s("/dev/chat3-no-such-port");
+  s.rs.env.line_speed = 9600;
+  start_line(s.rs);
+  EXPECT_TRUE(s.rs.offline);
+}
+
+}  // namespace
+}  // namespace chat3
