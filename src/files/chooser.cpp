@@ -210,7 +210,7 @@ void add_item(RunState& rs, std::string_view text) {
   fit_frame(c);
 }
 
-bool run_chooser(RunState& rs, int initial) {
+bool open_chooser(RunState& rs, int initial) {
   ChooserState& c = chooser(rs);
   Platform& p = rs.platform;
   if (c.item_count == 0) return false;
@@ -237,35 +237,42 @@ bool run_chooser(RunState& rs, int initial) {
   flush_input(rs);
   c.outcome = ChooserOutcome::none;
   point_pointer_at_cursor(rs);
+  return true;
+}
 
-  while (c.outcome == ChooserOutcome::none) {
-    mouse_poll(rs);
-    bool acted = c.outcome != ChooserOutcome::none;
-    KeyCode k = 0;
-    if (!acted && poll_key(p, k)) {
-      c.last_key_time = static_cast<int32_t>(seconds_now(rs));
-      handle_key(rs, k);
-      acted = true;
-    }
-    if (c.outcome != ChooserOutcome::none) break;
-    if (ctrl_down(p)) {
-      c.last_key_time = static_cast<int32_t>(seconds_now(rs));
-    } else if (seconds_since(rs, c.last_key_time) > CHOOSER_IDLE_SECONDS) {
-      message_box(rs, CANCELLING);
-      c.outcome = ChooserOutcome::cancelled;
-      break;
-    }
-    if (!acted) {
-      time_tick_standin(rs);
-      if (take_break(p)) {
-        bell(p);
-        wait_briefly(p);
-        bell(p);
-      }
-      idle(p, now_ms(p) + 1000);
-    }
+void chooser_pass(RunState& rs) {
+  ChooserState& c = chooser(rs);
+  Platform& p = rs.platform;
+  mouse_poll(rs);
+  bool acted = c.outcome != ChooserOutcome::none;
+  KeyCode k = 0;
+  if (!acted && poll_key(p, k)) {
+    c.last_key_time = static_cast<int32_t>(seconds_now(rs));
+    handle_key(rs, k);
+    acted = true;
   }
+  if (c.outcome != ChooserOutcome::none) return;
+  if (ctrl_down(p)) {
+    c.last_key_time = static_cast<int32_t>(seconds_now(rs));
+  } else if (seconds_since(rs, c.last_key_time) > CHOOSER_IDLE_SECONDS) {
+    message_box(rs, CANCELLING);
+    c.outcome = ChooserOutcome::cancelled;
+    return;
+  }
+  if (acted) return;
+  time_tick_standin(rs);
+  if (take_break(p)) {
+    bell(p);
+    wait_briefly(p);
+    bell(p);
+  }
+  // Wakes for input, and once a second for the idle limit and the clock.
+  idle(p, now_ms(p) + 1000);
+}
 
+bool close_chooser(RunState& rs) {
+  ChooserState& c = chooser(rs);
+  Platform& p = rs.platform;
   draw_row(rs, c.page_cursor, false);
   flush_input(rs);
   rs.keyboard_mode = c.previous_mode;
@@ -275,6 +282,12 @@ bool run_chooser(RunState& rs, int initial) {
   show_cursor(p);
   rs.current_key = 0;
   return c.outcome == ChooserOutcome::chosen;
+}
+
+bool run_chooser(RunState& rs, int initial) {
+  if (!open_chooser(rs, initial)) return false;
+  while (chooser(rs).outcome == ChooserOutcome::none) chooser_pass(rs);
+  return close_chooser(rs);
 }
 
 int chosen_index(const RunState& rs) {

@@ -14,6 +14,11 @@ void begin_chooser(RunState& rs, std::string_view title, int row, int col);
 void add_item(RunState& rs, std::string_view text);
 // Shows the list with the cursor on item `initial` (1-based); true when an item was chosen.
 bool run_chooser(RunState& rs, int initial);
+// run_chooser in its three steps: draw and take the keyboard (false: no items), one pass of
+// the wait (a key, the mouse, the idle limit), and close (true when an item was chosen).
+bool open_chooser(RunState& rs, int initial);
+void chooser_pass(RunState& rs);
+bool close_chooser(RunState& rs);
 int chosen_index(const RunState& rs);
 std::string_view chosen_text(const RunState& rs);  // without the letter prefix
 
