@@ -6,6 +6,9 @@
 
 namespace chat3 {
 
+// The second byte of a double-byte character.
+constexpr bool is_trail_byte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
 // Unicode scalar of one Shift-JIS character code (one byte or lead*256+trail);
 // 0 when the code is invalid or unmapped. Single bytes 0x01-0x1F map to the glyphs
 // of a Japanese PC text screen, half-width katakana to U+FF61-U+FF9F.
@@ -13,7 +16,11 @@ char32_t sjis_to_unicode(uint16_t code);
 // The Shift-JIS code of a Unicode scalar, 0 when CP932 cannot hold it.
 uint16_t unicode_to_sjis(char32_t u);
 
-// Whole texts. Invalid or unmapped bytes become U+FFFD (or '?' with sjis output).
+// The UTF-8 form of one scalar, appended.
+void append_utf8(std::string& out, char32_t u);
+
+// Whole texts. Invalid or unmapped bytes become U+FFFD; ASCII control bytes pass unchanged
+// (text for standard output keeps its CR LF; the screen draws its cells through the renderer).
 std::string sjis_to_utf8(std::string_view sjis);
 // Characters CP932 lacks become `replacement` (0: dropped). Invalid UTF-8 bytes too.
 std::string utf8_to_sjis(std::string_view utf8, uint16_t replacement = 0x8148 /* ？ */);

@@ -28,6 +28,13 @@ using RowCells = std::array<uint8_t, 2 * SCREEN_COLS>;  // 160 bytes: char, attr
 enum Colour : uint8_t { BLACK = 0, BLUE = 1, GREEN = 2, CYAN = 3, RED = 4, MAGENTA = 5, YELLOW = 6, WHITE = 7 };
 constexpr uint8_t NORMAL_ATTR = 0x07;
 
+// Single-byte line-drawing codes of the text screen (one cell each).
+constexpr uint8_t FRAME_TOP_LEFT = 0x01, FRAME_TOP_RIGHT = 0x02, FRAME_BOTTOM_LEFT = 0x03,
+                  FRAME_BOTTOM_RIGHT = 0x04, FRAME_VERTICAL = 0x05, FRAME_HORIZONTAL = 0x06;
+constexpr uint8_t FRAME_CROSS = 0x10, FRAME_LEFT_T = 0x14, FRAME_BOTTOM_T = 0x15, FRAME_TOP_T = 0x16,
+                  FRAME_RIGHT_T = 0x17;
+constexpr uint8_t ARROW_UP = 0x18, ARROW_DOWN = 0x19, ARROW_RIGHT = 0x1A, ARROW_LEFT = 0x1B;
+
 struct Console {
   Grid grid{};
   int row = 1, col = 1;  // text cursor, 1-based
@@ -39,6 +46,7 @@ struct Console {
   bool wide_digits = false;
   // The last framed window, for window_title / window_colour / clear_window.
   int win_row = 1, win_col = 1, win_height = 0, win_width = 0;
+  uint8_t win_attr = NORMAL_ATTR;  // the inner area's colour (clear_window)
   // Bands scrolled since the last frame, a hint for the display: top, height, +1 up / -1 down.
   struct Scroll { int top, height, dir; };
   std::array<Scroll, 8> scrolls{};
@@ -102,6 +110,12 @@ void open_window(Platform& p, int row, int col, int height, int width);
 bool window_title(Platform& p, std::string_view text);  // false: too wide (pending error set)
 void window_colour(Platform& p, uint8_t attr);
 void clear_window(Platform& p);
+
+// How a row's bytes pair up, read from column 1: a lead byte followed by a trail byte is one
+// character over two cells; a lead byte without its trail is broken and shows as a blank.
+enum CellKind : uint8_t { CELL_SINGLE, CELL_LEAD, CELL_TRAIL, CELL_BROKEN };
+using RowKinds = std::array<uint8_t, SCREEN_COLS>;
+void cell_kinds(const ScreenRow& row, RowKinds& kinds);
 
 // Reading the grid (tests and the backscroll copy).
 Cell cell_at(const Platform& p, int row, int col);

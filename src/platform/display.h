@@ -34,12 +34,17 @@ struct Display {
   RenderOptions options;
   std::string unsent;  // bytes of a frame the terminal has not taken yet
   bool started = false;
-  bool too_small = false;
+  bool too_small = false;      // smaller than 80 x 25: only a request to enlarge is shown
+  bool request_shown = false;
   TerminalSize size;
 };
 
-void present(Platform& p);          // send what changed, without blocking
+// Reads the terminal's abilities and size (CHAT_AMBIGUOUS=wide|narrow overrides the width of
+// ambiguous glyphs); the next frame repaints everything. present() calls it when needed.
+void display_start(Platform& p);
+
+void present(Platform& p);          // send what changed, without blocking; coalesces while the terminal is behind
 void repaint(Platform& p);          // forget what the terminal shows, send everything
-void handle_resize(Platform& p);
+void handle_resize(Platform& p);    // the terminal's size changed: repaint, or ask for 80 x 25
 
 }  // namespace chat3

@@ -1,0 +1,202 @@
+#include "platform/charset.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "platform/text.h"
+
+namespace chat3 {
+
+namespace {
+
+// Control codes as a Japanese PC text screen draws them: the frame pieces at 0x01-0x06
+// (single lines), the junctions and the arrows (0x1A is the right arrow).
+constexpr std::array<char16_t, 32> CONTROL_GLYPHS = {
+    0,      u'┌', u'┐', u'└', u'┘', u'│', u'─', u'•',  //
+    u'◘', u'○', u'◙', u'♂', u'♀', u'♪', u'♫', u'☼',  //
+    u'┼', u'◄', u'↕', u'‼', u'├', u'┴', u'┬', u'┤',  //
+    u'↑', u'↓', u'→', u'←', u'∟', u'↔', u'▲', u'▼',
+};
+constexpr char16_t DEL_GLYPH = u'⌂';
+
+constexpr int lead_index(uint8_t b) { return b <= 0x9F ? b - 0x81 : b - 0xE0 + 0x1F; }
+constexpr int LEADS = 0x1F + 0x1D;  // 0x81-0x9F and 0xE0-0xFC
+constexpr int TRAILS = 0xFC - 0x40 + 1;
+
+// Both directions, built once from the C library's CP932 converter. Immutable after
+// construction, so sharing it is not program state.
+struct Tables {
+  std::array<char16_t, LEADS * TRAILS> double_byte{};
+  std::array<uint16_t, 0x10000> from_unicode{};
+};
+
+char16_t convert_one(iconv_t cd, const char* in, size_t n) {
+  char16_t out[4] = {};
+  char* src = const_cast<char*>(in);
+  char* dst = reinterpret_cast<char*>(out);
+  size_t in_left = n, out_left = sizeof out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &src, &in_left, &dst, &out_left) == static_cast<size_t>(-1) || in_left != 0) return 0;
+  if (sizeof out - out_left != 2) return 0;  // outside the BMP, or more than one character
+  return out[0];
+}
+
+std::unique_ptr<Tables> build_tables() {
+  auto t = std::make_unique<Tables>();
+  iconv_t to_u = iconv_open("UTF-16LE", "CP932");
+  if (to_u != reinterpret_cast<iconv_t>(-1)) {
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      if (!is_lead_byte(static_cast<uint8_t>(lead))) continue;
+      for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        if (!is_trail_byte(static_cast<uint8_t>(trail))) continue;
+        const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        t->double_byte[lead_index(static_cast<uint8_t>(lead)) * TRAILS + (trail - 0x40)] = convert_one(to_u, in, 2);
+      }
+    }
+    iconv_close(to_u);
+  }
+  iconv_t from_u = iconv_open("CP932", "UTF-16LE");
+  if (from_u != reinterpret_cast<iconv_t>(-1)) {
+    for (uint32_t u = 0x80; u < 0x10000; ++u) {
+      if (u >= 0xD800 && u <= 0xDFFF) continue;
+      const char in[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+      char out[4] = {};
+      char* src = const_cast<char*>(in);
+      char* dst = out;
+      size_t in_left = 2, out_left = sizeof out;
+      iconv(from_u, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(from_u, &src, &in_left, &dst, &out_left) == static_cast<size_t>(-1)) continue;
+      const size_t n = sizeof out - out_left;
+      const auto b0 = static_cast<uint8_t>(out[0]), b1 = static_cast<uint8_t>(out[1]);
+      if (n == 1 && b0 >= 0x80) t->from_unicode[u] = b0;  // half-width katakana
+      if (n == 2 && is_lead_byte(b0)) t->from_unicode[u] = static_cast<uint16_t>(b0 << 8 | b1);
+    }
+    iconv_close(from_u);
+  }
+  return t;
+}
+
+const Tables& tables() {
+  static const std::unique_ptr<Tables> t = build_tables();
+  return *t;
+}
+
+}  // namespace
+
+void append_utf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (u >> 18));
+    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
+namespace {
+
+// One scalar from s at i; i advances past it. false (and one byte skipped) when invalid.
+bool next_utf8(std::string_view s, size_t& i, char32_t& u) {
+  const auto b = static_cast<uint8_t>(s[i]);
+  int n = 0;
+  char32_t min = 0;
+  if (b < 0x80) { u = b; ++i; return true; }
+  if (b >= 0xC2 && b <= 0xDF) { n = 1; u = b & 0x1F; min = 0x80; }
+  else if (b >= 0xE0 && b <= 0xEF) { n = 2; u = b & 0x0F; min = 0x800; }
+  else if (b >= 0xF0 && b <= 0xF4) { n = 3; u = b & 0x07; min = 0x10000; }
+  else { ++i; return false; }
+  if (i + n >= s.size()) { ++i; return false; }
+  for (int k = 1; k <= n; ++k) {
+    const auto c = static_cast<uint8_t>(s[i + k]);
+    if ((c & 0xC0) != 0x80) { ++i; return false; }
+    u = u << 6 | (c & 0x3F);
+  }
+  if (u < min || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) { ++i; return false; }
+  i += n + 1;
+  return true;
+}
+
+}  // namespace
+
+char32_t sjis_to_unicode(uint16_t code) {
+  if (code <= 0xFF) {
+    const auto b = static_cast<uint8_t>(code);
+    if (b < 0x20) return CONTROL_GLYPHS[b];
+    if (b < 0x7F) return b;
+    if (b == 0x7F) return DEL_GLYPH;
+    if (b >= 0xA1 && b <= 0xDF) return 0xFF61 + (b - 0xA1);
+    return 0;
+  }
+  const auto lead = static_cast<uint8_t>(code >> 8), trail = static_cast<uint8_t>(code & 0xFF);
+  if (!is_lead_byte(lead) || !is_trail_byte(trail)) return 0;
+  return tables().double_byte[lead_index(lead) * TRAILS + (trail - 0x40)];
+}
+
+uint16_t unicode_to_sjis(char32_t u) {
+  if (u < 0x80) return static_cast<uint16_t>(u);
+  if (u >= 0x10000) return 0;
+  return tables().from_unicode[u];
+}
+
+std::string sjis_to_utf8(std::string_view sjis) {
+  std::string out;
+  out.reserve(sjis.size() * 3 / 2);
+  for (size_t i = 0; i < sjis.size(); ++i) {
+    const auto b = static_cast<uint8_t>(sjis[i]);
+    if (b < 0x80) { out += static_cast<char>(b); continue; }  // controls too: the renderer filters its own
+    char32_t u = 0;
+    if (is_lead_byte(b) && i + 1 < sjis.size() && is_trail_byte(static_cast<uint8_t>(sjis[i + 1]))) {
+      u = sjis_to_unicode(static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(sjis[i + 1])));
+      ++i;
+    } else {
+      u = sjis_to_unicode(b);
+    }
+    append_utf8(out, u ? u : U'\uFFFD');
+  }
+  return out;
+}
+
+std::string utf8_to_sjis(std::string_view utf8, uint16_t replacement) {
+  std::string out;
+  out.reserve(utf8.size());
+  auto put = [&](uint16_t c) {
+    if (c > 0xFF) out += static_cast<char>(c >> 8);
+    out += static_cast<char>(c & 0xFF);
+  };
+  size_t i = 0;
+  while (i < utf8.size()) {
+    char32_t u = 0;
+    if (!next_utf8(utf8, i, u)) {
+      if (replacement) put(replacement);
+      continue;
+    }
+    const uint16_t c = unicode_to_sjis(u);
+    if (c || u == 0) put(c);
+    else if (replacement) put(replacement);
+  }
+  return out;
+}
+
+bool looks_like_utf8(std::string_view bytes) {
+  bool non_ascii = false;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    char32_t u = 0;
+    if (!next_utf8(bytes, i, u)) return false;
+    if (u >= 0x80) non_ascii = true;
+  }
+  return non_ascii;
+}
+
+}  // namespace chat3

@@ -1,0 +1,342 @@
+#include "platform/console.h"
+
+#include <algorithm>
+
+#include "platform/charset.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+
+namespace chat3 {
+
+namespace {
+
+constexpr const char* TITLE_TOO_LONG =
+    "\x83\x5E\x83\x43\x83\x67\x83\x8B\x95\xB6\x8E\x9A\x97\xF1\x82\xAA\x92\xB7\x82\xB7\x82\xAC\x82\xDC\x82\xB7\x81\x42";
+// Stored for a lead byte that comes without its trail: it cannot pair with the next cell.
+constexpr uint8_t LONE_LEAD = 0x80;
+
+bool valid_row(int row) { return row >= 1 && row <= SCREEN_ROWS; }
+
+ScreenRow& row_of(Platform& p, int row) { return p.console.grid[row - 1]; }
+
+// Cells first..last (1-based, inclusive, clipped) are about to be replaced: a double-byte
+// character cut in two by the edge of that span loses its other half, which becomes a blank.
+void open_span(Platform& p, int row, int first, int last) {
+  ScreenRow& r = row_of(p, row);
+  RowKinds kinds;
+  cell_kinds(r, kinds);
+  if (first > 1 && kinds[first - 1] == CELL_TRAIL) r[first - 2].ch = ' ';
+  if (last < SCREEN_COLS && kinds[last - 1] == CELL_LEAD) r[last].ch = ' ';
+  p.console.changed = true;
+}
+
+// n cells of one byte from (row, col), clipped to the row.
+void fill(Platform& p, int row, int col, int n, uint8_t ch, uint8_t attr) {
+  if (!valid_row(row) || n <= 0) return;
+  const int first = std::max(col, 1), last = std::min(col + n - 1, SCREEN_COLS);
+  if (first > last) return;
+  open_span(p, row, first, last);
+  for (int c = first; c <= last; ++c) row_of(p, row)[c - 1] = {ch, attr};
+}
+
+// One character at the text cursor in the current colour; the cursor advances by its size.
+void write_code(Platform& p, KeyCode code) {
+  Console& con = p.console;
+  const int size = code_size(code);
+  const int row = con.row, col = con.col;
+  con.col += size;
+  if (!valid_row(row) || col < 1 || col + size - 1 > SCREEN_COLS) return;  // nothing wraps
+  uint8_t first = static_cast<uint8_t>(size == 2 ? code >> 8 : code);
+  if (size == 1 && is_lead_byte(first)) first = LONE_LEAD;
+  open_span(p, row, col, col + size - 1);
+  ScreenRow& r = row_of(p, row);
+  r[col - 1] = {first, con.colour};
+  if (size == 2) r[col] = {static_cast<uint8_t>(code & 0xFF), con.colour};
+}
+
+void put_code_text(Platform& p, std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (is_lead_byte(b) && i + 1 < text.size() && is_trail_byte(static_cast<uint8_t>(text[i + 1]))) {
+      write_code(p, static_cast<KeyCode>(b << 8 | static_cast<uint8_t>(text[i + 1])));
+      i += 2;
+    } else {
+      write_code(p, b);
+      ++i;
+    }
+  }
+}
+
+}  // namespace
+
+void cell_kinds(const ScreenRow& row, RowKinds& kinds) {
+  for (int c = 0; c < SCREEN_COLS; ++c) {
+    const uint8_t b = row[c].ch;
+    if (!is_lead_byte(b)) {
+      kinds[c] = CELL_SINGLE;
+    } else if (c + 1 < SCREEN_COLS && is_trail_byte(row[c + 1].ch)) {
+      kinds[c] = CELL_LEAD;
+      kinds[++c] = CELL_TRAIL;
+    } else {
+      kinds[c] = CELL_BROKEN;
+    }
+  }
+}
+
+// Cursor.
+
+void at(Platform& p, int row, int col) {
+  p.console.row = std::clamp(row, 1, SCREEN_ROWS);
+  p.console.col = std::clamp(col, 1, SCREEN_COLS);
+}
+std::pair<int, int> cursor(const Platform& p) { return {p.console.row, p.console.col}; }
+void cursor_left(Platform& p) { p.console.col = std::max(1, std::min(p.console.col, SCREEN_COLS + 1) - 1); }
+void cursor_right(Platform& p) { p.console.col = std::min(SCREEN_COLS, p.console.col + 1); }
+void cursor_up(Platform& p) { p.console.row = std::max(1, p.console.row - 1); }
+void cursor_down(Platform& p) { p.console.row = std::min(SCREEN_ROWS, p.console.row + 1); }
+void to_column_1(Platform& p) { p.console.col = 1; }
+void new_line(Platform& p) {
+  p.console.row = std::min(SCREEN_ROWS, p.console.row + 1);
+  p.console.col = 1;
+}
+void save_cursor(Platform& p) {
+  p.console.saved_row = p.console.row;
+  p.console.saved_col = p.console.col;
+}
+void restore_cursor(Platform& p) {
+  p.console.row = p.console.saved_row;
+  p.console.col = p.console.saved_col;
+}
+void sync_hardware_cursor(Platform& p) {
+  p.console.hw_row = std::clamp(p.console.row, 1, SCREEN_ROWS);
+  p.console.hw_col = std::clamp(p.console.col, 1, SCREEN_COLS);
+  p.console.changed = true;
+}
+void hide_cursor(Platform& p) {
+  p.console.hidden_was_visible = p.console.hw_visible;
+  p.console.hw_visible = false;
+  p.console.changed = true;
+}
+void show_cursor(Platform& p) {
+  p.console.hw_visible = p.console.hidden_was_visible;
+  p.console.changed = true;
+}
+
+// Output.
+
+void put_char(Platform& p, KeyCode code) { write_code(p, code); }
+
+void put_text(Platform& p, std::string_view text) {
+  if (text.empty() || text.size() > SCREEN_COLS) return;
+  put_code_text(p, text);
+}
+
+void blank_columns(Platform& p, int n) {
+  if (n <= 0) return;
+  fill(p, p.console.row, p.console.col, n, ' ', p.console.colour);
+  p.console.col += n;
+}
+
+std::string number_text(const Platform& p, long n) {
+  const std::string digits = std::to_string(n);
+  if (!p.console.wide_digits) return digits;
+  std::string out;
+  for (char ch : digits) {
+    if (ch == '-') out += "\x81\x7C";
+    else if (ch == '.') out += "\x81\x44";
+    else if (ch == ' ') out += "\x81\x40";
+    else { out += '\x82'; out += static_cast<char>(0x4F + (ch - '0')); }
+  }
+  return out;
+}
+
+void put_number(Platform& p, long n) { put_code_text(p, number_text(p, n)); }
+void wide_digits(Platform& p, bool on) { p.console.wide_digits = on; }
+void put_spaces(Platform& p, int n) { blank_columns(p, n); }
+void put_wide_spaces(Platform& p, int n) {
+  for (int i = 0; i < n; ++i) write_code(p, 0x8140);
+}
+
+// Colours.
+
+void set_colour(Platform& p, uint8_t colour) { p.console.colour = colour & 0x07; }
+void set_reverse(Platform& p, uint8_t colour) { p.console.colour = static_cast<uint8_t>((colour & 0x07) << 4); }
+void set_normal(Platform& p) { p.console.colour = NORMAL_ATTR; }
+void set_background(Platform& p, uint8_t colour) {
+  p.console.colour = static_cast<uint8_t>((p.console.colour & 0x0F) | (colour & 0x07) << 4);
+}
+void swap_current_colour(Platform& p) {
+  const uint8_t a = p.console.colour;
+  p.console.colour = static_cast<uint8_t>((a << 4) | (a >> 4));
+}
+void set_attribute(Platform& p, uint8_t attr) { p.console.colour = attr; }
+uint8_t current_attribute(const Platform& p) { return p.console.colour; }
+void put_text_in(Platform& p, uint8_t attr, std::string_view text) {
+  set_attribute(p, attr);
+  put_text(p, text);
+  set_normal(p);
+}
+
+// Erasing.
+
+void erase_columns(Platform& p, int n) { fill(p, p.console.row, p.console.col, n, ' ', NORMAL_ATTR); }
+void erase_to_end_of_row(Platform& p) {
+  fill(p, p.console.row, p.console.col, SCREEN_COLS - p.console.col + 1, ' ', NORMAL_ATTR);
+}
+void erase_box(Platform& p, int row, int col, int height, int width) {
+  for (int r = row; r < row + height; ++r) fill(p, r, col, width, ' ', NORMAL_ATTR);
+}
+void erase_rows(Platform& p, int row, int n) { erase_box(p, row, 1, n, SCREEN_COLS); }
+void clear_screen(Platform& p) {
+  erase_rows(p, 1, SCREEN_ROWS - 1);
+  p.console.row = 1;
+  p.console.col = 1;
+}
+void erase_row_25(Platform& p) { erase_rows(p, SCREEN_ROWS, 1); }
+
+// Scrolling.
+
+namespace {
+
+bool clip_band(int& top, int& height) {
+  if (top < 1 || top > SCREEN_ROWS || height < 1) return false;
+  height = std::min(height, SCREEN_ROWS - top + 1);
+  return true;
+}
+
+void note_scroll(Console& con, int top, int height, int dir) {
+  if (con.scroll_count < static_cast<int>(con.scrolls.size())) con.scrolls[con.scroll_count] = {top, height, dir};
+  if (con.scroll_count <= static_cast<int>(con.scrolls.size())) ++con.scroll_count;
+  con.changed = true;
+}
+
+ScreenRow blank_row() {
+  ScreenRow r;
+  r.fill(Cell{' ', NORMAL_ATTR});
+  return r;
+}
+
+}  // namespace
+
+void scroll_up(Platform& p, int top, int height) {
+  if (!clip_band(top, height)) return;
+  Grid& g = p.console.grid;
+  for (int r = top; r < top + height - 1; ++r) g[r - 1] = g[r];
+  g[top + height - 2] = blank_row();
+  note_scroll(p.console, top, height, +1);
+}
+
+void scroll_down(Platform& p, int top, int height) {
+  if (!clip_band(top, height)) return;
+  Grid& g = p.console.grid;
+  for (int r = top + height - 1; r > top; --r) g[r - 1] = g[r - 2];
+  g[top - 1] = blank_row();
+  note_scroll(p.console, top, height, -1);
+}
+
+// Whole rows.
+
+RowCells save_row(const Platform& p, int row) {
+  RowCells out{};
+  if (!valid_row(row)) return out;
+  const ScreenRow& r = p.console.grid[row - 1];
+  for (int c = 0; c < SCREEN_COLS; ++c) {
+    out[2 * c] = r[c].ch;
+    out[2 * c + 1] = r[c].attr;
+  }
+  return out;
+}
+
+void restore_row(Platform& p, int row, const RowCells& cells) {
+  if (!valid_row(row)) return;
+  ScreenRow& r = row_of(p, row);
+  for (int c = 0; c < SCREEN_COLS; ++c) r[c] = {cells[2 * c], cells[2 * c + 1]};
+  p.console.changed = true;
+}
+
+// Framed windows.
+
+void open_window(Platform& p, int row, int col, int height, int width) {
+  Console& con = p.console;
+  con.win_row = row;
+  con.win_col = col;
+  con.win_height = std::max(height, 0);
+  con.win_width = std::max(width, 0);
+  con.win_attr = con.colour;
+  const uint8_t a = con.colour;
+  const int top = row - 1, bottom = row + con.win_height, left = col - 1, right = col + con.win_width;
+  fill(p, top, left, 1, FRAME_TOP_LEFT, a);
+  fill(p, top, col, con.win_width, FRAME_HORIZONTAL, a);
+  fill(p, top, right, 1, FRAME_TOP_RIGHT, a);
+  for (int r = row; r < bottom; ++r) {
+    fill(p, r, left, 1, FRAME_VERTICAL, a);
+    fill(p, r, right, 1, FRAME_VERTICAL, a);
+  }
+  fill(p, bottom, left, 1, FRAME_BOTTOM_LEFT, a);
+  fill(p, bottom, col, con.win_width, FRAME_HORIZONTAL, a);
+  fill(p, bottom, right, 1, FRAME_BOTTOM_RIGHT, a);
+}
+
+bool window_title(Platform& p, std::string_view text) {
+  Console& con = p.console;
+  const int width = static_cast<int>(text.size());  // a double-byte character is two bytes, two columns
+  if (width > con.win_width) {
+    set_error(p, TITLE_TOO_LONG);
+    return false;
+  }
+  const int saved_row = con.row, saved_col = con.col;
+  con.row = con.win_row - 1;
+  con.col = con.win_col + (con.win_width - width) / 2;
+  put_code_text(p, text);
+  con.row = saved_row;
+  con.col = saved_col;
+  return true;
+}
+
+void window_colour(Platform& p, uint8_t attr) {
+  p.console.win_attr = attr;
+  clear_window(p);
+}
+
+void clear_window(Platform& p) {
+  const Console& con = p.console;
+  for (int r = con.win_row; r < con.win_row + con.win_height; ++r)
+    fill(p, r, con.win_col, con.win_width, ' ', con.win_attr);
+}
+
+// Reading the grid.
+
+Cell cell_at(const Platform& p, int row, int col) {
+  if (!valid_row(row) || col < 1 || col > SCREEN_COLS) return {};
+  return p.console.grid[row - 1][col - 1];
+}
+
+std::string row_bytes(const Platform& p, int row) {
+  std::string out;
+  if (!valid_row(row)) return out;
+  for (const Cell& c : p.console.grid[row - 1]) out += static_cast<char>(c.ch);
+  return out;
+}
+
+std::string row_utf8(const Platform& p, int row) {
+  std::string out;
+  if (!valid_row(row)) return out;
+  const ScreenRow& r = p.console.grid[row - 1];
+  RowKinds kinds;
+  cell_kinds(r, kinds);
+  for (int c = 0; c < SCREEN_COLS; ++c) {
+    char32_t u = ' ';
+    if (kinds[c] == CELL_LEAD) {
+      u = sjis_to_unicode(static_cast<uint16_t>(r[c].ch << 8 | r[c + 1].ch));
+      if (!u) u = U'\u3013';
+      ++c;
+    } else if (kinds[c] == CELL_SINGLE && r[c].ch != 0) {
+      u = sjis_to_unicode(r[c].ch);
+      if (!u) u = U'\uFFFD';
+    }
+    append_utf8(out, u);
+  }
+  return out;
+}
+
+}  // namespace chat3

@@ -1,0 +1,104 @@
+#include "platform/display.h"
+
+#include "platform/charset.h"
+#include "platform/platform.h"
+
+namespace chat3 {
+
+namespace {
+
+// "画面を 80x25 以上に広げてください"
+constexpr const char* ENLARGE_REQUEST =
+    "\x89\xE6\x96\xCA\x82\xF0\x20\x38\x30\x78\x32\x35\x20\x88\xC8\x8F\xE3\x82\xC9\x8D\x4C\x82\xB0\x82\xC4\x82\xAD"
+    "\x82\xBE\x82\xB3\x82\xA2";
+
+bool too_small(const TerminalSize& s) { return s.rows < SCREEN_ROWS || s.cols < SCREEN_COLS; }
+
+// Hands bytes to the terminal without waiting; what it does not take waits in `unsent`.
+void send(Platform& p, std::string bytes) {
+  Display& d = p.display;
+  if (d.unsent.empty()) d.unsent = std::move(bytes);
+  else d.unsent += bytes;
+  while (!d.unsent.empty()) {
+    const int n = p.machine->write_terminal(reinterpret_cast<const uint8_t*>(d.unsent.data()),
+                                            static_cast<int>(d.unsent.size()));
+    if (n < 0) {  // the terminal is gone: nothing more can reach it
+      d.unsent.clear();
+      d.term.valid = false;
+      return;
+    }
+    if (n == 0) return;
+    d.unsent.erase(0, static_cast<size_t>(n));
+  }
+}
+
+void show_enlarge_request(Platform& p) {
+  Display& d = p.display;
+  std::string text = ENLARGE_REQUEST;
+  text += " (";
+  text += std::to_string(d.size.cols) + "x" + std::to_string(d.size.rows) + ")";
+  std::string out = "\x1b[0m\x1b[r\x1b[2J\x1b[H";
+  out += d.options.sjis_output ? text : sjis_to_utf8(text);
+  send(p, std::move(out));
+  d.request_shown = true;
+  d.term = TerminalState{};  // whatever was shown is gone
+}
+
+}  // namespace
+
+void display_start(Platform& p) {
+  Display& d = p.display;
+  const TerminalCaps caps = p.machine->terminal_caps();
+  d.options.synchronized_output = caps.synchronized_output;
+  d.options.sjis_output = caps.sjis_codeset;
+  d.options.ambiguous_wide = caps.ambiguous_wide;
+  std::string amb;
+  if (p.machine->getenv("CHAT_AMBIGUOUS", amb)) {
+    if (amb == "wide") d.options.ambiguous_wide = true;
+    if (amb == "narrow") d.options.ambiguous_wide = false;
+  }
+  d.size = p.machine->terminal_size();
+  d.too_small = too_small(d.size);
+  d.request_shown = false;
+  d.term = TerminalState{};
+  d.unsent.clear();
+  d.started = true;
+}
+
+void present(Platform& p) {
+  if (!p.machine) return;
+  Display& d = p.display;
+  if (!d.started) display_start(p);
+  if (!d.unsent.empty()) {
+    send(p, {});
+    if (!d.unsent.empty()) return;  // frames wait until the terminal took the last one
+  }
+  if (d.too_small) {
+    if (!d.request_shown) show_enlarge_request(p);
+    return;
+  }
+  if (d.term.valid && !p.console.changed) return;
+  std::string bytes = render_frame(d.term, p.console, d.options);
+  p.console.changed = false;
+  p.console.scroll_count = 0;
+  if (!bytes.empty()) send(p, std::move(bytes));
+}
+
+void repaint(Platform& p) {
+  p.display.term.valid = false;
+  p.display.request_shown = false;
+  present(p);
+}
+
+void handle_resize(Platform& p) {
+  if (!p.machine) return;
+  Display& d = p.display;
+  if (!d.started) display_start(p);
+  d.size = p.machine->terminal_size();
+  d.too_small = too_small(d.size);
+  d.request_shown = false;
+  d.term.valid = false;  // a resize may reflow or clear the screen: send everything
+  present(p);
+}
+
+}  // namespace chat3
