@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/text.h"
 
@@ -49,7 +50,16 @@ struct Keyboard {
   bool shift = false, ctrl = false;           // as shift_down / ctrl_down report
   bool shift_held = false, ctrl_held = false; // real state, where the terminal reports it
   bool announced = false;  // a Shift key was announced, deliver it on the next poll
+  bool kitty = false;      // the terminal reports modifier presses and releases
+  int bells = 0;           // typed characters the code page cannot hold, to ring for
+  bool plain_console = false;  // the terminal shows its own screen until the next key is read
 };
+
+// The table the platform holds before the program assigns anything: the cursor keys give
+// their control codes (up 30, down 31, left 29, right 28), Delete 127, Enter-like EXEC 13.
+KeyTable default_key_table();
+// The string a special key delivers (up to 20 bytes, NUL-padded in the table).
+std::string key_string(const Keyboard& kb, int key);
 
 bool poll_key(Platform& p, KeyCode& key);  // never waits
 void push_key(Platform& p, KeyCode code);
@@ -65,6 +75,12 @@ bool shift_down(Platform& p);
 void decode_terminal_input(Keyboard& kb, std::string_view bytes, int64_t now_ms, bool sjis_terminal);
 void decode_timeout(Keyboard& kb, int64_t now_ms);
 constexpr int ESCAPE_TIMEOUT_MS = 25;
+// When an incomplete sequence turns into keys, or -1.
+int64_t decode_deadline(const Keyboard& kb);
+
+// Reads what the terminal has without waiting, decodes it and hands mouse reports to the
+// mouse. poll_key and the idle wait call it.
+void take_terminal_input(Platform& p);
 
 // Mouse, in pixels: 8 per cell.
 struct Mouse {
@@ -74,10 +90,20 @@ struct Mouse {
   int left_count = 0, right_count = 0;  // presses since last asked
   bool left_down = false, right_down = false;
   bool left_up_seen = false, right_up_seen = false;
-  int64_t left_at = -1, right_at = -1;  // for both-buttons-together
+  int64_t left_at = -1, right_at = -1;  // a press not yet counted: when it happened
   int ratio = 8, min_y = 0, max_y = 24 * 8;
 };
+// A press is counted once this long has passed without the other button, or at once
+// together with the other button's press: both buttons pressed within it count as
+// pressed together.
 constexpr int DOUBLE_PRESS_MS = 200;
+
+// A decoded mouse report (InputEvent::mouse) at time now_ms.
+void mouse_report(Platform& p, const InputEvent& ev, int64_t now_ms);
+// Counts presses whose double-press time has passed.
+void mouse_settle(Platform& p, int64_t now_ms);
+// When a held-back press will be counted, or -1.
+int64_t mouse_deadline(const Mouse& m);
 
 bool mouse_present(Platform& p);
 bool mouse_init(Platform& p);  // false with the pending error set
@@ -92,5 +118,9 @@ bool left_released(Platform& p);
 bool right_released(Platform& p);
 void mouse_ratio(Platform& p, int n);
 void mouse_vertical_range(Platform& p, int min, int max);
+// The pointer position in pixels, and whether a button is held now.
+std::pair<int, int> mouse_position(Platform& p);
+bool left_held(Platform& p);
+bool right_held(Platform& p);
 
 }  // namespace chat3

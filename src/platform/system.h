@@ -32,14 +32,20 @@ bool allocate_block(Platform& p, size_t bytes, std::vector<uint8_t>& block);
 size_t allocate_largest(Platform& p, size_t min_bytes, std::vector<uint8_t>& block);  // 0: none
 void release_block(Platform& p, std::vector<uint8_t>& block);
 
-bool run_command(Platform& p, std::string_view text);  // false: no interpreter (pending error)
+// COMSPEC, else SHELL, else /bin/sh, as `interpreter -c text` (empty text: interactive), with
+// the terminal in its normal mode meanwhile; afterwards the plain console shows what the command
+// left until the next key. False: no interpreter (pending error).
+bool run_command(Platform& p, std::string_view text);
 void fep_on(Platform& p);
 void fep_off(Platform& p);
 void fep_save(Platform& p);
 void fep_load(Platform& p);
 
 void bell(Platform& p);
+// Standard output. While the screen is up, the terminal first goes back to its own screen
+// (the plain console, as a command sees it) and stays there until the next key is read.
 void write_stdout(Platform& p, std::string_view sjis_text);
+void show_plain_console(Platform& p);
 std::string environment_variable(Platform& p, const char* name);  // empty when unset
 
 }  // namespace chat3

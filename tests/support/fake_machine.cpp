@@ -22,7 +22,8 @@ LocalTime FakeMachine::local_time() {
 
 void FakeMachine::wait(const WaitSet& set) {
   ++waits;
-  if ((set.terminal_in && key_ready()) || (set.line_in && line_ready()) || set.terminal_out || set.line_out) return;
+  if ((set.terminal_in && key_ready()) || (set.line_in && line_ready())) return;
+  if ((set.terminal_out && terminal_write_room > 0) || (set.line_out && line_write_room > 0)) return;
   if (!signals.empty() && signals.front().first <= now) return;
   int64_t next = set.deadline_ms;
   auto earlier = [&](int64_t t) { if (t >= 0 && (next < 0 || t < next)) next = t; };
@@ -30,6 +31,12 @@ void FakeMachine::wait(const WaitSet& set) {
   if (set.line_in && !line_input.empty()) earlier(line_input.front().at_ms);
   if (!signals.empty()) earlier(signals.front().first);
   if (next < 0) throw WaitsForever();
+  // The platform wakes at least once a second (the clock), so a program waiting for
+  // something that was never scripted would otherwise run on for ever.
+  const bool scripted = !keys.empty() || !line_input.empty() || !signals.empty();
+  if (scripted) idle_since = -1;
+  else if (idle_since < 0) idle_since = now;
+  if (!scripted && next - idle_since > idle_limit_ms) throw WaitsForever();
   now = std::max(now, next);
 }
 

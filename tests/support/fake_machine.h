@@ -50,6 +50,9 @@ class FakeMachine : public Machine {
   std::vector<Fault> faults;
   size_t free_memory = 600 * 1024;
   int command_status = 0;
+  // Virtual time the program may wait with nothing left in the script before the wait
+  // counts as waiting for ever.
+  int64_t idle_limit_ms = 60 * 60 * 1000;
 
   // Recorded.
   std::string terminal_output;
@@ -59,6 +62,7 @@ class FakeMachine : public Machine {
   int closes = 0;
   std::vector<std::string> commands;  // "interpreter|text"
   std::vector<std::string> detached;
+  std::vector<bool> command_saw_terminal;  // the terminal was still raw while the command ran
   bool terminal_running = false;
   int waits = 0;
 
@@ -92,6 +96,7 @@ class FakeMachine : public Machine {
 
   int run_command(const std::string& interpreter, const std::string& text) override {
     commands.push_back(interpreter + "|" + text);
+    command_saw_terminal.push_back(terminal_running);
     return command_status;
   }
   void run_detached(const std::string& shell_text) override { detached.push_back(shell_text); }
@@ -103,6 +108,7 @@ class FakeMachine : public Machine {
   size_t memory_free() override { return free_memory; }
 
  private:
+  int64_t idle_since = -1;
   bool key_ready() const { return !keys.empty() && keys.front().at_ms <= now; }
   bool line_ready() const { return !line_input.empty() && line_input.front().at_ms <= now; }
 };

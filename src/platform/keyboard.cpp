@@ -1,0 +1,163 @@
+// The key service: pushed key, type-ahead, the special-key strings and the Shift and Ctrl
+// state as the program sees it.
+#include "platform/keyboard.h"
+
+#include <algorithm>
+
+#include "platform/files.h"
+#include "platform/platform.h"
+
+namespace chat3 {
+
+namespace {
+
+// "異常なキーシンボルでキー割り当てしました。"
+constexpr char UNKNOWN_SYMBOL[] =
+    "\x88\xd9\x8f\xed\x82\xc8\x83\x4c\x81\x5b\x83\x56\x83\x93\x83\x7b\x83\x8b\x82\xc5\x83\x4c\x81"
+    "\x5b\x8a\x84\x82\xe8\x93\x96\x82\xc4\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
+
+constexpr std::string_view KEY_NAMES[SPECIAL_KEY_COUNT] = {
+    "PF1",  "PF2",  "PF3",  "PF4",  "PF5",   "PF6",   "PF7",   "PF8",   "PF9",  "PF10", "PF11",
+    "PF12", "PF13", "PF14", "PF15", "PF16",  "PF17",  "PF18",  "PF19",  "PF20", "PGUP", "PGDOW",
+    "INS",  "DEL",  "CSUP", "CSDOW", "CSLEF", "CSRIG", "HOME", "END",   "EXEC"};
+
+constexpr size_t TYPE_AHEAD_BYTES = 80;
+
+KeyCode take_char(std::string& s) {
+  const KeyCode c = char_at(s, 0);
+  s.erase(0, code_size(c));
+  return c;
+}
+
+std::string code_bytes(KeyCode c) {
+  std::string s;
+  if (c > 0xFF) s += static_cast<char>(c >> 8);
+  s += static_cast<char>(c & 0xFF);
+  return s;
+}
+
+void set_key_string(KeyTable& table, int key, std::string_view bytes) {
+  auto* slot = table.data() + key * KEY_STRING_BYTES;
+  std::fill(slot, slot + KEY_STRING_BYTES, 0);
+  std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), KEY_STRING_BYTES), slot);
+}
+
+// A key not from the keyboard: whatever modifier came with the last key is over.
+void forget_modifiers(Keyboard& kb) {
+  kb.shift = kb.ctrl = false;
+  kb.announced = false;
+}
+
+}  // namespace
+
+std::string_view special_key_name(int key) {
+  return key >= 0 && key < SPECIAL_KEY_COUNT ? KEY_NAMES[key] : std::string_view{};
+}
+
+KeyTable default_key_table() {
+  KeyTable t{};
+  set_key_string(t, CSUP, "\x1e");
+  set_key_string(t, CSDOW, "\x1f");
+  set_key_string(t, CSLEF, "\x1d");
+  set_key_string(t, CSRIG, "\x1c");
+  set_key_string(t, DEL, "\x7f");
+  set_key_string(t, EXEC, "\r");
+  return t;
+}
+
+std::string key_string(const Keyboard& kb, int key) {
+  if (key < 0 || key >= SPECIAL_KEY_COUNT) return {};
+  const auto* slot = kb.table.data() + key * KEY_STRING_BYTES;
+  const auto* end = std::find(slot, slot + KEY_STRING_BYTES, 0);
+  return std::string(slot, end);
+}
+
+bool poll_key(Platform& p, KeyCode& key) {
+  Keyboard& kb = p.keyboard;
+  key = 0;
+  if (kb.pushed != 0) {
+    key = kb.pushed;
+    kb.pushed = 0;
+    forget_modifiers(kb);
+    return true;
+  }
+  if (!kb.typeahead.empty()) {
+    key = take_char(kb.typeahead);
+    forget_modifiers(kb);
+    return true;
+  }
+  if (!kb.delivering.empty()) {
+    key = take_char(kb.delivering);
+    return true;
+  }
+  if (p.machine != nullptr) take_terminal_input(p);
+  while (!kb.events.empty()) {
+    const InputEvent& ev = kb.events.front();
+    std::string bytes;
+    if (ev.kind == InputEvent::text && ev.code != 0) bytes = code_bytes(ev.code);
+    if (ev.kind == InputEvent::special) bytes = key_string(kb, ev.key);
+    if (bytes.empty()) {  // not a key, or a special key with nothing assigned
+      kb.events.pop_front();
+      continue;
+    }
+    // The program decides the Shift state between polls, so a shifted key is announced
+    // one poll ahead of its bytes.
+    if ((ev.mods & MOD_SHIFT) && !kb.announced) {
+      kb.shift = true;
+      kb.announced = true;
+      return false;
+    }
+    kb.announced = false;
+    kb.shift = (ev.mods & MOD_SHIFT) != 0;
+    kb.ctrl = (ev.mods & MOD_CTRL) != 0;
+    kb.delivering_mods = ev.mods;
+    kb.events.pop_front();
+    kb.plain_console = false;  // the key the plain console waited for: the screen comes back
+    kb.delivering = std::move(bytes);
+    key = take_char(kb.delivering);
+    return true;
+  }
+  // Where the terminal reports the real modifier keys, the key's own modifiers last only
+  // until its bytes are out.
+  if (kb.kitty && !kb.announced) kb.shift = kb.ctrl = false;
+  return false;
+}
+
+void push_key(Platform& p, KeyCode code) { p.keyboard.pushed = code; }
+
+void type_ahead(Platform& p, std::string_view text) {
+  if (text.size() > TYPE_AHEAD_BYTES) return;
+  p.keyboard.typeahead.assign(text);
+}
+
+bool assign_keys(Platform& p, std::string_view items) {
+  bool ok = true;
+  size_t pos = 0;
+  while (pos <= items.size()) {
+    size_t end = items.find(' ', pos);
+    if (end == std::string_view::npos) end = items.size();
+    const std::string_view item = items.substr(pos, end - pos);
+    pos = end + 1;
+    if (item.empty()) continue;
+    const size_t dash = item.find('-');
+    const std::string_view symbol = item.substr(0, dash);
+    const auto* found = std::find(std::begin(KEY_NAMES), std::end(KEY_NAMES), symbol);
+    if (dash == std::string_view::npos || found == std::end(KEY_NAMES)) {
+      if (ok) set_error(p, UNKNOWN_SYMBOL);
+      ok = false;
+      continue;
+    }
+    set_key_string(p.keyboard.table, static_cast<int>(found - std::begin(KEY_NAMES)), item.substr(dash + 1));
+  }
+  return ok;
+}
+
+KeyTable save_key_table(const Platform& p) { return p.keyboard.table; }
+
+void restore_key_table(Platform& p, const KeyTable& table) { p.keyboard.table = table; }
+
+bool ctrl_down(Platform& p) { return p.keyboard.ctrl || (p.keyboard.kitty && p.keyboard.ctrl_held); }
+
+bool shift_down(Platform& p) { return p.keyboard.shift || (p.keyboard.kitty && p.keyboard.shift_held); }
+
+}  // namespace chat3

@@ -1,0 +1,148 @@
+// Starting and stopping the services, and the one place the program waits.
+#include "platform/platform.h"
+
+#include <algorithm>
+
+namespace chat3 {
+
+namespace {
+
+constexpr int READ_CHUNK = 512;
+constexpr int MAX_READS = 64;  // a flood of input does not hold the pass for ever
+
+void earliest(int64_t& deadline, int64_t t) {
+  if (t >= 0 && (deadline < 0 || t < deadline)) deadline = t;
+}
+
+bool key_waiting(const Platform& p) {
+  const Keyboard& kb = p.keyboard;
+  if (kb.pushed != 0 || !kb.typeahead.empty() || !kb.delivering.empty()) return true;
+  return std::any_of(kb.events.begin(), kb.events.end(), [](const InputEvent& e) {
+    return e.kind == InputEvent::text || e.kind == InputEvent::special;
+  });
+}
+
+void handle_signals(Platform& p) {
+  const unsigned s = p.pending_signals | p.machine->take_signals();
+  p.pending_signals = 0;
+  if (s == 0) return;
+  if (s & SIGNAL_BREAK) p.break_pressed = true;
+  if (s & (SIGNAL_CONTINUE | SIGNAL_RESIZE)) {
+    // Back from a stop the terminal may show anything, and may have another size.
+    if (s & SIGNAL_CONTINUE) p.display.term.valid = false;
+    if (p.display.started) handle_resize(p);
+  }
+  if ((s & (SIGNAL_TERMINATE | SIGNAL_HANGUP)) && !p.exiting)
+    throw TerminateRequest{(s & SIGNAL_HANGUP) != 0};
+}
+
+// What the platform itself waits for: the timer, the next second of the clock (the
+// program shows the time), a sequence that turns into keys, a held-back mouse press.
+int64_t platform_deadline(Platform& p, int64_t now) {
+  int64_t d = -1;
+  if (p.clock.timer_deadline > now) earliest(d, p.clock.timer_deadline);
+  earliest(d, now - now % 1000 + 1000);
+  earliest(d, decode_deadline(p.keyboard));
+  earliest(d, mouse_deadline(p.mouse));
+  return d;
+}
+
+}  // namespace
+
+void take_terminal_input(Platform& p) {
+  if (p.machine == nullptr || !p.display.started) return;
+  Keyboard& kb = p.keyboard;
+  const int64_t now = p.machine->monotonic_ms();
+  uint8_t buf[READ_CHUNK];
+  for (int i = 0; i < MAX_READS; ++i) {
+    const int n = p.machine->read_terminal(buf, READ_CHUNK);
+    if (n < 0) {  // the terminal is gone: as if it had hung up
+      p.pending_signals |= SIGNAL_HANGUP;
+      break;
+    }
+    if (n == 0) break;
+    decode_terminal_input(kb, std::string_view(reinterpret_cast<const char*>(buf), n), now,
+                          p.display.options.sjis_output);
+  }
+  decode_timeout(kb, now);
+  if (std::any_of(kb.events.begin(), kb.events.end(), [](const InputEvent& e) { return e.kind == InputEvent::mouse; })) {
+    std::deque<InputEvent> keys;
+    for (const InputEvent& e : kb.events) {
+      if (e.kind == InputEvent::mouse) mouse_report(p, e, now);
+      else keys.push_back(e);
+    }
+    kb.events.swap(keys);
+  }
+  mouse_settle(p, now);
+  if (kb.bells > 0) {
+    kb.bells = 0;
+    bell(p);
+  }
+}
+
+void platform_start(Platform& p, Machine& m) {
+  p.machine = &m;
+  std::string drives;
+  m.getenv("CHAT_DRIVES", drives);
+  setup_drives(p, drives, m.working_directory());
+  p.keyboard.table = default_key_table();
+
+  p.display.started = m.terminal_start();
+  const TerminalCaps caps = m.terminal_caps();
+  p.display.options.ambiguous_wide = caps.ambiguous_wide;
+  p.display.options.sjis_output = caps.sjis_codeset;
+  p.display.options.synchronized_output = caps.synchronized_output;
+  p.display.size = m.terminal_size();
+  p.keyboard.kitty = p.display.started && caps.kitty_keyboard;
+  std::string use_mouse;
+  const bool mouse_off = m.getenv("CHAT_MOUSE", use_mouse) && use_mouse == "0";
+  p.mouse.present = p.display.started && caps.mouse && !mouse_off;
+  if (p.display.started) handle_resize(p);
+}
+
+void platform_stop(Platform& p) {
+  if (p.machine == nullptr) return;
+  close_all_files(p);
+  if (p.line.open) close_line(p);
+  p.mouse.initialised = false;
+  if (p.display.started) {
+    p.display.started = false;
+    p.machine->terminal_stop();
+  }
+}
+
+void pump(Platform& p) {
+  if (p.machine == nullptr) return;
+  pump_line(p);
+  take_terminal_input(p);
+  handle_signals(p);
+}
+
+void idle(Platform& p, int64_t deadline_ms) {
+  if (p.machine == nullptr) return;
+  // The plain console keeps what a command or standard output left on it.
+  if (p.display.started && !p.keyboard.plain_console) present(p);
+  pump(p);
+  if (key_waiting(p)) return;
+  const int64_t now = p.machine->monotonic_ms();
+  if (deadline_ms >= 0 && deadline_ms <= now) return;
+
+  WaitSet w;
+  w.deadline_ms = deadline_ms;
+  earliest(w.deadline_ms, platform_deadline(p, now));
+  w.terminal_in = p.display.started;
+  w.terminal_out = p.display.started && !p.display.unsent.empty();
+  const bool line = (p.line.open || p.line.inherited) && !p.line.dead;
+  w.line_in = line && p.line.rts && p.line.rx_count < RECEIVE_RING;
+  w.line_out = line && p.line.tx_count > 0;
+  p.machine->wait(w);
+  pump(p);
+}
+
+bool take_break(Platform& p) {
+  const bool b = p.break_pressed;
+  p.break_pressed = false;
+  return b;
+}
+
+}  // namespace chat3

@@ -1,0 +1,147 @@
+// Clock, timer, memory, commands, the input method, the bell and standard output.
+#include "platform/system.h"
+
+#include "platform/platform.h"
+
+namespace chat3 {
+
+namespace {
+
+// "環境変数"COMSPEC"が有りません。"
+constexpr char NO_COMSPEC[] =
+    "\x8a\xc2\x8b\xab\x95\xcf\x90\x94\x22\x43\x4f\x4d\x53\x50\x45\x43\x22\x82\xaa\x97\x4c\x82\xe8"
+    "\x82\xdc\x82\xb9\x82\xf1\x81\x42";
+
+size_t memory_available(Platform& p) {
+  const size_t free = p.machine->memory_free();
+  return free > p.memory.in_use ? free - p.memory.in_use : 0;
+}
+
+// The FEP operations run what the user configured, in the background.
+void run_configured(Platform& p, const char* variable) {
+  const std::string command = environment_variable(p, variable);
+  if (!command.empty()) p.machine->run_detached(command);
+}
+
+}  // namespace
+
+int64_t now_ms(Platform& p) { return p.machine->monotonic_ms(); }
+
+LocalTime get_date_time(Platform& p) { return p.machine->local_time(); }
+
+void get_date(Platform& p, int& year, int& month, int& day, int& weekday) {
+  const LocalTime t = get_date_time(p);
+  year = t.year;
+  month = t.month;
+  day = t.day;
+  weekday = t.weekday;
+}
+
+void get_time(Platform& p, int& hour, int& minute, int& second) {
+  const LocalTime t = get_date_time(p);
+  hour = t.hour;
+  minute = t.minute;
+  second = t.second;
+}
+
+int timer_ticks(int ms) {
+  if (ms <= 0) return 1;
+  int ticks = ms / TICK_MS;
+  if (ms % TICK_MS > TICK_MS / 2) ++ticks;
+  return ticks == 0 ? 1 : ticks;
+}
+
+void start_timer(Platform& p, int ms) {
+  p.clock.timer_deadline = now_ms(p) + static_cast<int64_t>(timer_ticks(ms)) * TICK_MS;
+}
+
+bool timer_expired(Platform& p) { return p.clock.timer_deadline >= 0 && now_ms(p) >= p.clock.timer_deadline; }
+
+bool allocate_block(Platform& p, size_t bytes, std::vector<uint8_t>& block) {
+  if (bytes == 0 || bytes > MAX_BLOCK || bytes > memory_available(p)) return false;
+  release_block(p, block);
+  block.assign(bytes, 0);
+  p.memory.in_use += bytes;
+  return true;
+}
+
+size_t allocate_largest(Platform& p, size_t min_bytes, std::vector<uint8_t>& block) {
+  const size_t available = memory_available(p);
+  const size_t bytes = available >= MAX_BLOCK ? MAX_BLOCK : available;
+  if (bytes == 0 || bytes < min_bytes) return 0;
+  release_block(p, block);
+  block.assign(bytes, 0);
+  p.memory.in_use += bytes;
+  return bytes;
+}
+
+void release_block(Platform& p, std::vector<uint8_t>& block) {
+  p.memory.in_use -= std::min(p.memory.in_use, block.size());
+  block.clear();
+  block.shrink_to_fit();
+}
+
+bool run_command(Platform& p, std::string_view text) {
+  std::string interpreter;
+  for (const char* name : {"COMSPEC", "SHELL"}) {
+    const std::string value = environment_variable(p, name);
+    if (!value.empty() && p.machine->program_exists(value)) {
+      interpreter = value;
+      break;
+    }
+  }
+  if (interpreter.empty() && p.machine->program_exists("/bin/sh")) interpreter = "/bin/sh";
+  if (interpreter.empty()) {
+    set_error(p, NO_COMSPEC);
+    return false;
+  }
+  if (p.display.started) p.machine->terminal_suspend();
+  p.machine->run_command(interpreter, std::string(text));
+  if (p.display.started) {
+    p.machine->terminal_resume();
+    show_plain_console(p);
+  }
+  return true;
+}
+
+void fep_on(Platform& p) { run_configured(p, "FEPON"); }
+void fep_off(Platform& p) { run_configured(p, "FEPOFF"); }
+void fep_save(Platform& p) { run_configured(p, "FEPSAVE"); }
+void fep_load(Platform& p) { run_configured(p, "FEPLOAD"); }
+
+void bell(Platform& p) {
+  if (p.machine == nullptr) return;
+  if (!p.display.started) return p.machine->write_stdout("\a");
+  // Behind a frame the terminal has not taken yet, so as not to cut into it.
+  if (!p.display.unsent.empty()) {
+    p.display.unsent += '\a';
+    return;
+  }
+  const uint8_t bel = 7;
+  if (p.machine->write_terminal(&bel, 1) != 1) p.display.unsent += '\a';
+}
+
+void show_plain_console(Platform& p) {
+  if (!p.display.started) return;
+  if (!p.keyboard.plain_console) {
+    p.machine->terminal_suspend();
+    p.machine->terminal_resume();
+  }
+  p.keyboard.plain_console = true;
+  p.display.term.valid = false;
+}
+
+void write_stdout(Platform& p, std::string_view sjis_text) {
+  if (p.machine == nullptr) return;
+  show_plain_console(p);
+  if (p.display.options.sjis_output) return p.machine->write_stdout(sjis_text);
+  p.machine->write_stdout(sjis_to_utf8(sjis_text));
+}
+
+std::string environment_variable(Platform& p, const char* name) {
+  std::string value;
+  if (p.machine == nullptr || !p.machine->getenv(name, value)) return {};
+  return value;
+}
+
+}  // namespace chat3
