@@ -24,4 +24,9 @@ bool path_writable(RunState& rs, std::string_view path);
 // A:\CHAT\..\BIN\ -> A:\BIN\ .
 std::string resolve_parent_steps(std::string_view path);
 
+// Shift-JIS aware helpers: ASCII letters upper-cased (double-byte characters untouched), and
+// the text up to and including its last "\" or ":" (empty when there is neither).
+std::string upper_ascii(std::string_view text);
+std::string_view directory_part(std::string_view path);
+
 }  // namespace chat3

@@ -14,6 +14,7 @@ struct DiskState {
   bool checking_path = false;      // a directory check runs: errors fail quietly and are forgotten
   DiskErrorHandler previous_handler;
   bool installed = false;
+  bool restart_ready = false;      // the main loop runs: an ordinary operation may be abandoned
 };
 
 }  // namespace chat3

@@ -1,0 +1,253 @@
+// Start-up, the main loop, the exit sequence, fatal errors and the restart after a disk error.
+#include "app/program.h"
+
+#include "app/command_line.h"
+#include "disk/disk_errors.h"
+#include "disk/paths.h"
+#include "files/chooser.h"
+#include "files/log.h"
+#include "files/pointer.h"
+#include "incoming/assembly.h"
+#include "incoming/members.h"
+#include "input/editor.h"
+#include "input/sending.h"
+#include "keys/key_file.h"
+#include "line/takeover.h"
+#include "screen/backscroll.h"
+#include "screen/labels.h"
+#include "screen/popups.h"
+#include "settings/environment.h"
+#include "windows/windows.h"
+
+namespace chat3 {
+namespace {
+
+constexpr std::string_view TEXT_INITIALISING = "\x8F\x89\x8A\xFA\x89\xBB\x92\x86";  // 初期化中
+constexpr std::string_view TITLE_BANNER =
+    "\x81@\x82\xA8\x82\xB5\x82\xE1\x82\xD7\x82\xE8\x82\xB5\x82\xDC\x82\xB5\x82\xE5\x81@\x89\x8F\x91\xE4\x89\xEF"
+    "\x82X\x82P(\x95\xB8)\x89\xFC  ";  // 　おしゃべりしましょ　縁台会９１(丙)改
+constexpr std::string_view TITLE_SECOND =
+    "\x83`\x83\x83\x83" "b\x83g\x83\x8B\x81[\x83\x80\x97p\x83t\x83\x8D\x83\x93\x83g\x83G\x83\x93\x83h";  // チャットルーム用フロントエンド
+constexpr int BREAK_PAUSE_MS = 200;
+
+// TEMPORARY stand-ins: the registered messages, the selection file and the aliases belong to
+// parts that are not in the tree yet. Until they land the run has no registered messages, no
+// selection lines and no aliases; nothing is read or written for them.
+void load_messages_standin(RunState&) {}
+void save_messages_standin(RunState&) {}
+void load_selection_file_standin(RunState&) {}
+void load_aliases_standin(RunState&) {}
+
+// The directory of the running program, as a DOS path ending in "\".
+void find_program_dir(RunState& rs, Machine& m) {
+  std::string host = m.executable_path();
+  const size_t slash = host.rfind('/');
+  host = slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : host.substr(0, slash));
+  std::string dos;
+  if (!dos_path_of(rs.platform, host, dos)) {
+    // Outside every drive: the files are looked for in the current directory.
+    rs.program_dir.clear();
+    clear_error(rs.platform);
+    return;
+  }
+  if (dos.empty() || (dos.back() != '\\' && dos.back() != ':')) dos += '\\';
+  rs.program_dir.assign(resolve_parent_steps(dos));
+}
+
+void show_title_screen(RunState& rs) {
+  Platform& p = rs.platform;
+  hide_cursor(p);
+  clear_screen(p);
+  open_window(p, 5, 19, 4, 42);
+  at(p, 6, 20);
+  use_reverse(rs, CYAN);
+  put_text(p, TITLE_BANNER);
+  at(p, 7, 21);
+  use_colour(rs, GREEN);
+  put_text(p, TITLE_SECOND);
+  set_normal(p);
+}
+
+void start_up(RunState& rs, Machine& m) {
+  Platform& p = rs.platform;
+  rs.saved_drive = current_drive(p);
+  rs.saved_directory.assign(current_directory(p, rs.saved_drive).view());
+  rs.owns_line = runtime_user_count(p) == 1;
+  find_program_dir(rs, m);
+  install_disk_error_handler(rs);
+  parse_command_line(rs);
+
+  load_environment(rs);
+  load_messages_standin(rs);
+  reserve_screen_save(rs);
+  install_key_strings(rs);
+  const uint16_t colour = rs.options.colour_choice;
+  if ((rs.env.monochrome == 1 && colour != 1) || colour == 2) select_monochrome_colours(rs);
+
+  show_title_screen(rs);
+  open_status_box(rs, TEXT_INITIALISING);
+
+  rs.quit_requested = false;
+  reset_labels(rs);
+  load_key_definitions(rs);
+  draw_label_row(rs);
+  apply_defaults(rs);
+  apply_command_line(rs);
+  append_extra_pattern(rs);
+  start_line(rs);
+  mouse_start(rs);
+  reserve_backscroll(rs);
+  init_line_editor(rs);
+  select_pattern(rs);
+  load_aliases_standin(rs);
+  load_selection_file_standin(rs);
+
+  hide_pointer(rs);
+  rs.incoming.incoming_line.clear();
+  reset_member_list(rs);
+  clear_member_entries(rs);
+  open_log(rs, false);
+  rs.input.echo_timeout = 5;
+  set_window_count(rs, 1);
+  for (int function : {41, 40, 39, 38})
+    if (const int label = function_label(rs, function)) unmark_label(rs, label);
+  if (const int label = function_label(rs, 37)) mark_label(rs, label);
+  show_auto_assign_label(rs);
+  show_input_prompt(rs);
+
+  close_status_box(rs);
+  show_backscroll_size(rs);
+}
+
+// Which files were open when the step began, so that a restart closes what the abandoned
+// operation left open.
+void remember_open_files(RunState& rs) {
+  for (int i = 0; i < MAX_OPEN_FILES; ++i) rs.open_at_step[i] = rs.platform.files.open[i].fd >= 0;
+}
+
+void close_abandoned_files(RunState& rs) {
+  for (int i = 0; i < MAX_OPEN_FILES; ++i)
+    if (rs.platform.files.open[i].fd >= 0 && !rs.open_at_step[i]) close_file(rs.platform, i);
+}
+
+void pause_ms(Platform& p, int ms) {
+  start_timer(p, ms);
+  while (!timer_expired(p)) idle(p, p.clock.timer_deadline);
+}
+
+// The main loop, started afresh after every disk error that abandoned an operation.
+void run_main_loop(RunState& rs) {
+  remember_open_files(rs);
+  for (;;) {
+    try {
+      main_loop(rs);
+      return;
+    } catch (const DiskErrorRestart&) {
+      rs.disk.restart_ready = false;
+      close_abandoned_files(rs);
+      restart_after_disk_error(rs);
+    }
+  }
+}
+
+}  // namespace
+
+void fatal_error(RunState&, std::string_view text) { throw FatalError{std::string(text)}; }
+
+void main_loop(RunState& rs) {
+  Platform& p = rs.platform;
+  rs.reset_environment = false;
+  rs.keyboard_mode = 0;
+  rs.quit_requested = false;
+  rs.disk.restart_ready = true;
+  show_cursor(p);
+  fep_on_if_enabled(rs);
+  for (;;) {
+    dispatch_step(rs);
+    if (rs.quit_requested) break;
+    if (take_break(p)) {
+      bell(p);
+      pause_ms(p, BREAK_PAUSE_MS);
+      bell(p);
+    }
+  }
+  rs.disk.restart_ready = false;
+  fep_off_if_enabled(rs);
+  rs.quit_requested = false;
+}
+
+void dispatch_step(RunState& rs) {
+  remember_open_files(rs);
+  show_input_prompt(rs);
+  sync_hardware_cursor(rs.platform);
+  const InputText text = edit_input_line(rs);
+  if (rs.quit_requested) return;
+  send_line_to_service(rs, text.view());
+}
+
+void restart_after_disk_error(RunState& rs) {
+  hide_pointer(rs);
+  restore_rows(rs);
+  // Every level: an abandoned nested box would otherwise keep row 22 from ever coming back.
+  while (rs.screen.popups.status_depth > 0) close_status_box(rs);
+  if (disk_error_recorded(rs)) {
+    show_pending_error(rs);
+    clear_disk_error(rs);
+  }
+}
+
+void finish_run(RunState& rs, bool hangup) {
+  Platform& p = rs.platform;
+  p.exiting = true;
+  rs.disk.restart_ready = false;
+  if (rs.environment_loaded) {
+    close_log(rs);
+    stop_line(rs);
+    mouse_end(rs);
+    save_messages_standin(rs);
+    release_backscroll(rs);
+    release_screen_save(rs);
+    remove_key_strings(rs);
+    save_environment(rs);
+    close_all_files(p);
+  }
+  if (!hangup) {
+    set_normal(p);
+    clear_screen(p);
+    erase_row_25(p);
+    at(p, 1, 1);
+    sync_hardware_cursor(p);
+    show_cursor(p);
+  }
+  set_drive(p, rs.saved_drive);
+  change_directory(p, rs.saved_directory.view());
+}
+
+int run_program(RunState& rs, Machine& m) {
+  Platform& p = rs.platform;
+  const bool start_platform = p.machine == nullptr;
+  if (start_platform) p.machine = &m;
+  try {
+    // Nothing is started or read before the usage question is answered.
+    if (show_usage_if_asked(rs)) return rs.exit_code = 0;
+    if (start_platform) platform_start(p, m);
+    bool hangup = false;
+    try {
+      start_up(rs, m);
+      run_main_loop(rs);
+    } catch (const TerminateRequest& t) {
+      hangup = t.hangup;
+    }
+    finish_run(rs, hangup);
+  } catch (const FatalError& e) {
+    p.exiting = true;
+    platform_stop(p);
+    rs.exit_code = 1;
+    write_stdout(p, e.text + "\r\n\x07");
+    return rs.exit_code;
+  }
+  platform_stop(p);
+  return rs.exit_code;
+}
+
+}  // namespace chat3

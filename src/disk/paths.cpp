@@ -1,0 +1,180 @@
+// Quiet drive and directory checks and the "\..\" resolution.
+#include "disk/paths.h"
+
+#include "app/run_state.h"
+#include "disk/disk_errors.h"
+#include "screen/popups.h"
+
+namespace chat3 {
+namespace {
+
+constexpr std::string_view TEXT_DRIVE = "\x83h\x83\x89\x83" "C\x83u";                        // ドライブ
+constexpr std::string_view TEXT_NOT_EXIST = "\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xDC\x82\xB9\x82\xF1";  // が存在しません
+constexpr std::string_view TEST_FILE = "$D$D$D$D";
+
+char upper_letter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Byte position of the first `needle` that starts on a character boundary, or npos.
+size_t find_on_boundary(std::string_view text, std::string_view needle) {
+  for (size_t i = 0; i < text.size(); i += code_size(char_at(text, i)))
+    if (text.substr(i, needle.size()) == needle) return i;
+  return std::string_view::npos;
+}
+
+std::string with_backslash(std::string_view dir) {
+  std::string s(dir);
+  if (s.empty() || s.back() != '\\') s += '\\';
+  return s;
+}
+
+// The current directory of a drive as a path from its root that ends in "\".
+std::string directory_of(const Platform& p, char drive) { return with_backslash(current_directory(p, drive).view()); }
+
+void set_pending(Platform& p, std::string_view text) {
+  clear_error(p);
+  if (!text.empty()) set_error(p, text);
+}
+
+// Writability with the test file, never touching a file of that name that someone else owns.
+void try_test_file(Platform& p, char drive) {
+  const std::string path = std::string(1, drive) + ":" + directory_of(p, drive) + std::string(TEST_FILE);
+  if (file_exists(p, path)) {
+    // Opening for update asks for write access without changing a byte.
+    const int h = open_file(p, path, OpenMode::update);
+    if (h >= 0) close_file(p, h);
+    return;
+  }
+  const int h = create_new_file(p, path);
+  if (h >= 0) {
+    close_file(p, h);
+    delete_file(p, path);
+  }
+}
+
+bool path_usable(RunState& rs, std::string_view path, bool for_writing) {
+  size_t i = 0;
+  while (i < path.size() && is_blank_char(char_at(path, i))) i += code_size(char_at(path, i));
+  size_t end = i;
+  while (end < path.size() && !(char_at(path, end) <= 0x20 || char_at(path, end) == 0x8140))
+    end += code_size(char_at(path, end));
+  const std::string_view dir = directory_part(path.substr(i, end - i));
+  char drive = current_drive(rs.platform);
+  std::string_view rest = dir;
+  if (dir.size() >= 2 && dir[1] == ':') {
+    drive = upper_letter(dir[0]);
+    rest = dir.substr(2);
+  }
+  if (!(for_writing ? drive_writable(rs, drive) : drive_readable(rs, drive))) return false;
+  return directory_exists(rs, drive, rest);
+}
+
+}  // namespace
+
+std::string upper_ascii(std::string_view text) {
+  std::string out(text);
+  for (size_t i = 0; i < out.size();) {
+    const int n = code_size(char_at(out, i));
+    if (n == 1) out[i] = upper_letter(out[i]);
+    i += n;
+  }
+  return out;
+}
+
+std::string_view directory_part(std::string_view path) {
+  size_t cut = 0;
+  for (size_t i = 0; i < path.size();) {
+    const KeyCode c = char_at(path, i);
+    i += code_size(c);
+    if (c == '\\' || c == ':') cut = i;
+  }
+  return path.substr(0, cut);
+}
+
+int drive_status(RunState& rs, char letter) {
+  Platform& p = rs.platform;
+  letter = upper_letter(letter);
+  if (letter < 'A' || letter > 'Z') letter = current_drive(p);
+  const char d0 = current_drive(p);
+  clear_error(p);
+  rs.disk.disk_error_code = 0;
+  if (!set_drive(p, letter) || current_drive(p) != letter) {
+    if (current_drive(p) != d0) set_drive(p, d0);
+    std::string text(TEXT_DRIVE);
+    text += '(';
+    text += letter;
+    text += ":)";
+    text += TEXT_NOT_EXIST;
+    set_pending(p, text);
+    return DRIVE_MISSING;
+  }
+  rs.disk.checking_drive = true;
+  try_test_file(p, letter);
+  rs.disk.checking_drive = false;
+  int status = DRIVE_DISK_ERROR;
+  switch (rs.disk.disk_error_code) {
+    case 0: status = DRIVE_OK; break;
+    case 1: status = DRIVE_WRITE_PROTECTED; break;
+    case 2:
+    case 3: status = DRIVE_MISSING; break;
+    default: break;
+  }
+  set_pending(p, rs.disk.disk_error_text.view());
+  set_drive(p, d0);
+  clear_disk_error(rs);
+  return status;
+}
+
+bool drive_readable(RunState& rs, char letter) {
+  const int s = drive_status(rs, letter);
+  return s == DRIVE_OK || s == DRIVE_WRITE_PROTECTED;
+}
+
+bool drive_writable(RunState& rs, char letter) { return drive_status(rs, letter) == DRIVE_OK; }
+
+bool directory_exists(RunState& rs, char drive, std::string_view rest) {
+  Platform& p = rs.platform;
+  rs.disk.checking_path = true;
+  const char d0 = current_drive(p);
+  const std::string p0 = directory_of(p, d0);
+  rs.disk.checking_path = false;
+
+  drive = upper_letter(drive);
+  std::string target = (!rest.empty() && rest[0] == '\\') ? std::string(rest) : directory_of(p, drive) + std::string(rest);
+  target = upper_ascii(with_backslash(target));
+
+  set_drive(p, drive);
+  const std::string p1 = directory_of(p, drive);
+  // The host takes the path without its closing "\" (the root excepted).
+  const std::string request = target.size() > 1 ? target.substr(0, target.size() - 1) : target;
+  const bool exists = change_directory(p, request) && directory_of(p, drive) == target;
+  std::string result;
+  if (!exists) result = "(" + std::string(rest) + ")" + std::string(TEXT_NOT_EXIST);
+
+  rs.disk.checking_path = true;
+  change_directory(p, p1.size() > 1 ? p1.substr(0, p1.size() - 1) : p1);
+  set_drive(p, d0);
+  change_directory(p, p0.size() > 1 ? p0.substr(0, p0.size() - 1) : p0);
+  rs.disk.checking_path = false;
+
+  set_pending(p, result);
+  return exists;
+}
+
+bool path_readable(RunState& rs, std::string_view path) { return path_usable(rs, path, false); }
+
+bool path_writable(RunState& rs, std::string_view path) { return path_usable(rs, path, true); }
+
+std::string resolve_parent_steps(std::string_view path) {
+  constexpr std::string_view STEP = "\\..\\";
+  std::string s(path);
+  for (size_t n; (n = find_on_boundary(s, STEP)) != std::string::npos;) {
+    const std::string_view before = std::string_view(s).substr(0, n);
+    std::string head(directory_part(before));
+    // At a root there is no name to remove: the root stays.
+    if (head.size() == before.size()) head += '\\';
+    s = head + s.substr(n + STEP.size());
+  }
+  return s;
+}
+
+}  // namespace chat3

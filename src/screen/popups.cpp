@@ -1,0 +1,240 @@
+// Pop-up boxes and the small screen, key and clock helpers.
+#include "screen/popups.h"
+
+#include "app/program.h"
+#include "app/run_state.h"
+#include "files/pointer.h"
+
+namespace chat3 {
+namespace {
+
+constexpr std::string_view WIDE_BLANK = "\x81@";                 // 　
+constexpr std::string_view TEXT_REGISTERED = "\x93o\x98^";       // 登録
+constexpr std::string_view TEXT_DELETED = "\x8D\xED\x8F\x9C";    // 削除
+constexpr std::string_view TEXT_VRAM_ERROR =
+    "\x82u\x82q\x82`\x82l\x91\xDE\x94\xF0\x83G\x83\x89\x81[";  // ＶＲＡＭ退避エラー
+constexpr std::string_view TEXT_NO_MEMORY =
+    "\x83\x81\x83\x82\x83\x8A\x95s\x91\xAB\x82\xC5\x8BN\x93\xAE\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81"
+    "B";  // メモリ不足で起動できません。
+
+constexpr size_t SCREEN_SAVE_BYTES = SCREEN_ROWS * 2 * SCREEN_COLS;  // 4000
+constexpr int MESSAGE_MS = 1000;
+constexpr int NOTICE_MS = 500;
+
+// Waits on the 55 ms timer; keys and line bytes that arrive meanwhile stay queued.
+void wait_timer(Platform& p, int ms) {
+  start_timer(p, ms);
+  while (!timer_expired(p)) idle(p, p.clock.timer_deadline);
+}
+
+// "　" text "　" from the text cursor.
+void put_boxed(Platform& p, std::string_view text) {
+  put_text(p, WIDE_BLANK);
+  put_text(p, text);
+  put_text(p, WIDE_BLANK);
+}
+
+}  // namespace
+
+void select_monochrome_colours(RunState& rs) { rs.screen.popups.monochrome_set = true; }
+
+uint8_t colour_attr(const RunState& rs, uint8_t colour) {
+  colour &= 0x07;
+  if (rs.screen.popups.monochrome_set && (colour == GREEN || colour == CYAN || colour == YELLOW)) return WHITE;
+  return colour;
+}
+
+uint8_t reverse_attr(const RunState& rs, uint8_t colour) { return static_cast<uint8_t>(colour_attr(rs, colour) << 4); }
+
+void use_colour(RunState& rs, uint8_t colour) { set_attribute(rs.platform, colour_attr(rs, colour)); }
+
+void use_reverse(RunState& rs, uint8_t colour) { set_attribute(rs.platform, reverse_attr(rs, colour)); }
+
+uint8_t list_colour(const RunState& rs) { return rs.screen.popups.monochrome_set ? WHITE : 0x30; }
+
+int box_width(int len) { return len + 4; }
+
+int box_left(int len) {
+  const int left = (78 - box_width(len)) / 2;
+  return left < 1 ? 1 : left;
+}
+
+void open_status_box(RunState& rs, std::string_view text) {
+  auto& s = rs.screen.popups;
+  Platform& p = rs.platform;
+  if (++s.status_depth > 1) return;
+  hide_pointer(rs);
+  s.status_row = save_row(p, 22);
+  at(p, 22, box_left(static_cast<int>(text.size())));
+  put_char(p, ' ');
+  hide_cursor(p);
+  set_attribute(p, BUSY_ATTR);
+  put_boxed(p, text);
+  set_normal(p);
+}
+
+void close_status_box(RunState& rs) {
+  auto& s = rs.screen.popups;
+  show_cursor(rs.platform);
+  if (s.status_depth == 0) return;
+  if (s.status_depth == 1) restore_row(rs.platform, 22, s.status_row);
+  --s.status_depth;
+}
+
+void message_box(RunState& rs, std::string_view text) {
+  Platform& p = rs.platform;
+  hide_pointer(rs);
+  hide_cursor(p);
+  const RowCells rows[3] = {save_row(p, 21), save_row(p, 22), save_row(p, 23)};
+  bell(p);
+  const int len = static_cast<int>(text.size());
+  const int first = box_left(len) + 1;
+  set_attribute(p, MESSAGE_ATTR);
+  at(p, 21, first);
+  blank_columns(p, box_width(len));
+  at(p, 22, first);
+  put_boxed(p, text);
+  at(p, 23, first);
+  blank_columns(p, box_width(len));
+  set_normal(p);
+  wait_timer(p, MESSAGE_MS);
+  for (int i = 0; i < 3; ++i) restore_row(p, 21 + i, rows[i]);
+}
+
+void show_pending_error(RunState& rs) { message_box(rs, std::string(pending_error(rs.platform))); }
+
+void short_notice(RunState& rs, std::string_view text) {
+  open_status_box(rs, text);
+  wait_timer(rs.platform, NOTICE_MS);
+  close_status_box(rs);
+}
+
+void notice_registered(RunState& rs) { short_notice(rs, TEXT_REGISTERED); }
+
+void notice_deleted(RunState& rs) { short_notice(rs, TEXT_DELETED); }
+
+void reserve_screen_save(RunState& rs) {
+  auto& s = rs.screen.popups;
+  if (s.save_reserved) return;
+  if (!allocate_block(rs.platform, SCREEN_SAVE_BYTES, s.screen_save)) fatal_error(rs, TEXT_NO_MEMORY);
+  s.save_reserved = true;
+}
+
+void release_screen_save(RunState& rs) {
+  auto& s = rs.screen.popups;
+  if (!s.save_reserved) return;
+  release_block(rs.platform, s.screen_save);
+  s.save_reserved = false;
+  s.rows_saved = false;
+}
+
+void save_rows(RunState& rs, int first, int count) {
+  auto& s = rs.screen.popups;
+  if (s.rows_saved || count > SCREEN_ROWS || count < 0 || first < 1 || first + count - 1 > SCREEN_ROWS)
+    fatal_error(rs, TEXT_VRAM_ERROR);
+  // A pop-up used without the start-up (a tool, a test) gets the area on first use.
+  reserve_screen_save(rs);
+  for (int i = 0; i < count; ++i) {
+    const RowCells cells = save_row(rs.platform, first + i);
+    std::copy(cells.begin(), cells.end(), s.screen_save.begin() + i * cells.size());
+  }
+  s.saved_first_row = static_cast<uint16_t>(first);
+  s.saved_row_count = static_cast<uint16_t>(count);
+  s.rows_saved = true;
+}
+
+void restore_rows(RunState& rs) {
+  auto& s = rs.screen.popups;
+  if (!s.rows_saved) return;
+  for (int i = 0; i < s.saved_row_count; ++i) {
+    RowCells cells;
+    std::copy_n(s.screen_save.begin() + i * cells.size(), cells.size(), cells.begin());
+    restore_row(rs.platform, s.saved_first_row + i, cells);
+  }
+  s.rows_saved = false;
+}
+
+FittedLine fit_line(std::string_view text, int width) {
+  FittedLine out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const KeyCode c = char_at(text, i);
+    const int bytes = code_size(c);
+    int columns = 1;
+    if (bytes == 2) {
+      columns = 2;
+    } else if (c == '\t') {
+      columns = 8 - (out.piece.size() + 1) % 8;
+    } else if (c <= 31) {
+      ++i;
+      continue;
+    }
+    if (static_cast<int>(out.piece.size()) + columns > width) break;
+    if (c == '\t') {
+      for (int k = 0; k < columns; ++k) out.piece.append_char(' ');
+    } else {
+      out.piece.append_char(c);
+    }
+    i += bytes;
+  }
+  out.rest = text.substr(i);
+  return out;
+}
+
+void flush_typeahead(RunState& rs) {
+  Platform& p = rs.platform;
+  int quiet = 0;
+  while (quiet < 4) {
+    pump(p);
+    KeyCode key = 0;
+    quiet = poll_key(p, key) ? 0 : quiet + 1;
+  }
+}
+
+bool escape_pressed(RunState& rs) {
+  pump(rs.platform);
+  KeyCode key = 0;
+  return poll_key(rs.platform, key) && key == 27;
+}
+
+long seconds_now(RunState& rs) {
+  int h = 0, m = 0, s = 0;
+  get_time(rs.platform, h, m, s);
+  return h * 3600L + m * 60L + s;
+}
+
+long seconds_between(long start, long now) {
+  const long d = now - start;
+  return d < 0 ? d + 86400 : d;
+}
+
+long seconds_since(RunState& rs, long start) { return seconds_between(start, seconds_now(rs)); }
+
+std::string two_digits(long n) {
+  std::string s = std::to_string(n);
+  return s.size() == 1 ? "0" + s : s;
+}
+
+std::string_view trim_blanks(std::string_view text) {
+  size_t begin = 0;
+  while (begin < text.size() && is_separator(char_at(text, begin))) begin += code_size(char_at(text, begin));
+  size_t end = begin;
+  for (size_t i = begin; i < text.size();) {
+    const KeyCode c = char_at(text, i);
+    i += code_size(c);
+    if (!is_separator(c)) end = i;
+  }
+  return text.substr(begin, end - begin);
+}
+
+bool is_blank_char(KeyCode code) { return code == 0x20 || code == 0x8140; }
+
+void fep_on_if_enabled(RunState& rs) {
+  if (rs.env.fep_control == 1) fep_on(rs.platform);
+}
+
+void fep_off_if_enabled(RunState& rs) {
+  if (rs.env.fep_control == 1) fep_off(rs.platform);
+}
+
+}  // namespace chat3
