@@ -33,15 +33,16 @@ struct OpenFile {
   char drive = 0;
   std::string host_path;
   bool utf8 = false;        // read as UTF-8, handed out as Shift-JIS lines
-  std::string buffer;       // read-ahead
+  std::string buffer;       // read mode: the whole file, as the host holds it
   size_t buffer_pos = 0;
+  size_t text_end = 0;      // read mode: end of the text (a final end-of-file mark 0x1A excluded)
   bool eof = false;
 };
 
 // The operating system's critical-error report.
 struct DiskErrorReport {
   uint8_t code = 0;   // 0x00 write-protected, 0x02 not ready, 0x0A write fault, 0x0B read fault
-  char drive = 0;
+  char drive = 0;     // the drive letter, 'A' to 'Z'
   bool not_disk = false, fail_allowed = true, ignore_allowed = true;
 };
 enum class DiskErrorAction : uint8_t { ignore, retry, fail };
@@ -50,6 +51,7 @@ using DiskErrorHandler = std::function<DiskErrorAction(const DiskErrorReport&)>;
 struct FindState {
   std::vector<std::string> names;  // host names still to hand out
   std::string host_dir;
+  char drive = 0;
   std::string pattern;
   uint8_t attributes = 0;
   size_t next = 0;
@@ -60,7 +62,10 @@ struct FindEntry {
   uint16_t date = 0, time = 0;
   uint32_t size = 0;
 };
+constexpr uint8_t ATTR_READ_ONLY = 0x01;
+constexpr uint8_t ATTR_HIDDEN = 0x02;  // host names beginning with "."
 constexpr uint8_t ATTR_DIRECTORY = 0x10;
+constexpr uint8_t ATTR_ARCHIVE = 0x20;
 
 struct Files {
   std::array<Drive, 26> drives{};

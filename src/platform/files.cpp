@@ -1,0 +1,420 @@
+// DOS files over the host: handles, text lines, records, the pending error and the
+// critical-error reports.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/charset.h"
+#include "platform/files_internal.h"
+#include "platform/platform.h"
+
+namespace chat3 {
+
+using namespace files_detail;
+
+namespace files_detail {
+
+bool is_write_op(FileOp op) {
+  return op == FileOp::open_write || op == FileOp::create || op == FileOp::write || op == FileOp::remove ||
+         op == FileOp::make_dir;
+}
+
+int injected_fault(Platform& p, FileOp op, char drive, const std::string& host) {
+  // A write-protected drive refuses before the host is asked, like the diskette's tab.
+  const Drive* d = drive_of(p, drive);
+  const int fault = p.machine ? p.machine->file_fault(op, host) : 0;
+  if (fault) return fault;
+  if (d && d->read_only && is_write_op(op)) return EROFS;
+  return 0;
+}
+
+int media_code(const Platform& p, char drive, FileOp op, int err, const std::string& host) {
+  switch (err) {
+    case EROFS: return 0x00;
+    case ENOMEDIUM: case ENODEV: case ENXIO: return 0x02;
+    case EIO: return is_write_op(op) ? 0x0A : 0x0B;
+    case ENOENT: {
+      const Drive* d = drive_of(p, drive);
+      if (!d) return -1;
+      if (host == d->host_root) return 0x02;
+      struct stat st {};
+      if (stat(d->host_root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0x02;
+      return -1;
+    }
+    default: return -1;
+  }
+}
+
+DiskErrorAction report_media_error(Platform& p, char drive, uint8_t code) {
+  if (!p.files.on_disk_error) return DiskErrorAction::fail;
+  DiskErrorReport r;
+  r.code = code;
+  r.drive = drive;
+  r.not_disk = false;
+  r.fail_allowed = true;
+  r.ignore_allowed = true;
+  return p.files.on_disk_error(r);
+}
+
+void set_media_text(Platform& p, uint8_t code) {
+  switch (code) {
+    case 0x00: set_error(p, TEXT_WRITE_PROTECTED); break;
+    case 0x02: set_error(p, TEXT_NOT_READY); break;
+    case 0x0A: set_error(p, TEXT_WRITE_FAULT); break;
+    default: set_error(p, TEXT_READ_FAULT); break;
+  }
+}
+
+void set_errno_error(Platform& p, int err, FileOp op, const std::string& host) {
+  switch (err) {
+    case ENOENT: {
+      if (op == FileOp::list || op == FileOp::change_dir || op == FileOp::make_dir) {
+        set_error(p, TEXT_BAD_PATH);
+        return;
+      }
+      // A missing file in an existing directory, or a directory on the way that is missing.
+      const size_t slash = host.rfind('/');
+      const std::string dir = slash == 0 ? "/" : host.substr(0, slash);
+      struct stat st {};
+      const bool dir_ok = stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      set_error(p, dir_ok && op != FileOp::create ? TEXT_NO_FILE : TEXT_BAD_PATH);
+      return;
+    }
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: set_error(p, TEXT_BAD_PATH); return;
+    case EEXIST: set_error(p, TEXT_EXISTS); return;
+    case EACCES: case EPERM: case EISDIR: set_error(p, TEXT_ACCESS_DENIED); return;
+    case ENOSPC: case EDQUOT: set_error(p, TEXT_DISK_FULL); return;
+    case EMFILE: case ENFILE: set_error(p, TEXT_TOO_MANY_FILES); return;
+    case EFBIG: set_error(p, TEXT_TOO_BIG); return;
+    case ENOTEMPTY: set_error(p, TEXT_NOT_EMPTY); return;
+    default: set_error(p, TEXT_FILE_ERROR); return;
+  }
+}
+
+}  // namespace files_detail
+
+namespace {
+
+constexpr size_t READ_CHUNK = 65536;
+constexpr size_t MAX_READ_FILE = 64u << 20;  // a text file to view, never a disk image
+
+OpenFile* file_of(Platform& p, int h) {
+  if (h < 0 || h >= MAX_OPEN_FILES) return nullptr;
+  OpenFile& f = p.files.open[h];
+  return f.fd >= 0 ? &f : nullptr;
+}
+
+OpenFile* readable(Platform& p, int h) {
+  OpenFile* f = file_of(p, h);
+  if (!f) {
+    set_error(p, TEXT_BAD_HANDLE);
+    return nullptr;
+  }
+  return f;
+}
+
+OpenFile* writable(Platform& p, int h) {
+  OpenFile* f = readable(p, h);
+  if (f && f->mode == OpenMode::read) {
+    set_error(p, TEXT_WRONG_MODE);
+    return nullptr;
+  }
+  return f;
+}
+
+// Loads the whole file of a read handle; false with the pending error set.
+bool load(Platform& p, OpenFile& f) {
+  f.buffer.clear();
+  std::string chunk(READ_CHUNK, '\0');
+  for (;;) {
+    const int n = host_call(p, FileOp::read, f.drive, f.host_path,
+                            [&] { return static_cast<int>(::read(f.fd, chunk.data(), chunk.size())); });
+    if (n == HOST_IGNORED || n == 0) break;
+    if (n == HOST_FAILED) set_errno_error(p, errno, FileOp::read, f.host_path);
+    if (n < 0) return false;
+    if (f.buffer.size() + n > MAX_READ_FILE) {
+      set_error(p, TEXT_TOO_BIG);
+      return false;
+    }
+    f.buffer.append(chunk.data(), n);
+  }
+  f.text_end = f.buffer.size();
+  if (f.text_end > 0 && f.buffer[f.text_end - 1] == '\x1A') --f.text_end;
+  f.utf8 = looks_like_utf8(f.buffer);
+  f.buffer_pos = 0;
+  return true;
+}
+
+void release(OpenFile& f) {
+  if (f.fd >= 0) ::close(f.fd);
+  f = OpenFile{};
+}
+
+// One line [start, end) of a read handle as the program gets it: CR dropped, UTF-8 converted.
+bool hand_out(Platform& p, const OpenFile& f, size_t start, size_t end, LineText& line) {
+  if (end > start && f.buffer[end - 1] == '\r') --end;
+  std::string_view raw(f.buffer.data() + start, end - start);
+  std::string converted;
+  if (f.utf8) {
+    if (start == 0 && raw.substr(0, 3) == "\xEF\xBB\xBF") raw.remove_prefix(3);
+    converted = utf8_to_sjis(raw);
+    raw = converted;
+  }
+  if (raw.size() > static_cast<size_t>(MAX_TEXT_LINE)) {
+    set_error(p, TEXT_LONG_LINE);
+    return false;
+  }
+  line.assign(raw);
+  return true;
+}
+
+int open_with(Platform& p, std::string_view path, OpenMode mode, int flags, FileOp op) {
+  Resolved r;
+  if (!resolve(p, path, r)) {
+    set_error(p, TEXT_BAD_DRIVE);
+    return -1;
+  }
+  int h = 0;
+  while (h < MAX_OPEN_FILES && p.files.open[h].fd >= 0) ++h;
+  if (h == MAX_OPEN_FILES) {
+    set_error(p, TEXT_TOO_MANY_FILES);
+    return -1;
+  }
+  const int fd = host_call(p, op, r.drive, r.host, [&] { return ::open(r.host.c_str(), flags | O_CLOEXEC, 0666); });
+  if (fd == HOST_FAILED) set_errno_error(p, errno, op, r.host);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    set_error(p, TEXT_ACCESS_DENIED);
+    return -1;
+  }
+  OpenFile& f = p.files.open[h];
+  f = OpenFile{};
+  f.fd = fd;
+  f.mode = mode;
+  f.drive = r.drive;
+  f.host_path = r.host;
+  if (mode == OpenMode::read && !load(p, f)) {
+    release(f);
+    return -1;
+  }
+  if (mode == OpenMode::append) lseek(fd, 0, SEEK_END);
+  return h;
+}
+
+}  // namespace
+
+bool error_pending(const Platform& p) { return p.files.error; }
+std::string_view pending_error(const Platform& p) { return p.files.pending_error.view(); }
+
+void clear_error(Platform& p) {
+  p.files.error = false;
+  p.files.pending_error.clear();
+}
+
+void set_error(Platform& p, std::string_view text) {
+  // Cut to the capacity on a character boundary.
+  size_t n = 0;
+  while (n < text.size()) {
+    const size_t k = is_lead_byte(static_cast<uint8_t>(text[n])) && n + 1 < text.size() ? 2 : 1;
+    if (n + k > decltype(p.files.pending_error)::capacity) break;
+    n += k;
+  }
+  p.files.pending_error.assign(text.substr(0, n));
+  p.files.error = true;
+}
+
+int open_file(Platform& p, std::string_view path, OpenMode mode) {
+  switch (mode) {
+    case OpenMode::read: return open_with(p, path, mode, O_RDONLY, FileOp::open_read);
+    case OpenMode::write: return open_with(p, path, mode, O_WRONLY | O_CREAT | O_TRUNC, FileOp::create);
+    case OpenMode::append: return open_with(p, path, mode, O_WRONLY | O_CREAT, FileOp::open_write);
+    case OpenMode::update: return open_with(p, path, mode, O_RDWR, FileOp::open_write);
+  }
+  return -1;
+}
+
+int create_new_file(Platform& p, std::string_view path) {
+  return open_with(p, path, OpenMode::write, O_WRONLY | O_CREAT | O_EXCL, FileOp::create);
+}
+
+bool read_line(Platform& p, int h, LineText& line) {
+  OpenFile* f = readable(p, h);
+  if (!f) return false;
+  if (f->mode != OpenMode::read) {
+    set_error(p, TEXT_WRONG_MODE);
+    return false;
+  }
+  if (f->buffer_pos >= f->text_end) {
+    f->eof = true;
+    return false;
+  }
+  const size_t start = f->buffer_pos;
+  const size_t lf = f->buffer.find('\n', start);
+  const size_t end = lf == std::string::npos || lf >= f->text_end ? f->text_end : lf;
+  f->buffer_pos = end < f->text_end ? end + 1 : f->text_end;  // a refused line is passed over
+  return hand_out(p, *f, start, end, line);
+}
+
+bool read_previous_line(Platform& p, int h, LineText& line) {
+  OpenFile* f = readable(p, h);
+  if (!f) return false;
+  if (f->mode != OpenMode::read) {
+    set_error(p, TEXT_WRONG_MODE);
+    return false;
+  }
+  size_t end = std::min(f->buffer_pos, f->text_end);
+  if (end == 0) return false;
+  f->eof = false;
+  if (f->buffer[end - 1] == '\n') --end;
+  size_t start = end;
+  while (start > 0 && f->buffer[start - 1] != '\n') --start;
+  f->buffer_pos = start;
+  return hand_out(p, *f, start, end, line);
+}
+
+bool write_text(Platform& p, int h, std::string_view bytes) {
+  OpenFile* f = writable(p, h);
+  if (!f) return false;
+  while (!bytes.empty()) {
+    const int k = host_call(p, FileOp::write, f->drive, f->host_path,
+                            [&] { return static_cast<int>(::write(f->fd, bytes.data(), bytes.size())); });
+    if (k == HOST_IGNORED) return true;
+    if (k == HOST_FAILED) set_errno_error(p, errno, FileOp::write, f->host_path);
+    if (k < 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(k));
+  }
+  return true;
+}
+
+bool write_line(Platform& p, int h, std::string_view text) {
+  std::string s(text);
+  s += "\r\n";
+  return write_text(p, h, s);  // one write: a line is on the disk whole or not at all
+}
+
+int read_bytes(Platform& p, int h, void* buf, int n) {
+  OpenFile* f = readable(p, h);
+  if (!f || n < 0) return -1;
+  if (f->mode == OpenMode::read) {
+    const size_t k = std::min<size_t>(n, f->buffer.size() - std::min(f->buffer_pos, f->buffer.size()));
+    std::copy_n(f->buffer.data() + f->buffer_pos, k, static_cast<char*>(buf));
+    f->buffer_pos += k;
+    return static_cast<int>(k);
+  }
+  const int k = host_call(p, FileOp::read, f->drive, f->host_path,
+                          [&] { return static_cast<int>(::read(f->fd, buf, n)); });
+  if (k == HOST_IGNORED) return 0;
+  if (k == HOST_FAILED) set_errno_error(p, errno, FileOp::read, f->host_path);
+  return k < 0 ? -1 : k;
+}
+
+bool seek_file(Platform& p, int h, int64_t position) {
+  OpenFile* f = readable(p, h);
+  if (!f) return false;
+  if (position < 0) {
+    set_error(p, TEXT_FILE_ERROR);
+    return false;
+  }
+  if (f->mode == OpenMode::read) {
+    f->buffer_pos = std::min<size_t>(position, f->buffer.size());
+    f->eof = false;
+    return true;
+  }
+  if (lseek(f->fd, position, SEEK_SET) < 0) {
+    set_errno_error(p, errno, FileOp::read, f->host_path);
+    return false;
+  }
+  return true;
+}
+
+int64_t file_size(Platform& p, int h) {
+  OpenFile* f = readable(p, h);
+  if (!f) return -1;
+  if (f->mode == OpenMode::read) return static_cast<int64_t>(f->buffer.size());
+  struct stat st {};
+  if (fstat(f->fd, &st) != 0) {
+    set_errno_error(p, errno, FileOp::read, f->host_path);
+    return -1;
+  }
+  return st.st_size;
+}
+
+int64_t file_position(Platform& p, int h) {
+  OpenFile* f = readable(p, h);
+  if (!f) return -1;
+  if (f->mode == OpenMode::read) return static_cast<int64_t>(f->buffer_pos);
+  return lseek(f->fd, 0, SEEK_CUR);
+}
+
+bool truncate_file(Platform& p, int h) {
+  OpenFile* f = writable(p, h);
+  if (!f) return false;
+  const off_t at = lseek(f->fd, 0, SEEK_CUR);
+  const int rc = host_call(p, FileOp::write, f->drive, f->host_path, [&] { return ftruncate(f->fd, at); });
+  if (rc == HOST_IGNORED) return true;
+  if (rc == HOST_FAILED) set_errno_error(p, errno, FileOp::write, f->host_path);
+  return rc >= 0;
+}
+
+void close_file(Platform& p, int h) {
+  OpenFile* f = file_of(p, h);
+  if (!f) {
+    set_error(p, TEXT_CLOSE_UNOPENED);
+    return;
+  }
+  const bool wrote = f->mode != OpenMode::read;
+  const int rc = ::close(f->fd);
+  const int err = errno;
+  const std::string host = f->host_path;
+  f->fd = -1;
+  release(*f);
+  // Some file systems report a failed write only when the file is closed.
+  if (rc != 0 && wrote && err != EINTR) set_errno_error(p, err, FileOp::write, host);
+}
+
+void close_all_files(Platform& p) {
+  for (int h = 0; h < MAX_OPEN_FILES; ++h)
+    if (file_of(p, h)) close_file(p, h);
+}
+
+bool end_of_file(Platform& p, int h) {
+  OpenFile* f = readable(p, h);
+  if (!f) return true;
+  if (f->mode == OpenMode::read) return f->buffer_pos >= f->text_end;
+  struct stat st {};
+  return fstat(f->fd, &st) == 0 && lseek(f->fd, 0, SEEK_CUR) >= st.st_size;
+}
+
+bool delete_file(Platform& p, std::string_view path) {
+  Resolved r;
+  if (!resolve(p, path, r)) {
+    set_error(p, TEXT_BAD_DRIVE);
+    return false;
+  }
+  const int rc = host_call(p, FileOp::remove, r.drive, r.host, [&] {
+    struct stat st {};
+    if (lstat(r.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return -1;
+    }
+    return unlink(r.host.c_str());
+  });
+  if (rc == HOST_FAILED) set_errno_error(p, errno, FileOp::remove, r.host);
+  return rc >= 0;
+}
+
+bool file_exists(Platform& p, std::string_view path) {
+  Resolved r;
+  if (!resolve(p, path, r)) return false;
+  if (injected_fault(p, FileOp::list, r.drive, r.host)) return false;
+  struct stat st {};
+  return stat(r.host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace chat3
