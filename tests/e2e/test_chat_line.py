@@ -1,0 +1,163 @@
+"""Chatting over the line: a typed Japanese line reaches the room in Shift-JIS with CR alone,
+its broadcast comes back as the user's own line, and the echo never shows. Over an owned
+line (chatroom --link), the parent's line (chatroom --exec) and C-Kermit's REDIRECT."""
+
+import os
+import re
+import shutil
+import struct
+import tempfile
+import unittest
+
+from harness import Chat3Session, ExecRoom, Pane, Room, default_build_dir, main, REPO
+
+TEXT = "こんにちは、みなさん"
+HANDLE = "まさる"
+
+
+def chat_env(echo_on: bool) -> bytes:
+    """A CHAT.ENV with the usual settings; echo_mode 0 when the service echoes."""
+    block = bytearray(512)
+
+    def num(offset, value):
+        struct.pack_into("<H", block, offset, value)
+
+    def text(offset, capacity, value: bytes):
+        struct.pack_into("<HH", block, offset, len(value), 0)
+        block[offset + 4:offset + 4 + len(value)] = value
+
+    num(6, 1)     # show_commands
+    num(8, 0)     # bell_mode: quiet
+    num(10, 1)    # add_honorific
+    num(12, 0)    # log_mode: no log file
+    num(14, 1)    # auto_assign
+    text(190, 80, "(,) [::] ～<>".encode("cp932"))
+    num(298, 2)   # delimiter_index: [::]
+    num(300, 0)   # time_mode
+    num(302, 0 if echo_on else 1)
+    num(304, 200)
+    num(306, 1)
+    return bytes(block)
+
+
+def install_env(session_dir, echo_on):
+    with open(os.path.join(session_dir, "CHAT.ENV"), "wb") as f:
+        f.write(chat_env(echo_on))
+
+
+def display_rows(s):
+    return s.screen()[:21]
+
+
+class ChatOverTheLine(unittest.TestCase):
+    def chat(self, s, room, echo_on):
+        s.wait_for("入力＞", timeout=10, row=22)
+        s.type(TEXT)
+        s.wait_for(TEXT, row=22)
+        s.send_keys("Enter")
+        sent = TEXT.encode("cp932") + b"\r"
+        data = room.wait_recorded(sent)
+        # CR alone: no line feed follows what chat3 sent.
+        self.assertNotIn(sent + b"\n", room.recorded())
+        # The broadcast of the user's own line shows in the display area.
+        s.wait_for(re.compile(re.escape(HANDLE) + r".*" + re.escape(TEXT)))
+        self.assertNotIn(TEXT, s.row(22))
+        if echo_on:
+            # The echo is swallowed: no row shows the bare echoed text.
+            bare = [r for r in display_rows(s) if r.strip() == TEXT]
+            self.assertEqual(bare, [], "\n".join(s.screen()))
+        shown = [r for r in display_rows(s) if TEXT in r]
+        self.assertEqual(len(shown), 1, "\n".join(s.screen()))
+
+    def quit(self, s):
+        s.send_keys("F10")
+        s.wait_for("終了", timeout=5)
+        s.send_keys("Enter")
+        return s.wait_exit(10)
+
+    def run_room(self, room_cls, echo_on):
+        args = ("--echo", "on") if echo_on else ()
+        with room_cls(*args, quiet=True) as room:
+            program = tempfile.mkdtemp(prefix="chat3-prog-")
+            try:
+                install_env(program, echo_on)
+                with Chat3Session(program_dir=program, line=room) as s:
+                    self.chat(s, room, echo_on)
+                    self.assertEqual(self.quit(s), 0)
+            finally:
+                shutil.rmtree(program, ignore_errors=True)
+
+    def test_owned_line(self):
+        self.run_room(Room, echo_on=False)
+
+    def test_owned_line_with_echo(self):
+        self.run_room(Room, echo_on=True)
+
+    def test_parents_line(self):
+        self.run_room(ExecRoom, echo_on=False)
+
+    def test_parents_line_with_echo(self):
+        self.run_room(ExecRoom, echo_on=True)
+
+
+class KermitAsTheParent(unittest.TestCase):
+    """C-Kermit holds the room's line and hands it to chat3 with REDIRECT."""
+
+    def test_kermit_redirect(self):
+        if not shutil.which("kermit"):
+            self.skipTest("C-Kermit is not installed")
+        build = default_build_dir()
+        with Room("--echo", "on", quiet=True) as room:
+            work = tempfile.mkdtemp(prefix="chat3-kermit-")
+            try:
+                program = os.path.join(work, "program")
+                os.makedirs(program)
+                shutil.copy2(os.path.join(build, "chat3"), program)
+                for name in os.listdir(os.path.join(REPO, "data")):
+                    src = os.path.join(build, name)
+                    shutil.copy2(src if os.path.exists(src) else os.path.join(REPO, "data", name),
+                                 program)
+                install_env(program, echo_on=True)
+                script = os.path.join(work, "setup.ksc")
+                with open(script, "w") as f:
+                    f.write("set carrier-watch off\n")
+                    f.write("set modem type none\n")
+                    f.write("set line %s\n" % room.link)
+                    f.write("set speed 9600\n")
+                    f.write("set flow none\n")
+                    f.write("set prompt {K> }\n")
+                with Pane(["kermit", "-Y", "-C", "take %s" % script], cwd=program) as k:
+                    k.wait_for("K> ", timeout=10)
+                    k.type("redirect ./chat3")
+                    k.send_keys("Enter")
+                    k.wait_for("入力＞", timeout=15, row=22)
+                    k.type(TEXT)
+                    k.send_keys("Enter")
+                    room.wait_recorded(TEXT.encode("cp932") + b"\r")
+                    k.wait_for(re.compile(re.escape(HANDLE) + r".*" + re.escape(TEXT)))
+                    bare = [r for r in k.screen()[:21] if r.strip() == TEXT]
+                    self.assertEqual(bare, [])
+                    k.send_keys("F10")
+                    k.wait_for("終了", timeout=5)
+                    k.send_keys("Enter")
+                    k.wait_for("K> ", timeout=10)
+                    # Kermit's connection still works: the room answers a command sent on it.
+                    before = len(room.recorded())
+                    k.type("output /U\\13")
+                    k.send_keys("Enter")
+                    k.wait_for("K> ", timeout=5)
+                    room.wait_recorded(b"/U\r")
+                    self.assertGreater(len(room.recorded()), before)
+                    k.type("input 5 {以上}")
+                    k.send_keys("Enter")
+                    k.type("echo \\v(status)")
+                    k.send_keys("Enter")
+                    k.wait_for(re.compile(r"^0\s*$", re.M), timeout=8)
+                    k.type("exit")
+                    k.send_keys("Enter")
+            finally:
+                shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
