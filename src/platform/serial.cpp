@@ -53,6 +53,22 @@ std::string device_for_port(Platform& p, int port) {
   return port == 0 ? "/dev/ttyS0" : "/dev/ttyS1";
 }
 
+// One wait for the line. idle() comes back at once while a key waits unread, so then the
+// wait watches the line alone: waiting here must never spin.
+void wait_for_line(Platform& p, int64_t deadline) {
+  const int64_t before = p.machine->monotonic_ms();
+  const int rx = p.line.rx_count, tx = p.line.tx_count;
+  idle(p, deadline);
+  if (p.machine->monotonic_ms() != before || p.line.rx_count != rx || p.line.tx_count != tx) return;
+  WaitSet w;
+  w.deadline_ms = deadline;
+  w.terminal_in = false;
+  w.line_in = p.line.rts && p.line.rx_count < RECEIVE_RING;
+  w.line_out = p.line.tx_count > 0;
+  p.machine->wait(w);
+  pump(p);
+}
+
 // Queues all of `bytes`, waiting for room up to the send time-out; false on expiry.
 bool queue_waiting(Platform& p, std::string_view bytes) {
   SerialLine& l = p.line;
@@ -68,7 +84,7 @@ bool queue_waiting(Platform& p, std::string_view bytes) {
       l.timed_out = true;
       return false;
     }
-    idle(p, deadline);
+    wait_for_line(p, deadline);
   }
   return true;
 }
@@ -184,7 +200,7 @@ uint8_t recv_byte(Platform& p) {
       l.timed_out = true;
       return 0;
     }
-    idle(p, deadline);
+    wait_for_line(p, deadline);
   }
 }
 
