@@ -495,6 +495,10 @@ class Pane:
     def alternate_screen(self) -> bool:
         return self._display("#{alternate_on}") == "1"
 
+    def flag(self, name: str) -> str:
+        """A tmux pane format variable: "cursor_flag", "mouse_any_flag", "pane_tty" ..."""
+        return self._display("#{%s}" % name)
+
     def cursor(self):
         x, y = self._display("#{cursor_x} #{cursor_y}").split()
         return int(y) + 1, int(x) + 1
