@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
+
 namespace chat3 {
 
 // The second byte of a double-byte character.

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+
+namespace chat3 {
+namespace {
+
+// Shift-JIS literals used below.
+const std::string KAN = "\x8A\xBF";   // 漢
+const std::string JI = "\x8E\x9A";    // 字
+const std::string TITLE_TOO_LONG = "\x83\x5E\x83\x43\x83\x67\x83\x8B\x95\xB6\x8E\x9A\x97\xF1\x82\xAA\x92\xB7\x82\xB7\x82\xAC\x82\xDC\x82\xB7\x81\x42";
+
+struct ConsoleTest : ::testing::Test {
+  Platform p;
+  std::string trimmed(int row) const {
+    std::string s = row_utf8(p, row);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+};
+
+TEST_F(ConsoleTest, PutTextOfNothingOrOfMoreThan80BytesShowsNothing) {
+  at(p, 3, 5);
+  put_text(p, "before");
+  const Grid before = p.console.grid;
+  const auto cur = cursor(p);
+  for (const std::string& text : {std::string(), std::string(81, 'x'), std::string(200, 'y')}) {
+    put_text(p, text);
+    EXPECT_EQ(p.console.grid, before) << text.size() << " bytes";
+    EXPECT_EQ(cursor(p), cur);
+  }
+  at(p, 4, 1);
+  put_text(p, std::string(80, 'z'));
+  EXPECT_EQ(row_bytes(p, 4), std::string(80, 'z'));
+}
+
+TEST_F(ConsoleTest, TextAdvancesTheCursorAndNeverWraps) {
+  set_colour(p, GREEN);
+  at(p, 2, 76);
+  put_text(p, "abc" + KAN + "de");  // the kanji would need columns 79-80, "de" falls off
+  EXPECT_EQ(trimmed(2), std::string(75, ' ') + "abc漢");
+  EXPECT_EQ(cursor(p).second, 83);
+  EXPECT_EQ(trimmed(3), "");
+  EXPECT_EQ(cell_at(p, 2, 76).attr, GREEN);
+  EXPECT_EQ(cell_at(p, 2, 80).attr, GREEN);  // trail byte in the same colour
+
+  at(p, 5, 80);
+  put_char(p, 0x8A << 8 | 0xBF);  // a double-byte character that does not fit is not shown
+  EXPECT_EQ(cell_at(p, 5, 80).ch, ' ');
+  EXPECT_EQ(cursor(p).second, 82);
+}
+
+TEST_F(ConsoleTest, SingleByteOverHalfAPairLeavesABlankOtherHalf) {
+  at(p, 1, 1);
+  put_text(p, KAN + JI + KAN);   // columns 1-6
+  EXPECT_EQ(trimmed(1), "漢字漢");
+
+  at(p, 1, 4);                   // the trail of 字
+  put_char(p, 'x');
+  EXPECT_EQ(trimmed(1), "漢 x漢");
+  EXPECT_EQ(cell_at(p, 1, 3).ch, ' ');
+
+  at(p, 1, 5);                   // the lead of the last 漢
+  put_char(p, 'y');
+  EXPECT_EQ(trimmed(1), "漢 xy");
+  EXPECT_EQ(cell_at(p, 1, 6).ch, ' ');
+
+  // A pair written one cell to the right of another: both old halves go.
+  at(p, 3, 1);
+  put_text(p, KAN + JI);
+  at(p, 3, 2);
+  put_text(p, KAN);
+  EXPECT_EQ(trimmed(3), " 漢");
+
+  // A lead byte without its trail never pairs with the next cell.
+  at(p, 6, 1);
+  put_text(p, "AB");
+  at(p, 6, 1);
+  put_char(p, 0x8A);
+  EXPECT_EQ(trimmed(6), "\uFFFDB");
+}
+
+TEST_F(ConsoleTest, NumbersAndWideDigits) {
+  EXPECT_EQ(number_text(p, -120), "-120");
+  EXPECT_EQ(number_text(p, 0), "0");
+  wide_digits(p, true);
+  EXPECT_EQ(number_text(p, -120), "\x81\x7C\x82\x50\x82\x51\x82\x4F");  // －１２０
+  at(p, 1, 1);
+  put_number(p, 7);
+  put_wide_spaces(p, 1);
+  put_spaces(p, 2);
+  put_text(p, "|");
+  EXPECT_EQ(trimmed(1), "７　  |");
+  EXPECT_EQ(cursor(p).second, 8);
+}
+
+TEST_F(ConsoleTest, Colours) {
+  const struct { void (*set)(Platform&, uint8_t); uint8_t colour; uint8_t attr; } cases[] = {
+      {set_colour, RED, 0x04},     {set_reverse, BLUE, 0x10},  {set_reverse, RED, 0x40},
+      {set_reverse, MAGENTA, 0x50}, {set_reverse, WHITE, 0x70}, {set_colour, YELLOW, 0x06},
+  };
+  for (const auto& c : cases) {
+    c.set(p, c.colour);
+    EXPECT_EQ(current_attribute(p), c.attr);
+  }
+  set_colour(p, CYAN);
+  set_background(p, BLUE);
+  EXPECT_EQ(current_attribute(p), 0x13);
+  swap_current_colour(p);
+  EXPECT_EQ(current_attribute(p), 0x31);
+  at(p, 1, 1);
+  put_text_in(p, 0x6F, "hi");
+  EXPECT_EQ(cell_at(p, 1, 1).attr, 0x6F);
+  EXPECT_EQ(current_attribute(p), NORMAL_ATTR);
+}
+
+TEST_F(ConsoleTest, ErasingUsesTheNormalColourAndKeepsTheCursor) {
+  set_reverse(p, CYAN);
+  for (int r = 1; r <= 25; ++r) {
+    at(p, r, 1);
+    put_text(p, std::string(80, '#'));
+  }
+  at(p, 2, 11);
+  erase_columns(p, 5);
+  EXPECT_EQ(cursor(p), std::make_pair(2, 11));
+  erase_box(p, 10, 20, 2, 3);
+  at(p, 3, 78);
+  erase_to_end_of_row(p);
+  EXPECT_EQ(row_bytes(p, 2), std::string(10, '#') + "     " + std::string(65, '#'));
+  EXPECT_EQ(row_bytes(p, 3), std::string(77, '#') + "   ");
+  EXPECT_EQ(row_bytes(p, 11).substr(18, 5), "#   #");
+  EXPECT_EQ(row_bytes(p, 12).substr(18, 5), "#####");
+  EXPECT_EQ(cell_at(p, 2, 11).attr, NORMAL_ATTR);
+  EXPECT_EQ(cell_at(p, 2, 16).attr, 0x30);
+
+  erase_rows(p, 20, 2);
+  EXPECT_EQ(row_bytes(p, 21), std::string(80, ' '));
+  EXPECT_EQ(row_bytes(p, 22), std::string(80, '#'));
+  clear_screen(p);
+  EXPECT_EQ(cursor(p), std::make_pair(1, 1));
+  EXPECT_EQ(row_bytes(p, 24), std::string(80, ' '));
+  EXPECT_EQ(row_bytes(p, 25), std::string(80, '#'));  // row 25 is erased apart
+  erase_row_25(p);
+  EXPECT_EQ(row_bytes(p, 25), std::string(80, ' '));
+  EXPECT_EQ(cell_at(p, 25, 1).attr, NORMAL_ATTR);
+}
+
+TEST_F(ConsoleTest, ScrollingABandMovesOnlyItsRowsAndLeavesAHint) {
+  for (int r = 1; r <= 25; ++r) {
+    at(p, r, 1);
+    put_text(p, "row" + std::to_string(r));
+  }
+  p.console.scroll_count = 0;
+  scroll_up(p, 3, 4);  // rows 3-6
+  EXPECT_EQ(trimmed(2), "row2");
+  EXPECT_EQ(trimmed(3), "row4");
+  EXPECT_EQ(trimmed(5), "row6");
+  EXPECT_EQ(trimmed(6), "");
+  EXPECT_EQ(trimmed(7), "row7");
+  scroll_down(p, 10, 3);  // rows 10-12
+  EXPECT_EQ(trimmed(10), "");
+  EXPECT_EQ(trimmed(11), "row10");
+  EXPECT_EQ(trimmed(12), "row11");
+  EXPECT_EQ(trimmed(13), "row13");
+  ASSERT_EQ(p.console.scroll_count, 2);
+  EXPECT_EQ(p.console.scrolls[0].top, 3);
+  EXPECT_EQ(p.console.scrolls[0].height, 4);
+  EXPECT_EQ(p.console.scrolls[0].dir, 1);
+  EXPECT_EQ(p.console.scrolls[1].dir, -1);
+  for (int i = 0; i < 20; ++i) scroll_up(p, 1, 21);
+  EXPECT_GT(p.console.scroll_count, 8);  // too many to replay: the display diffs plainly
+  EXPECT_LE(p.console.scroll_count, 9);
+}
+
+TEST_F(ConsoleTest, SaveAndRestoreRow) {
+  set_colour(p, MAGENTA);
+  at(p, 7, 3);
+  put_text(p, "ab" + KAN);
+  const RowCells saved = save_row(p, 7);
+  static_assert(sizeof(saved) == 160);
+  EXPECT_EQ(saved[4], 'a');
+  EXPECT_EQ(saved[5], MAGENTA);
+  EXPECT_EQ(saved[8], 0x8A);
+  erase_rows(p, 7, 1);
+  restore_row(p, 12, saved);
+  EXPECT_EQ(trimmed(12), "  ab漢");
+  EXPECT_EQ(cell_at(p, 12, 6).attr, MAGENTA);
+  EXPECT_EQ(save_row(p, 12), saved);
+}
+
+TEST_F(ConsoleTest, FramedWindowAndTitle) {
+  set_colour(p, CYAN);
+  open_window(p, 5, 19, 2, 6);  // frame on rows 4-7, columns 18-25
+  EXPECT_EQ(trimmed(4), std::string(17, ' ') + "┌──────┐");
+  EXPECT_EQ(trimmed(5), std::string(17, ' ') + "│      │");
+  EXPECT_EQ(trimmed(7), std::string(17, ' ') + "└──────┘");
+  EXPECT_EQ(cell_at(p, 4, 18).ch, FRAME_TOP_LEFT);
+  EXPECT_EQ(cell_at(p, 4, 18).attr, CYAN);
+
+  at(p, 20, 1);
+  EXPECT_FALSE(window_title(p, "1234567"));
+  EXPECT_TRUE(error_pending(p));
+  EXPECT_EQ(pending_error(p), TITLE_TOO_LONG);
+  EXPECT_EQ(trimmed(4), std::string(17, ' ') + "┌──────┐");
+  clear_error(p);
+
+  EXPECT_TRUE(window_title(p, KAN + JI));
+  EXPECT_EQ(trimmed(4), std::string(17, ' ') + "┌─漢字─┐");
+  EXPECT_EQ(cursor(p), std::make_pair(20, 1));
+
+  window_colour(p, 0x70);
+  EXPECT_EQ(cell_at(p, 6, 24).attr, 0x70);
+  EXPECT_EQ(cell_at(p, 6, 25).attr, CYAN);  // the frame keeps its colour
+  at(p, 5, 19);
+  put_text(p, "text");
+  clear_window(p);
+  EXPECT_EQ(trimmed(5), std::string(17, ' ') + "│      │");
+  EXPECT_EQ(cell_at(p, 5, 19).attr, 0x70);
+}
+
+TEST_F(ConsoleTest, HardwareCursor) {
+  at(p, 4, 9);
+  EXPECT_EQ(p.console.hw_row, 1);  // the blinking cursor follows only when asked
+  sync_hardware_cursor(p);
+  EXPECT_EQ(p.console.hw_row, 4);
+  EXPECT_EQ(p.console.hw_col, 9);
+  hide_cursor(p);
+  EXPECT_FALSE(p.console.hw_visible);
+  hide_cursor(p);  // nested: the inner show gives back the hidden state
+  show_cursor(p);
+  EXPECT_FALSE(p.console.hw_visible);
+  p.console.hidden_was_visible = true;
+  show_cursor(p);
+  EXPECT_TRUE(p.console.hw_visible);
+
+  at(p, 10, 10);
+  save_cursor(p);
+  new_line(p);
+  cursor_right(p);
+  EXPECT_EQ(cursor(p), std::make_pair(11, 2));
+  restore_cursor(p);
+  EXPECT_EQ(cursor(p), std::make_pair(10, 10));
+  at(p, 25, 80);
+  cursor_down(p);
+  cursor_right(p);
+  EXPECT_EQ(cursor(p), std::make_pair(25, 80));
+}
+
+TEST_F(ConsoleTest, RowUtf8ShowsTheControlGlyphs) {
+  at(p, 1, 1);
+  put_text(p, "\x1a\x1a\x06\xb1\xdd");
+  EXPECT_EQ(trimmed(1), "→→─ｱﾝ");
+}
+
+}  // namespace
+}  // namespace chat3
