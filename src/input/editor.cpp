@@ -4,11 +4,7 @@
 #include <string>
 
 #include "files/pointer.h"
-#include "incoming/assembly.h"
-#include "input/standins.h"
-#include "keys/dispatch.h"
 #include "screen/backscroll.h"
-#include "screen/labels.h"
 #include "screen/popups.h"
 
 namespace chat3 {
@@ -63,6 +59,17 @@ void shift_right(LineEditor& e) {
   drop_first(e.after_cursor);
 }
 
+// The text cursor of the editor may stand just past column 80, after a two-byte character
+// in columns 79 and 80; at() would pull it back onto that character.
+void resume_at(Platform& p, int row, int col) {
+  if (col <= SCREEN_COLS) {
+    at(p, row, col);
+    return;
+  }
+  at(p, row, SCREEN_COLS);
+  p.console.col = col;
+}
+
 void take_undo_copy(LineEditor& e) {
   if (total(e) == 0) return;
   e.undo_before = e.before_cursor;
@@ -96,7 +103,8 @@ void wrap_rule(RunState& rs) {
   const auto& e = ed(rs);
   const auto [row, col] = cursor(p);
   if (col >= SCREEN_COLS && row == e.start_row) {
-    erase_to_end_of_row(p);
+    // Past column 80 the row is full: a two-byte character took columns 79 and 80.
+    if (col == SCREEN_COLS) erase_to_end_of_row(p);
     at(p, e.start_row + 1, e.start_col);
   }
 }
@@ -134,7 +142,7 @@ void redraw_after_cursor(RunState& rs) {
 
 void show_inserted(RunState& rs, KeyCode c) {
   auto& p = plat(rs);
-  at(p, ed(rs).cursor_row, ed(rs).cursor_col);
+  resume_at(p, ed(rs).cursor_row, ed(rs).cursor_col);
   wrap_rule(rs);
   hide_pointer(rs);
   put_char(p, c);
@@ -289,7 +297,7 @@ void delete_char(RunState& rs) {
   if (e.after_cursor.empty()) return;
   deletion_undo_point(e);
   drop_first(e.after_cursor);
-  at(plat(rs), e.cursor_row, e.cursor_col);
+  resume_at(plat(rs), e.cursor_row, e.cursor_col);
   redraw_after_cursor(rs);
 }
 

@@ -1,7 +1,7 @@
 #include "input/sending.h"
 
 #include "incoming/assembly.h"
-#include "input/standins.h"
+#include "incoming/received.h"
 #include "screen/popups.h"
 
 namespace chat3 {
@@ -37,7 +37,7 @@ void loop_back(RunState& rs, std::string_view text) {
   std::string whole(pattern_sample(rs.env.current_pattern.view()).view());
   whole += text;
   line.assign(cut_to_chars(whole, LineBuffer::capacity));
-  handle_received_line_standin(rs);
+  handle_received_line(rs);
 }
 
 void swallow_echo(RunState& rs) {
@@ -85,12 +85,13 @@ bool wait_rx_byte(RunState& rs, int seconds, uint8_t& byte) {
 void drain_partial_line(RunState& rs) {
   auto& p = rs.platform;
   const long t0 = seconds_now(rs);
-  for (;;) {
-    const bool took = char_ready(p);
-    if (took) poll_line(rs);
-    if (rs.incoming.incoming_line.empty()) return;
+  // Only a line already begun is waited for; one that has not started stays in the ring.
+  while (!rs.incoming.incoming_line.empty()) {
     if (seconds_since(rs, t0) >= DRAIN_LIMIT_S) return;
-    if (!took) idle(p, next_look(p));
+    if (char_ready(p))
+      poll_line(rs);
+    else
+      idle(p, next_look(p));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "input/editor.h"
+#include "files/log.h"
 #include "files/pointer.h"
 #include "incoming/assembly.h"
 #include "input/standins.h"
@@ -56,10 +57,10 @@ void wait_key_serving(RunState& rs) {
       poll_line(rs);
       busy = true;
     }
-    time_tick_standin(rs);
+    time_tick(rs);
     if (take_break(p)) break_beeps(rs);
     if (!busy) {
-      flush_log_standin(rs);
+      flush_log_if_idle(rs);
       idle(p, wait_deadline(rs));
     }
     // A received line may have moved the text cursor; the key wait keeps the blinking one.

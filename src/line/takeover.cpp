@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "line/standins.h"
+#include "screen/popups.h"
 
 namespace chat3 {
 namespace {
@@ -18,7 +18,7 @@ void report_open_failure(RunState& rs) {
   text += number_text(p, rs.env.port + 1);
   wide_digits(p, false);
   text += CANNOT_OPEN;
-  line_message_box_standin(rs, text);
+  message_box(rs, text);
 }
 
 }  // namespace

@@ -90,8 +90,8 @@ std::vector<EditCase> edit_cases() {
        "abc     x", "", 22, 16, "abc     x", ""},
       {"TAB after 8 bytes inserts 8 blanks", digits(8), "", {key(9)},
        digits(8) + std::string(8, ' '), "", 22, 23, digits(8), ""},
-      {"TAB whose blanks do not fit inserts nothing", digits(140), "", {key(9)},
-       digits(140), "", 23, 74, digits(73), digits(140).substr(73)},
+      {"TAB whose blanks do not fit inserts nothing", "abc", digits(140), {key(9)},
+       "abc", digits(140), 22, 10, "abc" + digits(70), digits(140).substr(70)},
       {"move_other_row on 73 bytes does nothing", "", digits(73), {fn(move_other_row)},
        "", digits(73), 22, 7, digits(73), ""},
       {"move_other_row from the start of 100 bytes goes to column 80", "", digits(100), {fn(move_other_row)},
@@ -103,7 +103,7 @@ std::vector<EditCase> edit_cases() {
       {"move_other_row at the full end steps back one first", full, "", {fn(move_other_row)},
        digits(72), full.substr(72), 22, 79, digits(73), full.substr(73)},
       {"move right and left by characters", "a" + HIRA_A, "b", {fn(move_left), fn(move_left), fn(move_right)},
-       "a" + HIRA_A, "b", 22, 10, "aあb", ""},
+       "a", HIRA_A + "b", 22, 8, "aあb", ""},
       {"moves at the ends do nothing", "", "", {fn(move_left), fn(move_right), fn(delete_char), key(8)},
        "", "", 22, 7, "", ""},
       {"delete_char takes the character after the cursor", "ab", HIRA_A + "c", {fn(delete_char)},
@@ -235,7 +235,7 @@ TEST_F(Field, UFieldOfSixBytesTakesThreeMore) {
   t.machine.type("12345\r");
   EXPECT_TRUE(edit_field(t.rs, 6));
   EXPECT_EQ(t.rs.input.field_text.str(), "/U 123");
-  EXPECT_EQ(t.row(22).substr(39, 6), "/U 123");
+  EXPECT_EQ(rstrip(t.row(22)), PROMPT + std::string(33, ' ') + "/U 123");
   // The input line and its context come back untouched.
   EXPECT_EQ(t.rs.keyboard_mode, 0);
   EXPECT_EQ(t.rs.input.live_editor.before_cursor.str(), "kept");

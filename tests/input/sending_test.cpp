@@ -82,10 +82,12 @@ TEST_F(Sending, SilentServiceCostsFiveSecondsThenTwo) {
 }
 
 TEST_F(Sending, ForeignByteBeforeTheEchoCompletesThatLineFirst) {
-  t.machine.receive("Xyz\r\nabc\r\n", 100);
+  t.machine.receive("[::bob]yz\r\nabc\r\n", 100);
   send_line_to_service(t.rs, "abc");
-  EXPECT_EQ(left_in_ring(), "");  // "yz" went to the line, "abc CR LF" was the echo
+  EXPECT_EQ(left_in_ring(), "");  // bob's line was received, "abc CR LF" was the echo
   EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
+  EXPECT_EQ(t.rs.incoming.line.speaker.str(), "bob" + std::string(17, ' '));
+  EXPECT_EQ(t.rs.incoming.line.message_text.str(), "yz");
 }
 
 TEST_F(Sending, SecondForeignByteEndsTheCheck) {
@@ -139,6 +141,23 @@ struct Offline : ::testing::Test {
   }
 };
 
+TEST_F(Offline, LineIsLoopedBackThroughThePatternSample) {
+  send_line_to_service(t.rs, "hello");
+  EXPECT_EQ(t.machine.line_output, "");
+  EXPECT_EQ(t.rs.input.last_sent_line.str(), "hello");
+  EXPECT_EQ(t.rs.incoming.line.speaker.str(), "handle" + std::string(14, ' '));
+  EXPECT_EQ(t.rs.incoming.line.message_text.str(), "hello");
+  EXPECT_TRUE(t.rs.incoming.line.own_line);
+  EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
+}
+
+TEST_F(Offline, OtherPatternsGiveTheirOwnSample) {
+  t.rs.env.current_pattern.assign("(,)");
+  send_line_to_service(t.rs, "hi");
+  EXPECT_EQ(t.rs.incoming.line.speaker.str(), "handle" + std::string(14, ' '));
+  EXPECT_EQ(t.rs.incoming.line.message_text.str(), "hi");
+}
+
 TEST_F(Offline, EmptyLineProducesNothing) {
   send_line_to_service(t.rs, "");
   EXPECT_EQ(t.machine.line_output, "");
@@ -146,8 +165,7 @@ TEST_F(Offline, EmptyLineProducesNothing) {
 }
 
 TEST_F(Offline, PacedSendingLooksForEscapeOnce) {
-  t.machine.type("\x1b");
-  t.machine.now = 100;  // past the lone-Escape wait
+  push_key(t.p, 27);
   EXPECT_FALSE(send_and_pace(t.rs, "x"));
   EXPECT_TRUE(send_and_pace(t.rs, "y"));
 }

@@ -60,8 +60,8 @@ struct RealPty : ::testing::Test {
     ASSERT_EQ(openpty(&master, &watcher, name, nullptr, nullptr), 0);
     slave_path = name;
     termios tio = termios_of(watcher);
-    tio.c_cflag &= ~(CSIZE | PARODD | CSTOPB);
-    tio.c_cflag |= CS7 | PARENB | HUPCL;
+    // (A pty keeps 8 data bits without parity whatever is asked; the stop bits show the frame.)
+    tio.c_cflag |= CSTOPB | HUPCL;
     cfsetispeed(&tio, B2400);
     cfsetospeed(&tio, B2400);
     ASSERT_EQ(tcsetattr(watcher, TCSANOW, &tio), 0);
@@ -97,8 +97,7 @@ TEST_F(RealPty, OwnedLineGetsSpeedAndEightNOneAndKeepsDtrAtExit) {
   stop_line(s.rs);
   termios left = termios_of(watcher);
   EXPECT_EQ(cfgetospeed(&left), B9600);  // the speed is not put back
-  EXPECT_EQ(left.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
-  EXPECT_NE(left.c_cflag & PARENB, 0u);
+  EXPECT_NE(left.c_cflag & CSTOPB, 0u);  // the frame found at open is back
   EXPECT_EQ(left.c_cflag & HUPCL, 0u);  // leaving never hangs up
 }
 
@@ -109,12 +108,11 @@ TEST_F(RealPty, SpeedZeroTouchesNeitherSpeedNorFrame) {
   ASSERT_FALSE(s.rs.offline);
   termios held = termios_of(watcher);
   EXPECT_EQ(cfgetospeed(&held), B2400);
-  EXPECT_EQ(held.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
-  EXPECT_NE(held.c_cflag & PARENB, 0u);
+  EXPECT_NE(held.c_cflag & CSTOPB, 0u);
   stop_line(s.rs);
   termios left = termios_of(watcher);
   EXPECT_EQ(cfgetospeed(&left), B2400);
-  EXPECT_EQ(left.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
+  EXPECT_NE(left.c_cflag & CSTOPB, 0u);
 }
 
 TEST_F(RealPty, MissingDeviceGoesOffline) {

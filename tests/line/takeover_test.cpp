@@ -76,7 +76,8 @@ TEST_F(Takeover, DeviceThatCannotBeOpenedGoesOffline) {
   start_line(t.rs);
   EXPECT_TRUE(t.rs.offline);
   EXPECT_TRUE(t.rs.line_open);
-  EXPECT_NE(t.machine.terminal_output.find("通信ポート１がオープンできません"), std::string::npos);
+  EXPECT_NE(t.machine.terminal_output.find("通信ポート１がオープンできません"), std::string::npos)
+      << t.machine.terminal_output;
   EXPECT_NE(t.machine.terminal_output.find('\a'), std::string::npos);
   EXPECT_EQ(t.row(22), before);  // the message box is gone again
   // Numbers shown later are half-width again.
