@@ -63,9 +63,16 @@ void wait_for_line(Platform& p, int64_t deadline) {
   WaitSet w;
   w.deadline_ms = deadline;
   w.terminal_in = false;
-  w.line_in = p.line.rts && p.line.rx_count < RECEIVE_RING;
+  w.line_in = p.line.rts && p.line.rx_count < RTS_DROP_AT;
   w.line_out = p.line.tx_count > 0;
   p.machine->wait(w);
+  pump(p);
+  if (p.machine->monotonic_ms() != before || p.line.rx_count != rx || p.line.tx_count != tx) return;
+  // The device called itself writable yet took nothing: look again one tick later.
+  WaitSet tick;
+  tick.deadline_ms = std::min(deadline, before + TICK_MS);
+  tick.terminal_in = false;
+  p.machine->wait(tick);
   pump(p);
 }
 
@@ -250,8 +257,8 @@ void pump_line(Platform& p) {
   // Receiving stops while RTS is dropped: the device's own buffer and flow control hold
   // the peer back until the program has taken enough.
   uint8_t buf[READ_CHUNK];
-  while (l.rts && l.rx_count < RECEIVE_RING) {
-    const int n = p.machine->line_read(buf, std::min<int>(READ_CHUNK, RECEIVE_RING - l.rx_count));
+  while (l.rts && l.rx_count < RTS_DROP_AT) {
+    const int n = p.machine->line_read(buf, std::min<int>(READ_CHUNK, RTS_DROP_AT - l.rx_count));
     if (n < 0) {
       l.dead = true;
       break;

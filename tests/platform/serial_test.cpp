@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_system.h"
+
+namespace chat3 {
+namespace {
+
+// A line opened on the test machine, with C: mapped as usual.
+struct OpenLine : ::testing::Test {
+  TestSystem t;
+  Platform& p = t.p;
+  FakeMachine& m = t.machine;
+
+  void SetUp() override {
+    set_defaults(p);
+    set_port(p, 0);
+    set_speed(p, 9600);
+    open_line(p);
+    ASSERT_FALSE(open_failed(p));
+  }
+
+  static std::string pattern(int n, int from = 0) {
+    std::string s;
+    for (int i = from; i < from + n; ++i) s += static_cast<char>(i % 251);
+    return s;
+  }
+  uint8_t take() { return recv_byte(p); }
+};
+
+TEST_F(OpenLine, RtsStaysDroppedFrom4142UntilExactly4092AndBytesKeepTheirOrder) {
+  m.receive(pattern(5000));
+  pump_line(p);
+  EXPECT_EQ(p.line.rx_count, RTS_DROP_AT);
+  EXPECT_FALSE(p.line.rts);
+  EXPECT_EQ(line_status(p) & LINE_RTS, 0u);
+
+  int taken = 0;
+  for (; p.line.rx_count > RTS_RAISE_AT + 1; ++taken) {
+    ASSERT_EQ(take(), static_cast<uint8_t>(taken % 251));
+    pump_line(p);  // while dropped, the device is not read
+    ASSERT_FALSE(p.line.rts) << "raised at " << p.line.rx_count;
+  }
+  EXPECT_EQ(p.line.rx_count, RTS_RAISE_AT + 1);
+  ASSERT_EQ(take(), static_cast<uint8_t>(taken++ % 251));
+  EXPECT_EQ(p.line.rx_count, RTS_RAISE_AT);
+  EXPECT_TRUE(p.line.rts);
+
+  pump_line(p);  // reading again, up to the drop mark
+  EXPECT_EQ(p.line.rx_count, RTS_DROP_AT);
+  EXPECT_FALSE(p.line.rts);
+  while (p.line.rx_count > 0) ASSERT_EQ(take(), static_cast<uint8_t>(taken++ % 251));
+  pump_line(p);
+  while (p.line.rx_count > 0) ASSERT_EQ(take(), static_cast<uint8_t>(taken++ % 251));
+  EXPECT_EQ(taken, 5000);
+  EXPECT_FALSE(p.line.overrun);
+}
+
+TEST_F(OpenLine, AByteArrivingAtAFullRingIsLostAndSetsOverrun) {
+  for (int i = 0; i < RECEIVE_RING; ++i) line_received(p, static_cast<uint8_t>(i % 251));
+  EXPECT_FALSE(p.line.overrun);
+  line_received(p, 0xEE);
+  EXPECT_TRUE(p.line.overrun);
+  EXPECT_NE(line_status(p) & LINE_OVERRUN, 0u);
+  EXPECT_EQ(p.line.rx_count, RECEIVE_RING);
+  for (int i = 0; i < RECEIVE_RING; ++i) ASSERT_EQ(take(), static_cast<uint8_t>(i % 251));
+}
+
+TEST_F(OpenLine, FewerThanEightDataBitsClearTheTopBit) {
+  p.line.data_bits = 7;
+  m.receive("\xC1\x41");
+  EXPECT_EQ(take(), 0x41);
+  EXPECT_EQ(take(), 0x41);
+  p.line.data_bits = 8;
+  m.receive("\xC1");
+  EXPECT_EQ(take(), 0xC1);
+}
+
+TEST_F(OpenLine, RecvByteTimesOutWithZeroAndTheFlagOnTheVirtualClock) {
+  const int64_t start = m.now;
+  EXPECT_EQ(recv_byte(p), 0);
+  EXPECT_TRUE(timed_out(p));
+  EXPECT_EQ(m.now - start, 55000);
+  clear_timeout(p);
+
+  m.receive("Z", 3000);
+  EXPECT_EQ(recv_byte(p), 'Z');
+  EXPECT_FALSE(timed_out(p));
+  EXPECT_EQ(m.now - start, 58000);
+
+  p.line.recv_timeout_ms = 1000;
+  m.type("x");  // an unread key must not turn the wait into a spin
+  EXPECT_EQ(recv_byte(p), 0);
+  EXPECT_TRUE(timed_out(p));
+  EXPECT_EQ(m.now - start, 59000);
+}
+
+TEST_F(OpenLine, SendLineEndsWithTheTerminator) {
+  struct Case {
+    uint16_t terminator;
+    std::string sent;
+  };
+  for (const Case& c : {Case{13, "HELLO\r"}, Case{3338, "HELLO\r\n"}, Case{99, "HELLO\r\n"}}) {
+    set_terminator(p, c.terminator);
+    m.line_output.clear();
+    send_line(p, "HELLO");
+    EXPECT_EQ(m.line_output, c.sent) << c.terminator;
+  }
+  set_terminator(p, 13);
+  m.line_output.clear();
+  send_line(p, sj("こんにちは"));
+  EXPECT_EQ(m.line_output, sj("こんにちは") + "\r");
+}
+
+TEST_F(OpenLine, BytesTheDeviceCannotTakeWaitInTheRingUntilTheSendTimeOut) {
+  m.line_write_room = 100;
+  const std::string text = pattern(3000);
+  const int64_t start = m.now;
+  send_line(p, text);
+  EXPECT_TRUE(timed_out(p));
+  EXPECT_EQ(m.now - start, 30000);
+  EXPECT_EQ(m.line_output, text.substr(0, 100));
+  EXPECT_EQ(transmit_pending(p), TRANSMIT_RING);
+
+  m.line_write_room = 1 << 20;
+  pump_line(p);
+  EXPECT_EQ(transmit_pending(p), 0);
+  EXPECT_EQ(m.line_output, text.substr(0, 100 + TRANSMIT_RING));
+  EXPECT_FALSE(send_bytes(p, pattern(TRANSMIT_RING + 1)));
+  EXPECT_TRUE(send_bytes(p, "ok"));
+}
+
+TEST_F(OpenLine, CharReadyWantsBothBytesOfADoubleByteCharacter) {
+  const std::string a = sj("あ");
+  m.receive(a.substr(0, 1));
+  m.receive(a.substr(1), 10);
+  EXPECT_FALSE(char_ready(p));
+  m.now = 10;
+  EXPECT_TRUE(char_ready(p));
+  EXPECT_EQ(recv_char(p), 0x82A0);
+  m.receive("A");
+  EXPECT_TRUE(char_ready(p));
+  EXPECT_EQ(recv_char(p), 'A');
+  EXPECT_FALSE(char_ready(p));
+}
+
+TEST_F(OpenLine, ADeadLineIsNoLongerPolledAndNeverWaited) {
+  m.line_is_dead = true;
+  pump_line(p);
+  EXPECT_TRUE(line_dead(p));
+  EXPECT_NE(line_status(p) & LINE_DEAD, 0u);
+  const int64_t start = m.now;
+  EXPECT_EQ(recv_byte(p), 0);
+  EXPECT_TRUE(timed_out(p));
+  EXPECT_EQ(m.now, start);
+  send_line(p, "lost");
+  EXPECT_EQ(transmit_pending(p), 0);
+  EXPECT_EQ(m.line_output, "");
+}
+
+TEST_F(OpenLine, CloseHandsOverWhatIsQueuedAndCloseIsOnce) {
+  m.line_write_room = 0;
+  EXPECT_TRUE(send_bytes(p, "bye"));
+  m.line_write_room = 10;
+  close_line(p);
+  restore_uart(p);
+  EXPECT_EQ(m.line_output, "bye");
+  EXPECT_EQ(m.closes, 1);
+  EXPECT_FALSE(p.line.open);
+  close_line(p);
+  EXPECT_EQ(m.closes, 1);
+  EXPECT_EQ(p.memory.in_use, 0u);
+}
+
+TEST(SerialOpen, OwnedLineOpensTheDeviceOfThePortWithTheSpeedAndKeepFlag) {
+  struct Case {
+    int port;
+    const char* env_name;
+    const char* env_value;
+    bool keep;
+    std::string device;
+  };
+  const Case cases[] = {
+      {0, nullptr, nullptr, false, "/dev/ttyS0"},
+      {1, nullptr, nullptr, true, "/dev/ttyS1"},
+      {0, "CHAT_PORT1", "/dev/ttyUSB0", false, "/dev/ttyUSB0"},
+      {1, "CHAT_PORT2", "/home/me/.chat3-line", false, "/home/me/.chat3-line"},
+  };
+  for (const Case& c : cases) {
+    TestSystem t;
+    if (c.env_name) t.machine.env[c.env_name] = c.env_value;
+    EXPECT_EQ(runtime_user_count(t.p), 1);
+    set_defaults(t.p);
+    set_port(t.p, c.port);
+    set_speed(t.p, 2400);
+    keep_line_parameters(t.p, c.keep);
+    open_line(t.p);
+    ASSERT_EQ(t.machine.opens.size(), 1u);
+    EXPECT_EQ(t.machine.opens[0].device, c.device);
+    EXPECT_EQ(t.machine.opens[0].speed, 2400);
+    EXPECT_EQ(t.machine.opens[0].keep_parameters, c.keep);
+    open_line(t.p);  // already open: nothing
+    EXPECT_EQ(t.machine.opens.size(), 1u);
+  }
+}
+
+TEST(SerialOpen, ADeviceThatCannotBeHadIsAnOpenFailureAndLeavesNothingToClose) {
+  for (LineOpenResult r : {LineOpenResult::cannot_open, LineOpenResult::not_a_tty, LineOpenResult::busy}) {
+    TestSystem t;
+    t.machine.open_result = r;
+    keep_line_parameters(t.p, true);  // even with the parent's parameters kept
+    open_line(t.p);
+    EXPECT_TRUE(open_failed(t.p));
+    EXPECT_FALSE(t.p.line.open);
+    close_line(t.p);
+    restore_uart(t.p);
+    EXPECT_EQ(t.machine.closes, 0);
+  }
+}
+
+TEST(SerialOpen, TheInheritedLineIsUsedAsItStandsAndNeverOpenedOrClosed) {
+  TestSystem t;
+  t.machine.inherited = true;
+  EXPECT_EQ(runtime_user_count(t.p), 2);
+  t.machine.receive("hi");
+  EXPECT_TRUE(char_ready(t.p));  // bytes flow without any open
+  EXPECT_EQ(recv_byte(t.p), 'h');
+  open_line(t.p);
+  EXPECT_TRUE(t.machine.opens.empty());
+  EXPECT_FALSE(open_failed(t.p));
+  send_line(t.p, "x");
+  EXPECT_EQ(t.machine.line_output, "x\r");
+  close_line(t.p);
+  EXPECT_EQ(t.machine.closes, 0);
+  EXPECT_EQ(recv_byte(t.p), 'i');
+}
+
+TEST(SerialSettings, BadPortNumberIsFatal) {
+  TestSystem t;
+  for (int bad : {-1, 2, 7}) {
+    try {
+      set_port(t.p, bad);
+      ADD_FAILURE() << bad;
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.text, sj("ポート番号が異常です。"));
+    }
+  }
+  set_port(t.p, 1);
+  EXPECT_EQ(t.p.line.port, 1);
+}
+
+TEST(SerialSettings, DefaultsAndSpeeds) {
+  TestSystem t;
+  t.p.line.recv_timeout_ms = 5;
+  t.p.line.data_bits = 7;
+  set_speed(t.p, 9600);
+  set_defaults(t.p);
+  EXPECT_EQ(t.p.line.speed, 300);
+  EXPECT_EQ(t.p.line.data_bits, 8);
+  EXPECT_EQ(t.p.line.recv_timeout_ms, 55000);
+  EXPECT_EQ(t.p.line.send_timeout_ms, 30000);
+  for (int bps : {600, 1200, 2400, 4800, 9600, 19200}) {
+    set_speed(t.p, bps);
+    EXPECT_EQ(t.p.line.speed, bps);
+  }
+  set_speed(t.p, 1234);
+  EXPECT_EQ(t.p.line.speed, 19200);
+}
+
+TEST(SerialSettings, NoMemoryForTheRingsIsFatal) {
+  TestSystem t;
+  t.machine.free_memory = RECEIVE_RING + TRANSMIT_RING - 1;
+  try {
+    open_line(t.p);
+    ADD_FAILURE();
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.text, sj("メモリ不足で通信機能が使えません。"));
+  }
+}
+
+}  // namespace
+}  // namespace chat3
