@@ -1,0 +1,188 @@
+// The host machine's core: clocks, the one blocking wait, signals and the safety net that
+// restores the terminal however the process ends.
+#include "platform/host_machine.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+
+#include "platform/host_safety_net.h"
+
+namespace chat3 {
+
+namespace {
+
+int64_t clock_ms(clockid_t id) {
+  timespec ts{};
+  clock_gettime(id, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+unsigned signal_bit(int sig) {
+  switch (sig) {
+    case SIGTERM: return SIGNAL_TERMINATE;
+    case SIGHUP: return SIGNAL_HANGUP;
+    case SIGINT: return SIGNAL_BREAK;
+    case SIGTSTP: return SIGNAL_STOP;
+    case SIGCONT: return SIGNAL_CONTINUE;
+    case SIGWINCH: return SIGNAL_RESIZE;
+    default: return 0;
+  }
+}
+
+void on_signal(int sig) {
+  const int saved_errno = errno;
+  const unsigned char b = static_cast<unsigned char>(sig);
+  if (safety_net().signal_pipe[1] >= 0) (void)!write(safety_net().signal_pipe[1], &b, 1);
+  errno = saved_errno;
+}
+
+void on_crash(int sig) {
+  restore_terminal_now();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void on_exit_hook() { restore_terminal_now(); }
+
+[[noreturn]] void on_terminate() {
+  restore_terminal_now();
+  std::abort();
+}
+
+void set_handler(int sig, void (*handler)(int), int flags) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+const int HANDLED_SIGNALS[HANDLED_SIGNAL_COUNT] = {SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
+
+SafetyNet& safety_net() {
+  // Signal handlers and exit hooks can reach nothing else: the one process-wide state.
+  static SafetyNet net;
+  return net;
+}
+
+void restore_terminal_now() {
+  SafetyNet& net = safety_net();
+  if (!net.armed) return;
+  net.armed = 0;
+  if (net.restore_len > 0) (void)!write(net.tty, net.restore, net.restore_len);
+  tcsetattr(net.tty, TCSANOW, &net.saved);
+}
+
+void install_signal_handlers() {
+  for (int sig : HANDLED_SIGNALS) set_handler(sig, on_signal, SA_RESTART);
+  set_handler(SIGPIPE, SIG_IGN, 0);
+}
+
+HostMachine::HostMachine() {
+  SafetyNet& net = safety_net();
+  if (net.signal_pipe[0] < 0 && pipe2(net.signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    net.signal_pipe[0] = net.signal_pipe[1] = -1;
+  install_signal_handlers();
+  if (!net.hooks_installed) {
+    net.hooks_installed = true;
+    std::atexit(on_exit_hook);
+    std::set_terminate(on_terminate);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) set_handler(sig, on_crash, SA_RESETHAND | SA_NODEFER);
+  }
+}
+
+HostMachine::~HostMachine() {
+  terminal_stop();
+  line_.close();
+}
+
+int64_t HostMachine::monotonic_ms() { return clock_ms(CLOCK_MONOTONIC); }
+
+LocalTime HostMachine::local_time() {
+  const time_t t = time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday + 1, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+void HostMachine::wait(const WaitSet& set) {
+  if (set.terminal_in && !early_input_.empty()) return;
+  pollfd fds[4];
+  int n = 0;
+  const int pipe_fd = safety_net().signal_pipe[0];
+  if (pipe_fd >= 0) fds[n++] = {pipe_fd, POLLIN, 0};
+  const int tty_at = n;
+  if (started_ && !gone_ && tty_ >= 0 && (set.terminal_in || set.terminal_out)) {
+    fds[n++] = {tty_, static_cast<short>((set.terminal_in ? POLLIN : 0) | (set.terminal_out ? POLLOUT : 0)), 0};
+  }
+  const bool watch_tty = n > tty_at;
+  const int in_fd = set.line_in ? line_.read_fd() : -1;
+  const int out_fd = set.line_out ? line_.write_fd() : -1;
+  if (in_fd >= 0) fds[n++] = {in_fd, POLLIN, 0};
+  if (out_fd >= 0) {
+    if (out_fd == in_fd) fds[n - 1].events |= POLLOUT;
+    else fds[n++] = {out_fd, POLLOUT, 0};
+  }
+
+  // The clock the program shows changes on the second of the wall clock, which the
+  // monotonic deadlines know nothing of.
+  int timeout = -1;
+  if (set.deadline_ms >= 0) {
+    const int64_t left = set.deadline_ms - monotonic_ms();
+    const int64_t to_second = 1000 - clock_ms(CLOCK_REALTIME) % 1000;
+    timeout = static_cast<int>(std::max<int64_t>(0, std::min(left, to_second)));
+  }
+  const int r = poll(fds, n, timeout);
+  if (r <= 0) return;
+  if (watch_tty && (fds[tty_at].revents & (POLLHUP | POLLERR | POLLNVAL))) gone_ = true;
+}
+
+unsigned HostMachine::take_signals() {
+  unsigned bits = 0;
+  const int pipe_fd = safety_net().signal_pipe[0];
+  unsigned char buf[64];
+  for (;;) {
+    const ssize_t k = pipe_fd >= 0 ? read(pipe_fd, buf, sizeof buf) : -1;
+    if (k <= 0) break;
+    for (ssize_t i = 0; i < k; ++i) bits |= signal_bit(buf[i]);
+  }
+  if (bits & SIGNAL_STOP) {
+    stop_for_job_control();
+    bits |= SIGNAL_CONTINUE;
+  } else if (bits & SIGNAL_CONTINUE) {
+    after_continue();
+  }
+  return bits;
+}
+
+// A stop request from outside: the terminal goes back to normal, the process stops, and
+// when it is continued raw mode comes back (the program repaints).
+void HostMachine::stop_for_job_control() {
+  const bool was_running = started_ && !suspended_;
+  if (was_running) terminal_suspend();
+  raise(SIGSTOP);
+  if (was_running) terminal_resume();
+}
+
+// Continued after a stop that was not ours to handle (SIGSTOP): whoever ran meanwhile may
+// have changed the terminal's mode.
+void HostMachine::after_continue() {
+  if (!started_ || suspended_ || gone_) return;
+  make_raw();
+  if (on_screen_) {
+    on_screen_ = false;
+    screen_pending_ = true;
+  }
+}
+
+}  // namespace chat3

@@ -1,0 +1,76 @@
+// The real machine: the controlling terminal (/dev/tty, so that standard input and output
+// stay free for a parent's line), the serial line device, processes, the clocks, signals.
+#pragma once
+#include <termios.h>
+
+#include <string>
+
+#include "platform/host_line.h"
+#include "platform/machine.h"
+
+namespace chat3 {
+
+class HostMachine final : public Machine {
+ public:
+  // Installs the signal handling (a self-pipe) and the safety net that puts the terminal
+  // back on every way out: exit, an escaped exception, a crash.
+  HostMachine();
+  ~HostMachine() override;
+  HostMachine(const HostMachine&) = delete;
+  HostMachine& operator=(const HostMachine&) = delete;
+
+  int64_t monotonic_ms() override;
+  LocalTime local_time() override;
+  void wait(const WaitSet& set) override;
+  unsigned take_signals() override;
+
+  bool terminal_start() override;
+  void terminal_stop() override;
+  void terminal_suspend() override;
+  // Raw mode again at once; the program's screen comes back with the next frame written,
+  // so that until then the terminal keeps showing what a command left there.
+  void terminal_resume() override;
+  TerminalCaps terminal_caps() override { return caps_; }
+  TerminalSize terminal_size() override;
+  int read_terminal(uint8_t* buf, int cap) override;
+  int write_terminal(const uint8_t* buf, int n) override;
+  void write_stdout(std::string_view bytes) override;
+
+  bool line_inherited() override { return line_.inherited(); }
+  LineOpenResult line_open(const LineOpenRequest& req) override { return line_.open(req); }
+  int line_read(uint8_t* buf, int cap) override { return line_.read(buf, cap); }
+  int line_write(const uint8_t* buf, int n) override { return line_.write(buf, n); }
+  void line_close() override { line_.close(); }
+
+  int run_command(const std::string& interpreter, const std::string& text) override;
+  void run_detached(const std::string& shell_text) override;
+  bool getenv(const char* name, std::string& value) override;
+  bool program_exists(const std::string& path) override;
+  std::string executable_path() override;
+  std::string working_directory() override;
+
+ private:
+  void find_caps();
+  void query_kitty();
+  void make_raw();
+  void enter_screen();  // alternate screen, mouse reporting, key reporting
+  void leave_screen();
+  void arm_safety_net();
+  bool send(std::string_view bytes);  // control sequences: waits briefly for a slow terminal
+  void stop_for_job_control();
+  void after_continue();
+
+  HostLine line_;
+  int tty_ = -1;
+  struct termios saved_ {};
+  TerminalCaps caps_{};
+  bool kitty_wanted_ = false;
+  bool started_ = false;
+  bool suspended_ = false;   // cooked mode on the terminal's own screen
+  bool on_screen_ = false;   // the alternate screen and its modes are on
+  bool screen_pending_ = false;  // raw mode is back, the screen returns with the next frame
+  bool gone_ = false;        // the terminal hung up
+  std::string early_input_;  // keys typed while the terminal was being asked about itself
+};
+
+}  // namespace chat3

@@ -1,0 +1,287 @@
+// The host terminal: raw mode, the alternate screen, mouse and key reporting, what the
+// terminal can do, and non-blocking reads and writes on /dev/tty.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/host_machine.h"
+#include "platform/host_safety_net.h"
+
+namespace chat3 {
+
+namespace {
+
+constexpr char ENTER_SCREEN[] = "\x1b[?1049h";
+constexpr char LEAVE_SCREEN[] = "\x1b[?1049l";
+constexpr char MOUSE_ON[] = "\x1b[?1002h\x1b[?1006h";
+constexpr char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// Kitty keyboard: disambiguate, report event types, all keys as escape codes, with text.
+constexpr char KEYS_ON[] = "\x1b[>27u";
+constexpr char KEYS_OFF[] = "\x1b[<u";
+constexpr char RESET_MODES[] = "\x1b[?2026l\x1b[0m\x1b[?25h";
+constexpr int SEND_PATIENCE_MS = 200;   // a terminal that takes nothing for this long is stuck
+constexpr int QUERY_PATIENCE_MS = 150;  // a terminal that does not answer does not know
+
+std::string env_or_empty(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? v : "";
+}
+
+// Terminals that speak xterm's mouse reporting and ignore private modes they lack.
+bool xterm_compatible(const std::string& term) {
+  static constexpr const char* FAMILIES[] = {"xterm", "screen", "tmux", "rxvt", "alacritty", "foot", "kitty",
+                                             "wezterm", "vte", "gnome", "konsole", "st-", "contour", "ghostty",
+                                             "mintty", "putty", "iterm"};
+  return std::any_of(std::begin(FAMILIES), std::end(FAMILIES),
+                     [&](const char* f) { return term.rfind(f, 0) == 0; });
+}
+
+bool is_sjis_codeset(std::string codeset) {
+  for (char& c : codeset) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  codeset.erase(std::remove(codeset.begin(), codeset.end(), '-'), codeset.end());
+  codeset.erase(std::remove(codeset.begin(), codeset.end(), '_'), codeset.end());
+  return codeset == "SHIFTJIS" || codeset == "SJIS" || codeset == "CP932" || codeset == "WINDOWS31J" ||
+         codeset == "MSKANJI";
+}
+
+int64_t now_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+void HostMachine::find_caps() {
+  const std::string term = env_or_empty("TERM");
+  const bool xterm = xterm_compatible(term);
+  caps_ = {};
+  caps_.mouse = xterm && env_or_empty("CHAT_MOUSE") != "0";
+  caps_.synchronized_output = xterm;
+  caps_.ambiguous_wide = env_or_empty("CHAT_AMBIGUOUS") == "wide";
+  std::setlocale(LC_CTYPE, "");
+  caps_.sjis_codeset = is_sjis_codeset(nl_langinfo(CODESET));
+  kitty_wanted_ = term != "dumb" && !term.empty() && env_or_empty("CHAT_KITTY") != "0";
+}
+
+void HostMachine::make_raw() {
+  struct termios t = saved_;
+  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  t.c_oflag &= ~OPOST;
+  t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  tcsetattr(tty_, TCSANOW, &t);
+}
+
+bool HostMachine::send(std::string_view bytes) {
+  const int64_t give_up = now_ms() + SEND_PATIENCE_MS;
+  while (!bytes.empty() && !gone_) {
+    const ssize_t k = ::write(tty_, bytes.data(), bytes.size());
+    if (k > 0) {
+      bytes.remove_prefix(static_cast<size_t>(k));
+      continue;
+    }
+    if (k < 0 && errno != EAGAIN && errno != EINTR) {
+      gone_ = true;
+      break;
+    }
+    const int64_t left = give_up - now_ms();
+    if (left <= 0) break;
+    pollfd pfd{tty_, POLLOUT, 0};
+    poll(&pfd, 1, static_cast<int>(left));
+  }
+  return bytes.empty();
+}
+
+void HostMachine::arm_safety_net() {
+  SafetyNet& net = safety_net();
+  std::string restore;
+  if (caps_.kitty_keyboard) restore += KEYS_OFF;
+  if (caps_.mouse) restore += MOUSE_OFF;
+  restore += RESET_MODES;
+  restore += LEAVE_SCREEN;
+  net.armed = 0;
+  net.tty = tty_;
+  net.saved = saved_;
+  net.restore_len = static_cast<int>(std::min(restore.size(), sizeof net.restore));
+  std::memcpy(net.restore, restore.data(), net.restore_len);
+  net.armed = 1;
+}
+
+void HostMachine::enter_screen() {
+  std::string s = ENTER_SCREEN;
+  if (caps_.mouse) s += MOUSE_ON;
+  if (caps_.kitty_keyboard) s += KEYS_ON;  // the flags belong to the screen they were set on
+  send(s);
+  on_screen_ = true;
+  screen_pending_ = false;
+}
+
+void HostMachine::leave_screen() {
+  screen_pending_ = false;
+  if (!on_screen_) return;
+  on_screen_ = false;
+  std::string s;
+  if (caps_.kitty_keyboard) s += KEYS_OFF;
+  if (caps_.mouse) s += MOUSE_OFF;
+  s += RESET_MODES;
+  s += LEAVE_SCREEN;
+  send(s);
+}
+
+// Asks whether the terminal speaks the kitty keyboard protocol: its flags query is answered
+// only by terminals that do, the device-attributes query by every xterm-like terminal.
+void HostMachine::query_kitty() {
+  if (!kitty_wanted_ || !send("\x1b[?u\x1b[c")) return;
+  std::string got;
+  const int64_t give_up = now_ms() + QUERY_PATIENCE_MS;
+  bool answered = false;
+  while (!answered) {
+    const int64_t left = give_up - now_ms();
+    if (left <= 0) break;
+    pollfd pfd{tty_, POLLIN, 0};
+    if (poll(&pfd, 1, static_cast<int>(left)) <= 0) continue;
+    char buf[256];
+    const ssize_t k = ::read(tty_, buf, sizeof buf);
+    if (k <= 0) break;
+    got.append(buf, static_cast<size_t>(k));
+    // Take the answers out (ESC [ ? ... u and ESC [ ? ... c); an incomplete one waits.
+    size_t at = 0;
+    while ((at = got.find("\x1b[?", at)) != std::string::npos) {
+      size_t j = at + 3;
+      while (j < got.size() && (std::isdigit(static_cast<unsigned char>(got[j])) || got[j] == ';')) ++j;
+      if (j >= got.size()) break;
+      if (got[j] != 'u' && got[j] != 'c') {
+        at = j;
+        continue;
+      }
+      if (got[j] == 'u') caps_.kitty_keyboard = true;
+      if (got[j] == 'c') answered = true;
+      got.erase(at, j - at + 1);
+    }
+  }
+  early_input_ += got;  // whatever else came is what the user typed meanwhile
+  if (caps_.kitty_keyboard) send(KEYS_ON);
+}
+
+bool HostMachine::terminal_start() {
+  if (started_) return true;
+  tty_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (tty_ < 0) return false;
+  if (!isatty(tty_) || tcgetattr(tty_, &saved_) != 0) {
+    ::close(tty_);
+    tty_ = -1;
+    return false;
+  }
+  gone_ = false;
+  find_caps();
+  make_raw();
+  caps_.kitty_keyboard = false;
+  arm_safety_net();
+  enter_screen();
+  query_kitty();
+  arm_safety_net();  // now knowing whether key reporting has to be undone
+  started_ = true;
+  suspended_ = false;
+  return true;
+}
+
+void HostMachine::terminal_stop() {
+  if (!started_) return;
+  leave_screen();
+  tcsetattr(tty_, TCSANOW, &saved_);
+  safety_net().armed = 0;
+  ::close(tty_);
+  tty_ = -1;
+  started_ = false;
+  suspended_ = false;
+}
+
+void HostMachine::terminal_suspend() {
+  if (!started_ || suspended_) return;
+  leave_screen();
+  tcsetattr(tty_, TCSANOW, &saved_);
+  safety_net().armed = 0;
+  suspended_ = true;
+}
+
+void HostMachine::terminal_resume() {
+  if (!started_ || !suspended_) return;
+  suspended_ = false;
+  make_raw();
+  arm_safety_net();
+  screen_pending_ = true;
+}
+
+TerminalSize HostMachine::terminal_size() {
+  winsize ws{};
+  if (tty_ >= 0 && ioctl(tty_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) return {ws.ws_row, ws.ws_col};
+  return {};
+}
+
+int HostMachine::read_terminal(uint8_t* buf, int cap) {
+  if (!early_input_.empty()) {
+    const int k = std::min<int>(cap, static_cast<int>(early_input_.size()));
+    std::memcpy(buf, early_input_.data(), k);
+    early_input_.erase(0, k);
+    return k;
+  }
+  if (!started_ || gone_) return started_ ? -1 : 0;
+  if (suspended_) return 0;
+  const ssize_t k = ::read(tty_, buf, static_cast<size_t>(cap));
+  if (k > 0) return static_cast<int>(k);
+  if (k < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+  gone_ = true;  // end of file or an error: the terminal hung up
+  return -1;
+}
+
+int HostMachine::write_terminal(const uint8_t* buf, int n) {
+  if (!started_ || suspended_ || gone_) return n;  // nobody to show it to
+  if (screen_pending_) enter_screen();
+  const ssize_t k = ::write(tty_, buf, static_cast<size_t>(n));
+  if (k >= 0) return static_cast<int>(k);
+  if (errno == EAGAIN || errno == EINTR) return 0;
+  gone_ = true;
+  return n;
+}
+
+void HostMachine::write_stdout(std::string_view bytes) {
+  // When standard output is the parent's line, what the program says goes to the terminal.
+  int fd = STDOUT_FILENO;
+  int own = -1;
+  if (line_.inherited() && line_.write_fd() == STDOUT_FILENO) {
+    fd = tty_;
+    if (fd < 0) fd = own = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+  }
+  const int64_t give_up = now_ms() + 2000;
+  while (!bytes.empty()) {
+    const ssize_t k = ::write(fd, bytes.data(), bytes.size());
+    if (k > 0) {
+      bytes.remove_prefix(static_cast<size_t>(k));
+      continue;
+    }
+    if (k < 0 && errno != EAGAIN && errno != EINTR) break;
+    const int64_t left = give_up - now_ms();
+    if (left <= 0) break;
+    pollfd pfd{fd, POLLOUT, 0};
+    poll(&pfd, 1, static_cast<int>(left));
+  }
+  if (own >= 0) ::close(own);
+}
+
+}  // namespace chat3
