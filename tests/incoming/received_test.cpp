@@ -1,0 +1,214 @@
+// What handling a received line does, seen from outside: the screen, the backscroll, the
+// log file, the bell, the member list and the learned handle.
+#include <gtest/gtest.h>
+
+#include "members/highlight.h"
+#include "receiving_fixture.h"
+
+namespace chat3 {
+namespace {
+
+struct Received : ::testing::Test, ReceivingFixture {};
+
+TEST_F(Received, OrdinaryLineIsShownKeptAndLogged) {
+  open_log(rs, false);
+  line("[::Ann]hello");
+  EXPECT_EQ(row_text(21), "[::Ann]hello");
+  EXPECT_EQ(t.attr(21, 1), NORMAL_ATTR);
+  EXPECT_EQ(newest_stored(), "[::Ann]hello");
+  flush_log_if_idle(rs);
+  EXPECT_EQ(today_log(), "[::Ann]hello\r\n");
+  EXPECT_EQ(rs.incoming.members.member_count, 3);
+  EXPECT_TRUE(rs.incoming.incoming_line.empty());
+}
+
+TEST_F(Received, CommandResponsesFollowShowCommandsAndLogMode) {
+  struct Case {
+    int show_commands, log_mode;
+    bool shown, logged;
+  } cases[] = {{0, 2, false, true}, {1, 2, true, true}, {1, 1, true, false}, {0, 1, false, false}};
+  for (const auto& c : cases) {
+    ReceivingFixture f;
+    f.rs.env.show_commands = static_cast<uint16_t>(c.show_commands);
+    f.rs.env.log_mode = static_cast<uint16_t>(c.log_mode);
+    f.rs.env.bell_mode = 1;
+    open_log(f.rs, false);
+    const int bells = f.bells();
+    f.line("[::Host]list|a [x] b");
+    flush_log_if_idle(f.rs);
+    SCOPED_TRACE(testing::Message() << "show_commands " << c.show_commands << " log_mode " << c.log_mode);
+    EXPECT_EQ(f.row_text(21) == "[::Host]list|a [x] b", c.shown);
+    EXPECT_EQ(has_stored_lines(f.rs), c.shown) << "a hidden response is not kept either";
+    EXPECT_EQ(f.bells() - bells, c.shown ? 1 : 0) << "bell mode 1 rings only for shown lines";
+    EXPECT_EQ(f.today_log(), c.logged ? "[::Host]list|a [x] b\r\n" : "");
+    EXPECT_EQ(f.rs.incoming.members.member_count, 3) << "the speaker joins the list either way";
+    // An ordinary line is logged with either log mode.
+    f.line("[::Ann]plain");
+    flush_log_if_idle(f.rs);
+    EXPECT_NE(f.today_log().find("[::Ann]plain\r\n"), std::string::npos);
+  }
+}
+
+TEST_F(Received, CommandTextNeedsBarThenBracketsInOrder) {
+  EXPECT_TRUE(is_command_text("a|b[c]d"));
+  EXPECT_TRUE(is_command_text("|[]"));
+  EXPECT_FALSE(is_command_text("a[b]|c"));
+  EXPECT_FALSE(is_command_text("a|b]c[d"));
+  EXPECT_FALSE(is_command_text("a|b[c"));
+  EXPECT_FALSE(is_command_text("plain"));
+  // A line without a speaker is never a command response.
+  rs.env.show_commands = 0;
+  line("list|a [x] b");
+  EXPECT_EQ(row_text(21), "list|a [x] b");
+}
+
+TEST_F(Received, LogModeZeroWritesNothing) {
+  open_log(rs, false);
+  rs.env.log_mode = 0;
+  line("[::Ann]hello");
+  line("no speaker at all");
+  flush_log_if_idle(rs);
+  EXPECT_EQ(today_log(), "");
+  EXPECT_EQ(row_text(21), "no speaker at all");
+}
+
+TEST_F(Received, OwnEchoTeachesMyHandleAndKeepsItsWindowFreeOnline) {
+  rs.input.last_sent_line.assign("hello there");
+  line("[::Ann]hello");  // not the sent text
+  EXPECT_TRUE(rs.incoming.my_handle.empty());
+  line("[::Me]hello there");
+  EXPECT_EQ(rs.incoming.my_handle.str(), "Me                  ");
+  EXPECT_EQ(rs.incoming.line.window_slot, 0) << "the user's own handle takes no window by itself";
+  EXPECT_EQ(rs.windows.entries[0].handle.str(), "Ann                 ");
+  EXPECT_TRUE(rs.windows.entries[1].handle.empty());
+  EXPECT_EQ(rs.env.auto_assign, 1) << "auto_assign is put back";
+  // The newest echo wins.
+  line("[::Me2]hello there");
+  EXPECT_EQ(rs.incoming.my_handle.str(), "Me2                 ");
+}
+
+TEST_F(Received, OwnEchoOfflineTeachesMyHandleAndTakesAWindow) {
+  rs.offline = true;
+  rs.input.last_sent_line.assign("hi");
+  line("[::handle]hi");
+  EXPECT_EQ(rs.incoming.my_handle.str(), "handle              ");
+  EXPECT_EQ(rs.incoming.line.window_slot, 1);
+  EXPECT_EQ(rs.windows.entries[0].handle.str(), "handle              ");
+}
+
+TEST_F(Received, BellByMode) {
+  struct Case {
+    int bell_mode;
+    int expected;
+  } cases[] = {
+      {0, 0},
+      {1, 3},  // every shown line with a speaker: Ann, Ann, Bob
+      {2, 2},  // new speakers only: Ann, Bob
+  };
+  for (const auto& c : cases) {
+    ReceivingFixture f;
+    f.rs.env.bell_mode = static_cast<uint16_t>(c.bell_mode);
+    const int before = f.bells();
+    f.line("[::Ann]one");
+    f.line("[::Ann]two");
+    f.line("nobody speaks here");
+    f.line("[::Bob]three");
+    EXPECT_EQ(f.bells() - before, c.expected) << "bell_mode " << c.bell_mode;
+  }
+}
+
+TEST_F(Received, NewSpeakerRingsInModeTwoEvenWhenHidden) {
+  rs.env.show_commands = 0;
+  const int before = bells();
+  line("[::Host]x|[y]");
+  EXPECT_EQ(bells() - before, 1);
+  line("[::Host]x|[y]");
+  EXPECT_EQ(bells() - before, 1);
+}
+
+TEST_F(Received, HighlightAndMentionColours) {
+  rs.members.highlight_list[0].assign("Bob                 ");
+  rs.incoming.my_handle.assign("Me                  ");
+  line("[::Ann]hi Me");
+  EXPECT_EQ(t.attr(21, 1), MENTION_ATTR);
+  EXPECT_EQ(t.attr(21, 80), MENTION_ATTR) << "the whole padded row";
+  EXPECT_EQ(slot_attr(rs, prev_slot(rs, rs.screen.backscroll.head)), MENTION_ATTR);
+  line("[::Bob]hi Me");
+  EXPECT_EQ(t.attr(21, 1), HIGHLIGHT_ATTR) << "a highlighted speaker wins over a mention";
+  EXPECT_EQ(t.attr(20, 1), MENTION_ATTR);
+  line("[::Ann]nothing for you");
+  EXPECT_EQ(t.attr(21, 1), NORMAL_ATTR);
+  line("Me without a speaker");
+  EXPECT_EQ(t.attr(21, 1), NORMAL_ATTR);
+  rs.env.highlight_mentions = 0;
+  line("[::Ann]hi Me");
+  EXPECT_EQ(t.attr(21, 1), NORMAL_ATTR);
+  EXPECT_EQ(current_attribute(t.p), NORMAL_ATTR) << "back to the normal colour";
+}
+
+TEST_F(Received, BeforeSendingOnlyAliasesMention) {
+  rs.incoming.alias_list[0].assign("Taro");
+  rs.incoming.alias_list[1].assign("");
+  rs.incoming.alias_count = 2;
+  line("[::Ann]hello everyone");
+  EXPECT_EQ(t.attr(21, 1), NORMAL_ATTR) << "an empty alias never matches";
+  line("[::Ann]hello Taro");
+  EXPECT_EQ(t.attr(21, 1), MENTION_ATTR);
+}
+
+TEST_F(Received, LongLinesAreCutInto79ColumnPieces) {
+  open_log(rs, false);
+  const std::string hundred = "[::Ann]" + std::string(93, 'x');
+  line(hundred);
+  flush_log_if_idle(rs);
+  EXPECT_EQ(row_text(20), hundred.substr(0, 79));
+  EXPECT_EQ(row_text(21), hundred.substr(79));
+  EXPECT_EQ(today_log(), hundred.substr(0, 79) + "\r\n" + hundred.substr(79) + "\r\n");
+
+  // 39 double-byte characters take 78 columns; the 40th would start at column 79.
+  std::string wide;
+  for (int i = 0; i < 41; ++i) wide += "あ";
+  line(wide);
+  std::string first_piece;
+  for (int i = 0; i < 39; ++i) first_piece += "あ";
+  EXPECT_EQ(row_text(20), first_piece);
+  EXPECT_EQ(row_text(21), "ああ");
+  EXPECT_EQ(newest_stored(), sj("ああ"));
+}
+
+TEST_F(Received, LineFeedAloneDoesNothing) {
+  open_log(rs, false);
+  const std::string before = t.row(21);
+  receive_char(rs, 10);
+  flush_log_if_idle(rs);
+  EXPECT_EQ(t.row(21), before);
+  EXPECT_FALSE(has_stored_lines(rs));
+  EXPECT_EQ(today_log(), "");
+}
+
+TEST_F(Received, WithAViewOpenOnlyTheLiveRowsScroll) {
+  line("[::Ann]first");
+  line_back(rs);  // opens the view
+  ASSERT_EQ(rs.view_mode, 1);
+  const std::string top = t.row(1), separator = t.row(15);
+  line("[::Ann]second");
+  EXPECT_EQ(t.row(1), top);
+  EXPECT_EQ(t.row(15), separator);
+  EXPECT_EQ(row_text(21), "[::Ann]second");
+  EXPECT_EQ(row_text(20), "[::Ann]first");
+}
+
+TEST_F(Received, SpeakerOfEveryShownLineIsRouted) {
+  line("[::Ann]one");
+  line("[::Bob]two");
+  EXPECT_EQ(rs.windows.entries[0].handle.str(), "Ann                 ");
+  EXPECT_EQ(rs.windows.entries[1].handle.str(), "Bob                 ");
+  line("[::Ann]three");
+  EXPECT_EQ(rs.incoming.line.window_slot, 1);
+  rs.env.show_commands = 0;
+  line("[::Cid]x|[y]");
+  EXPECT_TRUE(rs.windows.entries[2].handle.empty()) << "a hidden line is not routed";
+}
+
+}  // namespace
+}  // namespace chat3

@@ -1,0 +1,77 @@
+// A run set up for receiving: the settings a fresh CHAT.ENV gives, the backscroll, the
+// member list and the single display area; lines fed as the line would deliver them.
+#pragma once
+#include <algorithm>
+#include <string>
+
+#include "files/log.h"
+#include "incoming/assembly.h"
+#include "incoming/members.h"
+#include "incoming/received.h"
+#include "screen/backscroll.h"
+#include "support/test_system.h"
+#include "windows/windows.h"
+
+namespace chat3 {
+
+struct ReceivingFixture {
+  TestSystem t;
+  RunState& rs = t.rs;
+
+  ReceivingFixture() {
+    Environment& e = rs.env;
+    e.show_commands = 1;
+    e.bell_mode = 2;
+    e.add_honorific = 1;
+    e.log_mode = 2;
+    e.auto_assign = 1;
+    e.time_mode = 0;
+    e.backlog_lines = 200;
+    e.highlight_mentions = 1;
+    e.delimiter_list.assign(sj("(,) [::] ～<>"));
+    e.delimiter_index = 2;
+    e.log_dir.assign("C:\\");
+    reserve_backscroll(rs);
+    select_pattern(rs);
+    reset_member_list(rs);
+    clear_member_entries(rs);
+    set_window_count(rs, 1);
+  }
+
+  // The bytes of a Shift-JIS line, one character at a time, then the line feed.
+  void feed(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const auto b = static_cast<uint8_t>(bytes[i]);
+      if (is_lead_byte(b) && i + 1 < bytes.size()) {
+        receive_char(rs, static_cast<KeyCode>(b << 8 | static_cast<uint8_t>(bytes[++i])));
+      } else {
+        receive_char(rs, b);
+      }
+    }
+  }
+  void line(std::string_view utf8) {
+    feed(sj(utf8));
+    receive_char(rs, 10);
+  }
+
+  int bells() const {
+    const auto count = [](const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\a')); };
+    return count(t.machine.terminal_output) + count(t.machine.stdout_output) + count(t.p.display.unsent);
+  }
+
+  std::string today_log() const { return t.read_host_file("CB.A09"); }  // 9 October
+  std::string row_text(int r) const {
+    std::string s = t.row(r);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+  // The newest line kept by the backscroll, trailing blanks removed.
+  std::string newest_stored() const {
+    const int slot = prev_slot(rs, rs.screen.backscroll.head);
+    std::string s(slot_text(rs, slot));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+};
+
+}  // namespace chat3
