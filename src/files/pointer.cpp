@@ -42,19 +42,15 @@ void press_label(RunState& rs, int label) {
 
 enum class Click { none, left, right, both };
 
-// Two buttons count as one press when they went down within the double-press time, or when
-// one was pressed while the other was still held.
+// The mouse service counts two buttons pressed within its double-press time as a press of
+// both; a press while the other button is still held counts as both as well.
 Click read_click(Platform& p) {
-  const int64_t left_at = p.mouse.left_at, right_at = p.mouse.right_at;
   const bool left_held = p.mouse.left_down, right_held = p.mouse.right_down;
   const int left = left_presses(p), right = right_presses(p);
-  if (left == 0 && right == 0) return Click::none;
-  if (left > 0 && right > 0) {
-    const int64_t gap = left_at > right_at ? left_at - right_at : right_at - left_at;
-    return gap <= DOUBLE_PRESS_MS ? Click::both : (left_at > right_at ? Click::left : Click::right);
-  }
+  if (left > 0 && right > 0) return Click::both;
   if (left > 0) return right_held ? Click::both : Click::left;
-  return left_held ? Click::both : Click::right;
+  if (right > 0) return left_held ? Click::both : Click::right;
+  return Click::none;
 }
 
 }  // namespace
