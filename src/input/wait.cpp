@@ -27,14 +27,6 @@ void break_beeps(RunState& rs) {
   bell(p);
 }
 
-// The clock display and the log's time records want a pass every second; otherwise the
-// wait sleeps until something happens.
-int64_t wait_deadline(RunState& rs) {
-  if (rs.env.time_mode == 0) return -1;
-  const int64_t now = now_ms(rs.platform);
-  return now - now % 1000 + 1000;
-}
-
 // One key into current_key, offered to the key dispatch first. Returns without a key when a
 // mouse action ended the edit.
 void wait_key_serving(RunState& rs) {
@@ -61,7 +53,7 @@ void wait_key_serving(RunState& rs) {
     if (take_break(p)) break_beeps(rs);
     if (!busy) {
       flush_log_if_idle(rs);
-      idle(p, wait_deadline(rs));
+      idle(p);  // the platform wakes each second for the clock
     }
     // A received line may have moved the text cursor; the key wait keeps the blinking one.
     at(p, e.cursor_row, e.cursor_col);

@@ -2,11 +2,13 @@
 // editing functions and checks the text, the cursor and what rows 22 and 23 show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "input/editor.h"
+#include "line/takeover.h"
 #include "support/test_system.h"
 
 namespace chat3 {
@@ -223,6 +225,34 @@ TEST_F(EditorLoop, SwitchLineKeepsEachLineAndReversesThePrompt) {
   EXPECT_EQ(rstrip(t.row(22)), PROMPT + "two");
 }
 
+TEST_F(EditorLoop, ReceivedLinesAreServedBetweenKeys) {
+  t.rs.env.current_pattern.assign("[::]");
+  start_line(t.rs);
+  t.machine.receive("[::bob]hi\r\n", 100);
+  t.machine.type("x", 50);
+  t.machine.type("\r", 2000);
+  EXPECT_EQ(edit_input_line(t.rs).str(), "x");
+  EXPECT_EQ(t.rs.incoming.line.speaker.str(), "bob" + std::string(17, ' '));
+  EXPECT_EQ(t.rs.incoming.line.message_text.str(), "hi");
+  EXPECT_FALSE(char_ready(t.p));
+}
+
+TEST_F(EditorLoop, CtrlBreakBeepsTwiceAndEditingGoesOn) {
+  t.machine.signal(SIGNAL_BREAK, 100);
+  t.machine.type("\r", 1000);
+  const size_t bells_before = std::count(t.machine.terminal_output.begin(), t.machine.terminal_output.end(), '\a');
+  EXPECT_TRUE(edit_input_line(t.rs).empty());
+  const size_t bells = std::count(t.machine.terminal_output.begin(), t.machine.terminal_output.end(), '\a');
+  EXPECT_EQ(bells - bells_before, 2u);
+}
+
+TEST_F(EditorLoop, WaitingForAKeySleepsInsteadOfPolling) {
+  t.machine.type("\r", 60000);
+  const int before = t.machine.waits;
+  EXPECT_TRUE(edit_input_line(t.rs).empty());
+  EXPECT_LE(t.machine.waits - before, 65);  // about one wake-up a second, for the clock
+}
+
 // Dialog fields.
 struct Field : EditorLoop {
   void at_field() { at(t.p, 22, 40); }
@@ -286,6 +316,18 @@ TEST_F(Field, UndoInAFieldBringsThePreviousValue) {
   ASSERT_TRUE(edit_field(t.rs, 20));
   // The field's undo copy was "old"; the input line keeps its own.
   EXPECT_EQ(t.rs.input.live_editor.undo_before.str(), "line undo");
+}
+
+TEST_F(Field, ReceivedBytesWaitWhileAFieldIsEdited) {
+  start_line(t.rs);
+  t.machine.receive("[::bob]hi\r\n", 100);
+  t.machine.type("ab", 200);
+  t.machine.type("\r", 1500);
+  at_field();
+  ASSERT_TRUE(edit_field(t.rs, 10));
+  EXPECT_EQ(t.rs.input.field_text.str(), "ab");
+  EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
+  EXPECT_TRUE(char_ready(t.p));  // still in the receive ring
 }
 
 TEST_F(Field, SwitchLineDoesNothingInAField) {
