@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "files/log.h"
 #include "files/pointer.h"
 #include "keys/dispatch.h"
 #include "screen/labels.h"
@@ -20,9 +21,6 @@ constexpr int PAGE_ROWS = 20;
 constexpr int MAX_WIDTH = 78;
 constexpr int AUTO_ASSIGN_FUNCTION = 42;
 constexpr int CHOOSER_MODE = 2;
-
-// TEMPORARY stand-in until the log's clock tick lands (files/log.h).
-void time_tick_standin(RunState&) {}
 
 ChooserState& chooser(RunState& rs) { return rs.files.chooser; }
 const ChooserState& chooser(const RunState& rs) { return rs.files.chooser; }
@@ -260,7 +258,7 @@ void chooser_pass(RunState& rs) {
     return;
   }
   if (acted) return;
-  time_tick_standin(rs);
+  time_tick(rs);
   if (take_break(p)) {
     bell(p);
     wait_briefly(p);
