@@ -49,7 +49,7 @@ void skip_escape_sequence(RunState& rs) {
   Platform& p = rs.platform;
   for (;;) {
     // A line that is gone can never deliver the letter: waiting on would hang the program.
-    if (!p.line.open || line_dead(p)) return;
+    if (p.line.rx_count == 0 && (!p.line.open || line_dead(p))) return;
     uint8_t b = recv_byte(p);
     if (b >= 'a' && b <= 'z') b = static_cast<uint8_t>(b - 'a' + 'A');
     if (b >= 'A' && b <= 'Z') return;

@@ -2,6 +2,7 @@
 // member list and the single display area; lines fed as the line would deliver them.
 #pragma once
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 
 #include "files/log.h"
@@ -52,6 +53,16 @@ struct ReceivingFixture {
   void line(std::string_view utf8) {
     feed(sj(utf8));
     receive_char(rs, 10);
+  }
+
+  // Keys one after another, `gap_ms` apart, so that each pop-up's flush of pending input at
+  // its start and end finds none of them yet.
+  void keys(std::initializer_list<std::string> presses, int64_t gap_ms = 700) {
+    int64_t at = gap_ms;
+    for (const auto& k : presses) {
+      t.machine.type(k, at);
+      at += gap_ms;
+    }
   }
 
   int bells() const {
