@@ -247,6 +247,29 @@ TEST_F(RoundTrip, RandomSequenceWithSynchronizedOutput) {
   random_frames(*this, 99, 200);
 }
 
+TEST_F(RoundTrip, EveryDoubleByteCodeKeepsItsTwoCells) {
+  // 38 codes a row, each followed by a marker that shifts when a glyph takes the wrong width.
+  std::vector<uint16_t> codes;
+  for (int lead = 0x81; lead <= 0xFC; ++lead)
+    for (int trail = 0x40; trail <= 0xFC; ++trail)
+      if (is_lead_byte(static_cast<uint8_t>(lead)) && is_trail_byte(static_cast<uint8_t>(trail)))
+        codes.push_back(static_cast<uint16_t>(lead << 8 | trail));
+  size_t next = 0;
+  while (next < codes.size()) {
+    for (int r = 1; r <= SCREEN_ROWS && next < codes.size(); ++r) {
+      std::string s;
+      for (int k = 0; k < 26 && next < codes.size(); ++k, ++next) {
+        s += static_cast<char>(codes[next] >> 8);
+        s += static_cast<char>(codes[next] & 0xFF);
+        s += '|';
+      }
+      text(r, 1, s);
+    }
+    frame(("codes up to " + std::to_string(next)).c_str());
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST_F(RoundTrip, ScrollingCostsLessThanRedrawing) {
   for (int r = 1; r <= 21; ++r) text(r, 1, std::string(70, static_cast<char>('a' + r)));
   frame("filled");
