@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_system.h"
+
+namespace chat3 {
+namespace {
+
+struct TextFiles : ::testing::Test {
+  TestSystem t;
+  Platform& p = t.p;
+
+  std::vector<std::string> lines_of(const std::string& name) {
+    std::vector<std::string> out;
+    const int h = open_file(p, name, OpenMode::read);
+    EXPECT_GE(h, 0) << name << ": " << sjis_to_utf8(pending_error(p));
+    if (h < 0) return out;
+    LineText line;
+    while (read_line(p, h, line)) out.push_back(line.str());
+    EXPECT_TRUE(end_of_file(p, h));
+    close_file(p, h);
+    return out;
+  }
+};
+
+TEST_F(TextFiles, LinesComeWithoutTheirLineEnds) {
+  struct Case {
+    std::string content;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"one\r\ntwo\r\n", {"one", "two"}},
+      {"one\ntwo", {"one", "two"}},
+      {"\r\n\r\nlast", {"", "", "last"}},
+      {"text\r\n\x1A", {"text"}},  // the end-of-file mark is no line
+      {sj("漢字\r\nｶﾅ\r\n"), {sj("漢字"), sj("ｶﾅ")}},  // Shift-JIS as it stands
+  };
+  for (const Case& c : cases) {
+    t.write_host_file("T.TXT", c.content);
+    EXPECT_EQ(lines_of("T.TXT"), c.lines) << c.content;
+  }
+}
+
+TEST_F(TextFiles, AUtf8FileIsHandedOutInShiftJis) {
+  t.write_host_file("U.TXT", "\xEF\xBB\xBF" "こんにちは\r\nabc\n半角ｶﾅ and ☃\n");
+  EXPECT_EQ(lines_of("U.TXT"), (std::vector<std::string>{sj("こんにちは"), "abc", sj("半角ｶﾅ and ？")}));
+  // Bytes that are not UTF-8 are taken as the Shift-JIS they are.
+  t.write_host_file("S.TXT", sj("こんにちは") + "\r\n");
+  EXPECT_EQ(lines_of("S.TXT"), std::vector<std::string>{sj("こんにちは")});
+}
+
+TEST_F(TextFiles, ALineOverOneKilobyteIsRefusedAndPassedOver) {
+  const std::string fits(MAX_TEXT_LINE, 'a');
+  t.write_host_file("L.TXT", fits + "\r\n" + std::string(MAX_TEXT_LINE + 1, 'b') + "\r\nafter\r\n");
+  const int h = open_file(p, "L.TXT", OpenMode::read);
+  ASSERT_GE(h, 0);
+  LineText line;
+  ASSERT_TRUE(read_line(p, h, line));
+  EXPECT_EQ(line.str(), fits);
+  EXPECT_FALSE(error_pending(p));
+  EXPECT_FALSE(read_line(p, h, line));
+  EXPECT_EQ(pending_error(p), sj("ファイル内に異常に長い行(1Kﾊﾞｲﾄ超)が有ります。"));
+  clear_error(p);
+  ASSERT_TRUE(read_line(p, h, line));
+  EXPECT_EQ(line.str(), "after");
+  close_file(p, h);
+}
+
+TEST_F(TextFiles, ReadingBackwardsGivesTheLinesBeforeThePosition) {
+  t.write_host_file("B.TXT", "one\r\ntwo\r\nthree");
+  const int h = open_file(p, "B.TXT", OpenMode::read);
+  ASSERT_GE(h, 0);
+  LineText line;
+  while (read_line(p, h, line)) {
+  }
+  std::vector<std::string> back;
+  while (read_previous_line(p, h, line)) back.push_back(line.str());
+  EXPECT_EQ(back, (std::vector<std::string>{"three", "two", "one"}));
+  ASSERT_TRUE(read_line(p, h, line));  // back at the start
+  EXPECT_EQ(line.str(), "one");
+  ASSERT_TRUE(read_line(p, h, line));
+  ASSERT_TRUE(read_previous_line(p, h, line));  // one step back re-reads the same line
+  EXPECT_EQ(line.str(), "two");
+  ASSERT_TRUE(seek_file(p, h, file_size(p, h)));
+  ASSERT_TRUE(read_previous_line(p, h, line));
+  EXPECT_EQ(line.str(), "three");
+  EXPECT_FALSE(error_pending(p));
+  close_file(p, h);
+}
+
+TEST_F(TextFiles, WrittenLinesEndInCrLfAndNewFilesKeepTheNameAsWritten) {
+  const int h = open_file(p, "Chat.Mes", OpenMode::write);
+  ASSERT_GE(h, 0);
+  EXPECT_TRUE(write_line(p, h, sj("一行目")));
+  EXPECT_TRUE(write_text(p, h, "raw"));
+  EXPECT_TRUE(write_line(p, h, ""));
+  close_file(p, h);
+  EXPECT_EQ(t.read_host_file("Chat.Mes"), sj("一行目") + "\r\nraw\r\n");
+  EXPECT_FALSE(error_pending(p));
+
+  const int a = open_file(p, "CHAT.MES", OpenMode::append);
+  ASSERT_GE(a, 0);
+  EXPECT_TRUE(write_line(p, a, "more"));
+  close_file(p, a);
+  EXPECT_EQ(t.read_host_file("Chat.Mes"), sj("一行目") + "\r\nraw\r\nmore\r\n");
+
+  const int w = open_file(p, "chat.mes", OpenMode::write);  // truncates the same file
+  ASSERT_GE(w, 0);
+  close_file(p, w);
+  EXPECT_EQ(t.read_host_file("Chat.Mes"), "");
+}
+
+TEST_F(TextFiles, UpdateModeSeeksReadsAndTruncatesLikeTheLogAppend) {
+  t.write_host_file("CB.A09", "line\r\n\x1A\x1A");
+  const int h = open_file(p, "CB.A09", OpenMode::update);
+  ASSERT_GE(h, 0);
+  ASSERT_EQ(file_size(p, h), 8);
+  ASSERT_TRUE(seek_file(p, h, 6));
+  char tail[2] = {};
+  ASSERT_EQ(read_bytes(p, h, tail, 2), 2);
+  EXPECT_EQ(std::string(tail, 2), "\x1A\x1A");
+  EXPECT_TRUE(end_of_file(p, h));
+  ASSERT_TRUE(seek_file(p, h, 6));
+  EXPECT_EQ(file_position(p, h), 6);
+  ASSERT_TRUE(truncate_file(p, h));
+  EXPECT_TRUE(write_line(p, h, "next"));
+  close_file(p, h);
+  EXPECT_EQ(t.read_host_file("CB.A09"), "line\r\nnext\r\n");
+}
+
+TEST_F(TextFiles, RecordsReadAsTheBytesTheyAre) {
+  std::string block(512, '\0');
+  for (int i = 0; i < 512; ++i) block[i] = static_cast<char>(i);
+  t.write_host_file("CHAT.ENV", block);
+  const int h = open_file(p, "CHAT.ENV", OpenMode::read);
+  ASSERT_GE(h, 0);
+  std::string got(600, '\0');
+  EXPECT_EQ(read_bytes(p, h, got.data(), 600), 512);
+  got.resize(512);
+  EXPECT_EQ(got, block);
+  EXPECT_EQ(read_bytes(p, h, got.data(), 10), 0);
+  close_file(p, h);
+}
+
+TEST_F(TextFiles, CreateNewFileIsExclusive) {
+  const int h = create_new_file(p, "$D$D$D$D");
+  ASSERT_GE(h, 0);
+  close_file(p, h);
+  EXPECT_EQ(create_new_file(p, "$d$d$d$d"), -1);
+  EXPECT_EQ(pending_error(p), sj("ファイルが既に有ります。"));
+  EXPECT_TRUE(delete_file(p, "$D$D$D$D"));
+  EXPECT_FALSE(t.host_file_exists("$D$D$D$D"));
+}
+
+TEST_F(TextFiles, DescriptorsDoNotLeakIntoCommandsAndHandlesRunOut) {
+  std::vector<int> handles;
+  for (int i = 0; i < MAX_OPEN_FILES; ++i) {
+    const int h = open_file(p, "F" + std::to_string(i), OpenMode::write);
+    ASSERT_GE(h, 0);
+    EXPECT_NE(fcntl(p.files.open[h].fd, F_GETFD) & FD_CLOEXEC, 0);
+    handles.push_back(h);
+  }
+  EXPECT_EQ(open_file(p, "ONE.MORE", OpenMode::write), -1);
+  EXPECT_EQ(pending_error(p), sj("ファイルを開きすぎです。"));
+  EXPECT_FALSE(t.host_file_exists("ONE.MORE"));
+  close_all_files(p);
+  for (int h : handles) EXPECT_EQ(p.files.open[h].fd, -1);
+}
+
+}  // namespace
+}  // namespace chat3
