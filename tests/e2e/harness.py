@@ -31,6 +31,7 @@ Chat3Session(program_dir=None, env=None, args=(), line=None, cwd=None, data_file
   .cells()               25 rows of 80 Cell(ch, fg, bg, bold, reverse, underline, blink);
                          a wide character's second cell has ch ""; colours are 0-15 or None
                          (the default), 256-colour numbers as given
+  .cell(row, col)        one Cell, 1-based
   .wait_for(what, timeout=5, row=None)
                          what: a str (found in the screen, or in that row), a compiled regex
                          (searched in the screen joined by newlines, or in that row), or a
@@ -38,6 +39,7 @@ Chat3Session(program_dir=None, env=None, args=(), line=None, cwd=None, data_file
                          50 ms; returns the match (or the callable's value); raises
                          AssertionError with the screen on timeout.
   .alternate_screen()    the pane shows the alternate screen
+  .flag(name)            a tmux pane variable: "cursor_flag", "mouse_any_flag", "pane_tty" ...
   .cursor()              (row, col) 1-based
   .pid()                 chat3's process id (waits for it to be known)
   .kill(sig)             sends sig to chat3
@@ -48,6 +50,10 @@ Chat3Session(program_dir=None, env=None, args=(), line=None, cwd=None, data_file
   .close()               ends everything (also on leaving a with block)
   .dir                   the session's temporary directory; .program_dir; .home
 
+Pane(command, env=None, cwd=None): any program in such a pane (Chat3Session is one), with
+    the same screen, key, wait and exit methods; Pane.pid_wrapper(dir, argv) makes a
+    command whose pid .pid() can read.
+
 Room(*args, quiet=True, seed=1, control=True, record=True, build_dir=None)
     build/chatroom --link DIR/line [--control DIR/control] [--record DIR/record] --seed N
     [--quiet] ARGS...; waits until the link exists.
@@ -56,6 +62,7 @@ Room(*args, quiet=True, seed=1, control=True, record=True, build_dir=None)
   .send(data)            bytes (or str, sent as CP932) to chat3, exactly as given
   .send_line(text)       text + CR LF
   .recorded()            every byte chat3 sent so far
+  .sent_lines()          what chat3 sent, as the lines ended by CR so far (bytes, CR removed)
   .wait_recorded(what, timeout=5)   bytes or compiled bytes regex in recorded()
   .close()
 
@@ -166,6 +173,9 @@ class _RoomBase:
         except FileNotFoundError:
             return b""
 
+    def sent_lines(self):
+        return self.recorded().split(b"\r")[:-1]
+
     def wait_recorded(self, what, timeout=5.0):
         def found():
             data = self.recorded()
@@ -191,7 +201,8 @@ class Room(_RoomBase):
 
     def __init__(self, *args, quiet=True, seed=1, control=True, record=True, build_dir=None):
         super().__init__(args, quiet, seed, control, record, build_dir)
-        self.link = os.path.join(self.dir, "line")
+        # A name of its own: a device lock named after the link must not clash between rooms.
+        self.link = os.path.join(self.dir, _unique("line"))
         self.stderr_path = os.path.join(self.dir, "stderr")
         self._stderr = open(self.stderr_path, "wb")
         self.process = subprocess.Popen([self.binary, "--link", self.link] + self.options,
@@ -491,6 +502,9 @@ class Pane:
 
     def cells(self):
         return [parse_attr_row(r, self.COLS) for r in self.screen_with_attrs()]
+
+    def cell(self, row: int, col: int) -> Cell:
+        return self.cells()[row - 1][col - 1]
 
     def alternate_screen(self) -> bool:
         return self._display("#{alternate_on}") == "1"
