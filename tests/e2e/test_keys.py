@@ -1,0 +1,97 @@
+"""Keys end to end with the shipped CHAT3.KEY: the label row, the second set with Shift, the
+quit confirmation (staying and leaving) and mouse clicks on the labels."""
+
+import os
+import struct
+import unittest
+
+from harness import Chat3Session, main
+
+
+def environment(use_mouse: bool) -> bytes:
+    """A CHAT.ENV with quiet, log-free settings; the mouse on or off."""
+    block = bytearray(512)
+    for offset, value in ((4, 1 if use_mouse else 0), (6, 1), (8, 0), (10, 1), (12, 0),
+                          (14, 1), (298, 2), (300, 0), (302, 1), (304, 200), (306, 1)):
+        struct.pack_into("<H", block, offset, value)
+    delimiters = "(,) [::] ～<>".encode("cp932")
+    struct.pack_into("<HH", block, 190, len(delimiters), 0)
+    block[194:194 + len(delimiters)] = delimiters
+    return bytes(block)
+
+
+def sgr(button: int, row: int, col: int, release=False) -> bytes:
+    return b"\x1b[<%d;%d;%d%s" % (button, col, row, b"m" if release else b"M")
+
+
+class KeysEndToEnd(unittest.TestCase):
+    def start(self, use_mouse=False) -> Chat3Session:
+        s = Chat3Session(args=["/F"])
+        self.addCleanup(s.close)
+        with open(os.path.join(s.program_dir, "CHAT.ENV"), "wb") as f:
+            f.write(environment(use_mouse))
+        s.wait_for("入力＞", timeout=10, row=22)
+        return s
+
+    def test_label_row_and_shifted_set(self):
+        s = self.start()
+        row = s.wait_for("SHIFT", row=24) and s.row(24)
+        for label in ("宛先", "名簿", "強調", "終了"):
+            self.assertIn(label, row)
+        # Shift+F1 (function 14, not in this program yet) shows the second set.
+        s.send_keys("S-F1")
+        s.wait_for("ﾌｧｲﾙ", row=24)
+        self.assertNotIn("宛先", s.row(24))
+        # The next key without Shift brings the first set back.
+        s.type("a")
+        s.wait_for("宛先", row=24)
+        self.assertIsNone(s.exit_code())
+
+    def test_quit_confirmation(self):
+        s = self.start()
+        s.send_keys("F10")
+        s.wait_for("確　認")
+        s.wait_for("終了しない")
+        s.send_keys("Enter")  # the cursor starts on "終了しない"
+        s.wait_for(lambda s: "確　認" not in "\n".join(s.screen()))
+        self.assertIsNone(s.exit_code())
+        env_path = os.path.join(s.program_dir, "CHAT.ENV")
+        os.remove(env_path)
+        s.send_keys("F10")
+        s.wait_for("確　認")
+        s.send_keys("Down", "Enter")
+        self.assertEqual(s.wait_exit(10), 0)
+        self.assertTrue(os.path.exists(env_path))
+        self.assertEqual(os.path.getsize(env_path), 512)
+
+    def test_two_stroke_quit(self):
+        s = self.start()
+        s.send_keys("C-k")
+        s.wait_for("^K", row=23)
+        s.type("q")
+        s.wait_for("確　認")
+        self.assertNotIn("^K", s.row(23))
+        s.send_keys("Escape")
+        s.wait_for(lambda s: "確　認" not in "\n".join(s.screen()))
+        self.assertIsNone(s.exit_code())
+
+    def test_mouse_clicks_on_labels(self):
+        s = self.start(use_mouse=True)
+        s.wait_for("SHIFT", row=24)
+        # Pointing at the quit label (F10, columns 73-78) lights it; a left click presses it.
+        s.send_bytes(sgr(35, 24, 75))
+        s.wait_for(lambda s: s.cell(24, 75).bg not in (None, 0, 7, 15) or s.cell(24, 75).reverse)
+        s.send_bytes(sgr(0, 24, 75) + sgr(0, 24, 75, release=True))
+        s.wait_for("確　認")
+        s.send_keys("Escape")
+        s.wait_for(lambda s: "確　認" not in "\n".join(s.screen()))
+        # A click on "SHIFT" locks the second set; a second click releases it.
+        s.send_bytes(sgr(35, 24, 3) + sgr(0, 24, 3) + sgr(0, 24, 3, release=True))
+        s.wait_for("ﾌｧｲﾙ", row=24)
+        s.send_bytes(sgr(0, 24, 3) + sgr(0, 24, 3, release=True))
+        s.wait_for("宛先", row=24)
+        self.assertIsNone(s.exit_code())
+
+
+if __name__ == "__main__":
+    main()
