@@ -2,7 +2,9 @@
 quit confirmation (staying and leaving) and mouse clicks on the labels."""
 
 import os
+import shutil
 import struct
+import tempfile
 import unittest
 
 from harness import Chat3Session, main
@@ -26,10 +28,12 @@ def sgr(button: int, row: int, col: int, release=False) -> bytes:
 
 class KeysEndToEnd(unittest.TestCase):
     def start(self, use_mouse=False) -> Chat3Session:
-        s = Chat3Session(args=["/F"])
-        self.addCleanup(s.close)
-        with open(os.path.join(s.program_dir, "CHAT.ENV"), "wb") as f:
+        program_dir = tempfile.mkdtemp(prefix="chat3-keys-")
+        self.addCleanup(shutil.rmtree, program_dir, True)
+        with open(os.path.join(program_dir, "CHAT.ENV"), "wb") as f:
             f.write(environment(use_mouse))
+        s = Chat3Session(program_dir=program_dir, args=["/F"])
+        self.addCleanup(s.close)
         s.wait_for("入力＞", timeout=10, row=22)
         return s
 
@@ -79,8 +83,9 @@ class KeysEndToEnd(unittest.TestCase):
         s = self.start(use_mouse=True)
         s.wait_for("SHIFT", row=24)
         # Pointing at the quit label (F10, columns 73-78) lights it; a left click presses it.
+        plain = s.cell(24, 75)
         s.send_bytes(sgr(35, 24, 75))
-        s.wait_for(lambda s: s.cell(24, 75).bg not in (None, 0, 7, 15) or s.cell(24, 75).reverse)
+        s.wait_for(lambda s: s.cell(24, 75) != plain)
         s.send_bytes(sgr(0, 24, 75) + sgr(0, 24, 75, release=True))
         s.wait_for("確　認")
         s.send_keys("Escape")
