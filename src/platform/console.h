@@ -54,7 +54,8 @@ struct Console {
   bool changed = false;
 };
 
-// Cursor.
+// Cursor. at() keeps the position on the screen; output may move the text cursor past
+// column 80, where further output is not shown.
 void at(Platform& p, int row, int col);
 std::pair<int, int> cursor(const Platform& p);
 void cursor_left(Platform& p);
@@ -66,10 +67,13 @@ void new_line(Platform& p);
 void save_cursor(Platform& p);
 void restore_cursor(Platform& p);
 void sync_hardware_cursor(Platform& p);
-void hide_cursor(Platform& p);
-void show_cursor(Platform& p);
+void hide_cursor(Platform& p);  // remembers whether it was visible ...
+void show_cursor(Platform& p);  // ... and gives that back, so nested pairs unwind in order
 
-// Output at the text cursor in the current colour; nothing wraps or scrolls.
+// Output at the text cursor in the current colour; nothing wraps or scrolls. A character
+// that does not fit before column 81 is not shown; a single byte written over one half of a
+// double-byte character leaves the other half blank; a lead byte without its trail is shown
+// as an invalid byte.
 void put_char(Platform& p, KeyCode code);
 void put_text(Platform& p, std::string_view text);  // 0 or >= 81 bytes: nothing
 void blank_columns(Platform& p, int n);

@@ -26,7 +26,6 @@ constexpr WidthRange WIDTHS[] = {
 };
 
 WidthClass width_class(char32_t u) {
-  if (u == 0x263C || u == 0x2302 || u == 0x203C) return NARROW;  // ☼ ⌂ ‼ sit between ambiguous neighbours
   for (const auto& r : WIDTHS) {
     if (u < r.first) return NARROW;
     if (u <= r.last) return r.cls;
