@@ -223,11 +223,11 @@ class ExecForm(unittest.TestCase):
                 self.assertEqual(pane.wait_exit(), 3)
                 with open(report) as f:
                     r = json.load(f)
-                terminal = pane._display("#{pane_tty}")
+                terminal = os.stat(pane.flag("pane_tty")).st_rdev
             finally:
                 pane.close()
         self.assertTrue(r["stdin_tty"] and r["stdout_tty"] and r["same_line"], r)
-        self.assertEqual(r["ctty"], os.stat(terminal).st_rdev)
+        self.assertEqual(r["ctty"], terminal)
         self.assertNotEqual(r["line_rdev"], r["ctty"])
         self.assertEqual(r["broadcast"], "[USR00001:01:まさる]from child\r\n")
 
