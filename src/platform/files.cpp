@@ -184,6 +184,12 @@ int open_with(Platform& p, std::string_view path, OpenMode mode, int flags, File
     set_error(p, TEXT_TOO_MANY_FILES);
     return -1;
   }
+  // Devices and pipes are no DOS files: opening one could block or never end.
+  struct stat pre {};
+  if (stat(r.host.c_str(), &pre) == 0 && !S_ISREG(pre.st_mode) && !S_ISDIR(pre.st_mode)) {
+    set_error(p, TEXT_ACCESS_DENIED);
+    return -1;
+  }
   const int fd = host_call(p, op, r.drive, r.host, [&] { return ::open(r.host.c_str(), flags | O_CLOEXEC, 0666); });
   if (fd == HOST_FAILED) set_errno_error(p, errno, op, r.host);
   if (fd < 0) return -1;

@@ -133,6 +133,7 @@ void HostLine::decide_inherited() {
   if (parse_fd(std::getenv("CHAT_LINE_FD"), fd) && fd_is_open(fd)) {
     inherited_ = true;
     in_fd_ = out_fd_ = fd;
+    in_socket_ = out_socket_ = is_socket(fd);
     return;
   }
   // stdin is the parent's connection when it is a socket, or a tty that is not our
@@ -141,6 +142,8 @@ void HostLine::decide_inherited() {
     inherited_ = true;
     in_fd_ = STDIN_FILENO;
     out_fd_ = STDOUT_FILENO;
+    in_socket_ = is_socket(in_fd_);
+    out_socket_ = is_socket(out_fd_);
   }
 }
 
@@ -188,6 +191,9 @@ LineOpenResult HostLine::open(const LineOpenRequest& req) {
   // Leaving the program must never hang up the modem.
   t.c_cflag &= ~HUPCL;
   if (tcsetattr(fd, TCSANOW, &t) != 0) {
+    struct termios keep_call = found;
+    keep_call.c_cflag &= ~HUPCL;
+    tcsetattr(fd, TCSANOW, &keep_call);
     ::close(fd);
     release_lock();
     return LineOpenResult::cannot_open;
@@ -213,7 +219,7 @@ int HostLine::read(uint8_t* buf, int cap) {
       if (pfd.revents & (POLLHUP | POLLERR)) return dead_ = true, -1;
       return 0;
     }
-    const ssize_t n = is_socket(in_fd_) ? recv(in_fd_, buf, cap, MSG_DONTWAIT) : ::read(in_fd_, buf, cap);
+    const ssize_t n = in_socket_ ? recv(in_fd_, buf, cap, MSG_DONTWAIT) : ::read(in_fd_, buf, cap);
     if (n > 0) return static_cast<int>(n);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
     dead_ = true;
@@ -236,7 +242,7 @@ int HostLine::write(const uint8_t* buf, int n) {
     if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) return dead_ = true, -1;
     if (!(pfd.revents & POLLOUT)) return 0;
     ssize_t k;
-    if (is_socket(out_fd_)) {
+    if (out_socket_) {
       k = send(out_fd_, buf, n, MSG_DONTWAIT | MSG_NOSIGNAL);
     } else {
       k = ::write(out_fd_, buf, n < INHERITED_WRITE_CHUNK ? n : INHERITED_WRITE_CHUNK);

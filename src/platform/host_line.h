@@ -41,6 +41,7 @@ class HostLine {
   bool decided_ = false;
   bool inherited_ = false;
   int in_fd_ = -1, out_fd_ = -1;  // inherited descriptors
+  bool in_socket_ = false, out_socket_ = false;
   int fd_ = -1;                   // owned device
   bool open_ = false;
   bool dead_ = false;

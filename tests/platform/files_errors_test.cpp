@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -128,6 +130,15 @@ TEST_F(DiskErrors, OrdinaryFailuresSetThePendingErrorWithoutTheHandler) {
     EXPECT_EQ(pending_error(p), sj(c.text)) << c.what;
   }
   EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(DiskErrors, APipeIsRefusedInsteadOfWaitedOn) {
+  ASSERT_EQ(mkfifo(t.host("PIPE").c_str(), 0600), 0);
+  for (OpenMode mode : {OpenMode::read, OpenMode::write, OpenMode::append}) {
+    clear_error(p);
+    EXPECT_EQ(open_file(p, "PIPE", mode), -1);
+    EXPECT_EQ(pending_error(p), sj("アクセスが拒否されました。"));
+  }
 }
 
 TEST_F(DiskErrors, AFaultAfterSomeWritesStrikesTheRightWrite) {
