@@ -52,6 +52,7 @@ struct Keyboard {
   bool announced = false;  // a Shift key was announced, deliver it on the next poll
   bool kitty = false;      // the terminal reports modifier presses and releases
   int bells = 0;           // typed characters the code page cannot hold, to ring for
+  bool terminal = false;       // the terminal was started: keys come from it
   bool plain_console = false;  // the terminal shows its own screen until the next key is read
 };
 

@@ -30,7 +30,7 @@ void handle_signals(Platform& p) {
   if (s & (SIGNAL_CONTINUE | SIGNAL_RESIZE)) {
     // Back from a stop the terminal may show anything, and may have another size.
     if (s & SIGNAL_CONTINUE) p.display.term.valid = false;
-    if (p.display.started) handle_resize(p);
+    if (p.keyboard.terminal && !p.keyboard.plain_console) handle_resize(p);
   }
   if ((s & (SIGNAL_TERMINATE | SIGNAL_HANGUP)) && !p.exiting)
     throw TerminateRequest{(s & SIGNAL_HANGUP) != 0};
@@ -50,7 +50,7 @@ int64_t platform_deadline(Platform& p, int64_t now) {
 }  // namespace
 
 void take_terminal_input(Platform& p) {
-  if (p.machine == nullptr || !p.display.started) return;
+  if (p.machine == nullptr || !p.keyboard.terminal) return;
   Keyboard& kb = p.keyboard;
   const int64_t now = p.machine->monotonic_ms();
   uint8_t buf[READ_CHUNK];
@@ -87,17 +87,17 @@ void platform_start(Platform& p, Machine& m) {
   setup_drives(p, drives, m.working_directory());
   p.keyboard.table = default_key_table();
 
-  p.display.started = m.terminal_start();
+  Keyboard& kb = p.keyboard;
+  kb.terminal = m.terminal_start();
   const TerminalCaps caps = m.terminal_caps();
-  p.display.options.ambiguous_wide = caps.ambiguous_wide;
-  p.display.options.sjis_output = caps.sjis_codeset;
-  p.display.options.synchronized_output = caps.synchronized_output;
-  p.display.size = m.terminal_size();
-  p.keyboard.kitty = p.display.started && caps.kitty_keyboard;
+  kb.kitty = kb.terminal && caps.kitty_keyboard;
   std::string use_mouse;
   const bool mouse_off = m.getenv("CHAT_MOUSE", use_mouse) && use_mouse == "0";
-  p.mouse.present = p.display.started && caps.mouse && !mouse_off;
-  if (p.display.started) handle_resize(p);
+  p.mouse.present = kb.terminal && caps.mouse && !mouse_off;
+  if (kb.terminal) {
+    display_start(p);
+    present(p);
+  }
 }
 
 void platform_stop(Platform& p) {
@@ -105,8 +105,9 @@ void platform_stop(Platform& p) {
   close_all_files(p);
   if (p.line.open) close_line(p);
   p.mouse.initialised = false;
-  if (p.display.started) {
-    p.display.started = false;
+  if (p.keyboard.terminal) {
+    p.keyboard.terminal = false;
+    p.keyboard.plain_console = false;
     p.machine->terminal_stop();
   }
 }
@@ -121,7 +122,7 @@ void pump(Platform& p) {
 void idle(Platform& p, int64_t deadline_ms) {
   if (p.machine == nullptr) return;
   // The plain console keeps what a command or standard output left on it.
-  if (p.display.started && !p.keyboard.plain_console) present(p);
+  if (p.keyboard.terminal && !p.keyboard.plain_console) present(p);
   pump(p);
   if (key_waiting(p)) return;
   const int64_t now = p.machine->monotonic_ms();
@@ -130,8 +131,8 @@ void idle(Platform& p, int64_t deadline_ms) {
   WaitSet w;
   w.deadline_ms = deadline_ms;
   earliest(w.deadline_ms, platform_deadline(p, now));
-  w.terminal_in = p.display.started;
-  w.terminal_out = p.display.started && !p.display.unsent.empty();
+  w.terminal_in = p.keyboard.terminal;
+  w.terminal_out = p.keyboard.terminal && !p.display.unsent.empty();
   const bool line = (p.line.open || p.line.inherited) && !p.line.dead;
   w.line_in = line && p.line.rts && p.line.rx_count < RECEIVE_RING;
   w.line_out = line && p.line.tx_count > 0;

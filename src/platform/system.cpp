@@ -95,9 +95,9 @@ bool run_command(Platform& p, std::string_view text) {
     set_error(p, NO_COMSPEC);
     return false;
   }
-  if (p.display.started) p.machine->terminal_suspend();
+  if (p.keyboard.terminal) p.machine->terminal_suspend();
   p.machine->run_command(interpreter, std::string(text));
-  if (p.display.started) {
+  if (p.keyboard.terminal) {
     p.machine->terminal_resume();
     show_plain_console(p);
   }
@@ -111,7 +111,7 @@ void fep_load(Platform& p) { run_configured(p, "FEPLOAD"); }
 
 void bell(Platform& p) {
   if (p.machine == nullptr) return;
-  if (!p.display.started) return p.machine->write_stdout("\a");
+  if (!p.keyboard.terminal) return p.machine->write_stdout("\a");
   // Behind a frame the terminal has not taken yet, so as not to cut into it.
   if (!p.display.unsent.empty()) {
     p.display.unsent += '\a';
@@ -122,7 +122,7 @@ void bell(Platform& p) {
 }
 
 void show_plain_console(Platform& p) {
-  if (!p.display.started) return;
+  if (!p.keyboard.terminal) return;
   if (!p.keyboard.plain_console) {
     p.machine->terminal_suspend();
     p.machine->terminal_resume();

@@ -50,6 +50,7 @@ class FakeMachine : public Machine {
   std::vector<Fault> faults;
   size_t free_memory = 600 * 1024;
   int command_status = 0;
+  bool has_bin_sh = true;  // other programs exist when env holds "EXISTS:<path>"
   // Virtual time the program may wait with nothing left in the script before the wait
   // counts as waiting for ever.
   int64_t idle_limit_ms = 60 * 60 * 1000;
@@ -101,7 +102,9 @@ class FakeMachine : public Machine {
   }
   void run_detached(const std::string& shell_text) override { detached.push_back(shell_text); }
   bool getenv(const char* name, std::string& value) override;
-  bool program_exists(const std::string& path) override { return path == "/bin/sh" || env.count("EXISTS:" + path); }
+  bool program_exists(const std::string& path) override {
+    return (path == "/bin/sh" && has_bin_sh) || env.count("EXISTS:" + path);
+  }
   std::string executable_path() override { return exe_path; }
   std::string working_directory() override { return cwd; }
   int file_fault(FileOp op, const std::string& host_path) override;

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_system.h"
+
+namespace chat3 {
+namespace {
+
+struct Idle : ::testing::Test {
+  TestSystem t;
+  Platform& p = t.p;
+  FakeMachine& m = t.machine;
+};
+
+TEST_F(Idle, WakesAtTheEarliestDeadline) {
+  struct Case {
+    int64_t start, caller, timer_ms;  // timer_ms < 0: no timer
+    int64_t woke;
+  };
+  const Case cases[] = {
+      {0, 300, -1, 300},       // the caller's deadline
+      {0, -1, -1, 1000},       // nothing else: the next second of the clock
+      {2400, -1, -1, 3000},
+      {0, 700, 110, 110},      // a running timer (2 ticks)
+      {0, 40, 110, 40},
+  };
+  for (const auto& c : cases) {
+    m.now = c.start;
+    p.clock.timer_deadline = -1;
+    if (c.timer_ms >= 0) start_timer(p, static_cast<int>(c.timer_ms));
+    idle(p, c.caller);
+    EXPECT_EQ(m.now, c.woke) << "from " << c.start << " caller " << c.caller;
+  }
+}
+
+TEST_F(Idle, ExpiredTimerAndPassedDeadlineDoNotHoldItBack) {
+  m.now = 100;
+  start_timer(p, 55);
+  m.now = 500;  // the timer expired long ago
+  idle(p);
+  EXPECT_EQ(m.now, 1000);
+  idle(p, 200);  // already past
+  EXPECT_EQ(m.now, 1000);
+}
+
+TEST_F(Idle, KeyEndsTheWaitWhenItArrives) {
+  m.type("x", 420);
+  idle(p, 5000);
+  EXPECT_EQ(m.now, 420);
+  KeyCode k = 0;
+  ASSERT_TRUE(poll_key(p, k));
+  EXPECT_EQ(k, 'x');
+}
+
+TEST_F(Idle, ReceivedByteEndsTheWait) {
+  set_defaults(p);
+  open_line(p);
+  ASSERT_FALSE(open_failed(p));
+  m.receive("A", 250);
+  idle(p, 5000);
+  EXPECT_EQ(m.now, 250);
+  EXPECT_TRUE(char_ready(p));
+}
+
+TEST_F(Idle, LoneEscapeBecomesAKeyAfterItsTimeout) {
+  m.type("\x1b", 100);
+  idle(p);  // to the key
+  idle(p);  // to its timeout
+  EXPECT_EQ(m.now, 100 + ESCAPE_TIMEOUT_MS);
+  KeyCode k = 0;
+  ASSERT_TRUE(poll_key(p, k));
+  EXPECT_EQ(k, 27);
+}
+
+TEST_F(Idle, WaitingKeyMeansNoWait) {
+  type_ahead(p, "a");
+  idle(p, 5000);
+  EXPECT_EQ(m.now, 0);
+}
+
+TEST_F(Idle, TerminateAndHangUpUnwindUnlessTheExitRuns) {
+  m.signal(SIGNAL_TERMINATE, 30);
+  try {
+    idle(p);
+    idle(p);
+    FAIL() << "no TerminateRequest";
+  } catch (const TerminateRequest& r) {
+    EXPECT_FALSE(r.hangup);
+    EXPECT_EQ(m.now, 30);
+  }
+  m.signal(SIGNAL_HANGUP, 10);
+  EXPECT_THROW({ idle(p); idle(p); }, TerminateRequest);
+  p.exiting = true;
+  m.signal(SIGNAL_TERMINATE | SIGNAL_HANGUP, 10);
+  EXPECT_NO_THROW({ idle(p); idle(p); });
+}
+
+TEST_F(Idle, HangUpIsMarkedAsSuch) {
+  m.signal(SIGNAL_HANGUP);
+  try {
+    idle(p);
+    FAIL() << "no TerminateRequest";
+  } catch (const TerminateRequest& r) {
+    EXPECT_TRUE(r.hangup);
+  }
+}
+
+TEST_F(Idle, TerminalThatIsGoneCountsAsAHangUp) {
+  m.has_terminal = false;  // reads now fail
+  EXPECT_THROW(idle(p), TerminateRequest);
+}
+
+TEST_F(Idle, BreakIsTakenOnce) {
+  m.signal(SIGNAL_BREAK, 5);
+  idle(p);
+  EXPECT_TRUE(take_break(p));
+  EXPECT_FALSE(take_break(p));
+}
+
+TEST_F(Idle, ContinueRepaintsEverything) {
+  put_text(p, "kept on screen");
+  idle(p, 10);
+  m.terminal_output.clear();
+  m.signal(SIGNAL_STOP | SIGNAL_CONTINUE, 10);
+  idle(p);
+  EXPECT_NE(m.terminal_output.find("kept on screen"), std::string::npos);
+}
+
+TEST_F(Idle, ResizeTakesTheNewSize) {
+  m.size = {30, 100};
+  m.signal(SIGNAL_RESIZE, 1);
+  idle(p);
+  EXPECT_EQ(p.display.size.rows, 30);
+  EXPECT_EQ(p.display.size.cols, 100);
+}
+
+TEST_F(Idle, FrameIsSentBeforeWaiting) {
+  put_text(p, "hello");
+  m.terminal_output.clear();
+  idle(p, 1);
+  EXPECT_NE(m.terminal_output.find("hello"), std::string::npos);
+}
+
+TEST_F(Idle, WaitingForSomethingNeverScriptedEndsTheTest) {
+  m.idle_limit_ms = 10 * 1000;
+  KeyCode k = 0;
+  EXPECT_THROW(
+      {
+        while (!poll_key(p, k)) idle(p);
+      },
+      WaitsForever);
+}
+
+TEST(Lifecycle, StartMapsDrivesAndStopIsSafeTwice) {
+  TestSystem t;
+  EXPECT_TRUE(t.machine.terminal_running);
+  EXPECT_TRUE(drive_exists(t.p, 'C'));
+  platform_stop(t.p);
+  EXPECT_FALSE(t.machine.terminal_running);
+  platform_stop(t.p);
+  EXPECT_FALSE(t.machine.terminal_running);
+}
+
+TEST(Lifecycle, WithoutATerminalNothingIsReadOrWaitedOn) {
+  TestSystem t(false);
+  t.machine.has_terminal = false;
+  t.start();
+  EXPECT_NO_THROW(idle(t.p, 100));
+  EXPECT_EQ(t.machine.now, 100);
+}
+
+}  // namespace
+}  // namespace chat3
