@@ -2,6 +2,7 @@
 
 #include "platform/charset.h"
 #include "platform/platform.h"
+#include "support/fake_machine.h"
 
 namespace chat3 {
 namespace {
@@ -173,53 +174,20 @@ TEST(Render, NoCellByteReachesTheTerminalAsAControlOrBrokenText) {
 }
 
 TEST(Display, FramesWaitWhileTheTerminalIsBehind) {
-  struct SlowTerminal : Machine {
-    std::string got;
-    int room = 0;
-    int64_t monotonic_ms() override { return 0; }
-    LocalTime local_time() override { return {}; }
-    void wait(const WaitSet&) override {}
-    unsigned take_signals() override { return 0; }
-    bool terminal_start() override { return true; }
-    void terminal_stop() override {}
-    void terminal_suspend() override {}
-    void terminal_resume() override {}
-    TerminalCaps terminal_caps() override { return {}; }
-    TerminalSize terminal_size() override { return size; }
-    int read_terminal(uint8_t*, int) override { return 0; }
-    int write_terminal(const uint8_t* b, int n) override {
-      const int k = std::min(n, room);
-      got.append(reinterpret_cast<const char*>(b), k);
-      room -= k;
-      return k;
-    }
-    void write_stdout(std::string_view) override {}
-    bool line_inherited() override { return false; }
-    LineOpenResult line_open(const LineOpenRequest&) override { return LineOpenResult::cannot_open; }
-    int line_read(uint8_t*, int) override { return 0; }
-    int line_write(const uint8_t*, int n) override { return n; }
-    void line_close() override {}
-    int run_command(const std::string&, const std::string&) override { return 0; }
-    void run_detached(const std::string&) override {}
-    bool getenv(const char*, std::string&) override { return false; }
-    bool program_exists(const std::string&) override { return false; }
-    std::string executable_path() override { return "/x"; }
-    std::string working_directory() override { return "/"; }
-    TerminalSize size{25, 80};
-  } term;
+  FakeMachine term;
   Platform p;
   p.machine = &term;
-  term.room = 1 << 20;
+  term.terminal_write_room = 1 << 20;
   present(p);  // the first frame paints everything
-  const std::string first = term.got;
+  const std::string first = term.terminal_output;
   EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
 
-  term.got.clear();
-  term.room = 10;
+  term.terminal_output.clear();
+  term.terminal_write_room = 10;
   at(p, 5, 1);
   put_text(p, "first change, longer than ten bytes");
   present(p);
-  EXPECT_EQ(term.got.size(), 10u);
+  EXPECT_EQ(term.terminal_output.size(), 10u);
   EXPECT_FALSE(p.display.unsent.empty());
 
   at(p, 6, 1);
@@ -227,31 +195,31 @@ TEST(Display, FramesWaitWhileTheTerminalIsBehind) {
   at(p, 5, 1);
   put_text(p, "FIRST");
   present(p);  // still stuck: nothing new is rendered, nothing is lost
-  EXPECT_EQ(term.got.size(), 10u);
+  EXPECT_EQ(term.terminal_output.size(), 10u);
 
-  term.room = 1 << 20;
+  term.terminal_write_room = 1 << 20;
   present(p);  // the rest of the old frame, then the diff from what it left on screen
   EXPECT_TRUE(p.display.unsent.empty());
   present(p);
-  const std::string all = term.got;
+  const std::string all = term.terminal_output;
   EXPECT_NE(all.find("first change, longer than ten bytes"), std::string::npos);
   EXPECT_NE(all.find("FIRST"), std::string::npos);
   EXPECT_NE(all.find("second"), std::string::npos);
   EXPECT_EQ(all.find("\x1b[2J"), std::string::npos);
 
-  term.got.clear();
+  term.terminal_output.clear();
   term.size = {24, 80};
   handle_resize(p);
-  EXPECT_NE(sjis_to_utf8(utf8_to_sjis(term.got)).find("80x25"), std::string::npos);
-  term.got.clear();
+  EXPECT_NE(term.terminal_output.find("画面を 80x25 以上に広げてください (80x24)"), std::string::npos);
+  term.terminal_output.clear();
   at(p, 1, 1);
   put_text(p, "hidden");
   present(p);
-  EXPECT_EQ(term.got, "");  // too small: the request stays
+  EXPECT_EQ(term.terminal_output, "");  // too small: the request stays
   term.size = {30, 100};
   handle_resize(p);
-  EXPECT_NE(term.got.find("\x1b[2J"), std::string::npos);
-  EXPECT_NE(term.got.find("hidden"), std::string::npos);
+  EXPECT_NE(term.terminal_output.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(term.terminal_output.find("hidden"), std::string::npos);
 }
 
 }  // namespace
