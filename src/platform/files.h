@@ -39,7 +39,9 @@ struct OpenFile {
   bool eof = false;
 };
 
-// The operating system's critical-error report.
+// The operating system's critical-error report. Media-level host failures raise it: a write
+// on a ":ro" drive or EROFS (0x00); ENOMEDIUM, ENODEV, ENXIO or a drive root that is missing
+// (0x02); EIO (0x0B reading, 0x0A writing). Other failures only set the pending error.
 struct DiskErrorReport {
   uint8_t code = 0;   // 0x00 write-protected, 0x02 not ready, 0x0A write fault, 0x0B read fault
   char drive = 0;     // the drive letter, 'A' to 'Z'
@@ -93,7 +95,8 @@ bool make_directory(Platform& p, std::string_view path);
 // The host path a DOS path names (case-insensitive lookup of each existing part); false when
 // the drive is unknown or the path leaves nothing valid.
 bool host_path_of(const Platform& p, std::string_view dos_path, std::string& host);
-// The DOS form of a host path ("C:\HOME\ME\"), or false when no drive holds it.
+// The DOS form of a host path ("/home/me/" gives "C:\HOME\ME\", "/home/me/a.txt" gives
+// "C:\HOME\ME\A.TXT"), or false when no drive holds it.
 bool dos_path_of(const Platform& p, std::string_view host_path, std::string& dos);
 void reset_disks(Platform& p);
 
