@@ -151,7 +151,8 @@ bool find_next(Platform& p, FindEntry& entry) {
       if (!(fs.attributes & ATTR_HIDDEN)) continue;
       e.attributes |= ATTR_HIDDEN;
     }
-    if ((drive && drive->read_only) || access(host.c_str(), W_OK) != 0) e.attributes |= ATTR_READ_ONLY;
+    if ((drive && drive->read_only) || !(st.st_mode & 0222) || access(host.c_str(), W_OK) != 0)
+      e.attributes |= ATTR_READ_ONLY;
     stamp(st.st_mtime, e.date, e.time);
     e.size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
     entry = e;

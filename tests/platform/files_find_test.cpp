@@ -91,11 +91,11 @@ TEST_F(Find, EntriesCarryAttributesSizeAndTheDosStamp) {
   EXPECT_EQ(e.date, (2026 - 1980) << 9 | 10 << 5 | 9);
   EXPECT_EQ(e.time, 21 << 11 | 5 << 5 | 38 / 2);
   EXPECT_EQ(e.attributes & ATTR_DIRECTORY, 0);
-  if (geteuid() != 0) {  // root may write anything
-    EXPECT_NE(e.attributes & ATTR_READ_ONLY, 0);
-  }
+  EXPECT_NE(e.attributes & ATTR_READ_ONLY, 0);
   EXPECT_FALSE(find_next(p, e));
   EXPECT_FALSE(error_pending(p));
+  ASSERT_TRUE(find_first(p, "d\\readme", 0, e));
+  EXPECT_EQ(e.attributes & ATTR_READ_ONLY, 0);
 
   ASSERT_TRUE(find_first(p, "d\\l*", ATTR_DIRECTORY, e));
   EXPECT_EQ(e.attributes & ATTR_DIRECTORY, ATTR_DIRECTORY);
