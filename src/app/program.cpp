@@ -130,11 +130,6 @@ void close_abandoned_files(RunState& rs) {
     if (rs.platform.files.open[i].fd >= 0 && !rs.open_at_step[i]) close_file(rs.platform, i);
 }
 
-void pause_ms(Platform& p, int ms) {
-  start_timer(p, ms);
-  while (!timer_expired(p)) idle(p, p.clock.timer_deadline);
-}
-
 // The main loop, started afresh after every disk error that abandoned an operation.
 void run_main_loop(RunState& rs) {
   remember_open_files(rs);
@@ -167,7 +162,7 @@ void main_loop(RunState& rs) {
     if (rs.quit_requested) break;
     if (take_break(p)) {
       bell(p);
-      pause_ms(p, BREAK_PAUSE_MS);
+      pause_ms(rs, BREAK_PAUSE_MS);
       bell(p);
     }
   }

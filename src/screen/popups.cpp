@@ -21,11 +21,36 @@ constexpr size_t SCREEN_SAVE_BYTES = SCREEN_ROWS * 2 * SCREEN_COLS;  // 4000
 constexpr int MESSAGE_MS = 1000;
 constexpr int NOTICE_MS = 500;
 
-// Waits on the 55 ms timer; keys and line bytes that arrive meanwhile stay queued.
-void wait_timer(Platform& p, int ms) {
-  start_timer(p, ms);
-  while (!timer_expired(p)) idle(p, p.clock.timer_deadline);
+bool key_queued(const Platform& p) {
+  const Keyboard& kb = p.keyboard;
+  if (kb.pushed != 0 || !kb.typeahead.empty() || !kb.delivering.empty()) return true;
+  for (const InputEvent& e : kb.events)
+    if (e.kind == InputEvent::text || e.kind == InputEvent::special) return true;
+  return false;
 }
+
+}  // namespace
+
+void pause_ms(RunState& rs, int ms) {
+  Platform& p = rs.platform;
+  // Its own deadline, in whole 55 ms ticks: the platform timer may be someone else's.
+  const int64_t deadline = now_ms(p) + static_cast<int64_t>(timer_ticks(ms)) * TICK_MS;
+  while (now_ms(p) < deadline) {
+    if (!key_queued(p) || p.machine == nullptr) {
+      idle(p, deadline);
+      continue;
+    }
+    // idle returns at once while a key waits; sleep on the machine and leave the key queued.
+    if (p.display.started) present(p);
+    WaitSet w;
+    w.deadline_ms = deadline;
+    w.terminal_in = false;
+    p.machine->wait(w);
+    pump(p);
+  }
+}
+
+namespace {
 
 // "　" text "　" from the text cursor.
 void put_boxed(Platform& p, std::string_view text) {
@@ -97,7 +122,7 @@ void message_box(RunState& rs, std::string_view text) {
   at(p, 23, first);
   blank_columns(p, box_width(len));
   set_normal(p);
-  wait_timer(p, MESSAGE_MS);
+  pause_ms(rs, MESSAGE_MS);
   for (int i = 0; i < 3; ++i) restore_row(p, 21 + i, rows[i]);
 }
 
@@ -105,7 +130,7 @@ void show_pending_error(RunState& rs) { message_box(rs, std::string(pending_erro
 
 void short_notice(RunState& rs, std::string_view text) {
   open_status_box(rs, text);
-  wait_timer(rs.platform, NOTICE_MS);
+  pause_ms(rs, NOTICE_MS);
   close_status_box(rs);
 }
 

@@ -57,6 +57,10 @@ void flush_typeahead(RunState& rs);
 // One poll: a waiting Escape. Another key read here is lost.
 bool escape_pressed(RunState& rs);
 
+// Waits ms (in 55 ms ticks) serving the terminal and the line; keys pressed meanwhile stay
+// queued. Signals still end the wait (TerminateRequest).
+void pause_ms(RunState& rs, int ms);
+
 long seconds_now(RunState& rs);
 long seconds_since(RunState& rs, long start);  // across one midnight
 long seconds_between(long start, long now);    // the same, for given times
