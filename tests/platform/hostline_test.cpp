@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -112,11 +113,12 @@ TEST_F(PtyLine, BytesFlowBothWaysAndAHangUpMakesTheLineDead) {
   EXPECT_EQ(line.read(buf, sizeof buf), 0);  // nothing yet, never blocks
   ASSERT_EQ(write(master, "AT\r\x82\xa0", 5), 5);
   int got = 0;
-  for (int i = 0; i < 100 && got < 5; ++i) {
+  while (got < 5) {
+    pollfd pfd{line.read_fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&pfd, 1, 5000), 1);  // the pty hands the bytes on: an event, not a sleep
     const int n = line.read(buf + got, sizeof buf - got);
     ASSERT_GE(n, 0);
     got += n;
-    if (n == 0) usleep(1000);
   }
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), got), "AT\r\x82\xa0");
   EXPECT_EQ(line.write(reinterpret_cast<const uint8_t*>("OK\r"), 3), 3);
