@@ -1,0 +1,236 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/run_state.h"
+#include "disk/disk_errors.h"
+#include "platform/errors.h"
+#include "support/test_system.h"
+
+namespace chat3 {
+namespace {
+
+const std::string BAD = "：パラメータが異常です。";
+
+struct CommandLineTest : ::testing::Test {
+  TestSystem t{false};
+  RunState& rs = t.rs;
+
+  void SetUp() override {
+    std::filesystem::create_directories(t.root + "/d/chat");
+    std::filesystem::create_directories(t.root + "/r");
+    std::filesystem::create_directories(t.root + "/prog");
+    t.machine.env["CHAT_DRIVES"] = "C=" + t.root + ",D=" + t.root + "/d,R=" + t.root + "/r:ro";
+    t.start();
+    install_disk_error_handler(rs);  // as at start-up: the drive check hears of write protection
+    rs.program_dir.assign("C:\\PROG\\");
+  }
+
+  // The fatal text as UTF-8, or "" when the line was accepted.
+  std::string parse(std::string_view tail_utf8) {
+    rs.command_tail.assign(sj(tail_utf8));
+    try {
+      parse_command_line(rs);
+    } catch (const FatalError& e) {
+      return sjis_to_utf8(e.text);
+    }
+    return "";
+  }
+};
+
+TEST_F(CommandLineTest, NumberOptionsTakeAttachedOrSeparateArguments) {
+  struct Case {
+    const char* tail;
+    uint16_t CommandOptions::*field;
+    uint16_t value;
+  } cases[] = {
+      {"/I2", &CommandOptions::port_choice, 1},          {"/I 1", &CommandOptions::port_choice, 0},
+      {"/i2", &CommandOptions::port_choice, 1},          {"/A0", &CommandOptions::letter_keys_option, 1},
+      {"/A 1", &CommandOptions::letter_keys_option, 2},  {"/K1", &CommandOptions::fep_option, 2},
+      {"/k 0", &CommandOptions::fep_option, 1},          {"/T2", &CommandOptions::time_option, 3},
+      {"/T 2", &CommandOptions::time_option, 3},         {"/T0", &CommandOptions::time_option, 1},
+      {"/T3", &CommandOptions::time_option, 4},          {"/B10", &CommandOptions::backlog_option, 11},
+      {"/B 799", &CommandOptions::backlog_option, 800},  {"/b0", &CommandOptions::backlog_option, 1},
+      {"/C", &CommandOptions::colour_choice, 1},         {"/M", &CommandOptions::colour_choice, 2},
+      {"/C /M", &CommandOptions::colour_choice, 2},      {"/M /C", &CommandOptions::colour_choice, 1},
+      {"/T1 /T3", &CommandOptions::time_option, 4},      {"  /T1  ", &CommandOptions::time_option, 2},
+  };
+  for (const Case& c : cases) {
+    rs.options = CommandOptions{};
+    EXPECT_EQ(parse(c.tail), "") << c.tail;
+    EXPECT_EQ(rs.options.*c.field, c.value) << c.tail;
+  }
+}
+
+TEST_F(CommandLineTest, OptionIResetsTheSettingsAndFOnlySetsOffline) {
+  EXPECT_EQ(parse("/I2"), "");
+  EXPECT_TRUE(rs.reset_environment);
+  EXPECT_EQ(parse("/T1"), "");
+  EXPECT_FALSE(rs.reset_environment);  // every parse starts afresh
+  EXPECT_EQ(parse("/FX"), "");         // anything attached is ignored
+  EXPECT_TRUE(rs.offline);
+}
+
+TEST_F(CommandLineTest, EveryRejectedOptionShowsItsOwnText) {
+  struct Case {
+    const char* tail;
+    std::string message;
+  } cases[] = {
+      {"/I", "/I" + BAD},       {"/I0", "/I0" + BAD},     {"/I3", "/I3" + BAD},    {"/Ix", "/IX" + BAD},
+      {"/T5", "/T5" + BAD},     {"/T 5", "/T5" + BAD},    {"/T-1", "/T-1" + BAD},  {"/A2", "/A2" + BAD},
+      {"/K", "/K" + BAD},       {"/B800", "/B800" + BAD}, {"/B99999", "/B99999" + BAD},
+      {"/CX", "/CX" + BAD},     {"/M1", "/M1" + BAD},     {"/x", "/X" + BAD},      {"abc", "ABC" + BAD},
+      {"/T1 /Q", "/Q" + BAD},   {"/I /F", "/I/F" + BAD},  // the next word is taken as the number
+      {"/E", "環境パスが有りません" + BAD},
+      {"/E C:\\PROG\\NONE", "環境ファイルのパスが書き込み禁止です。"},
+      {"/E R:\\", "環境ファイルのパスが書き込み禁止です。"},
+      {"/H x", "x" + BAD},
+      {"/H \"(,) [::] ab cdefghijklm\"", "(,) [::] ab cdefghijklm" + BAD},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse(c.tail), c.message) << c.tail;
+}
+
+TEST_F(CommandLineTest, EnvironmentDirectory) {
+  EXPECT_EQ(parse(""), "");
+  EXPECT_EQ(rs.environment_dir.str(), "C:\\PROG\\");  // the program directory
+}
+
+TEST_F(CommandLineTest, EnvironmentDirectoryFromOptionE) {
+  struct Case {
+    const char* tail;
+    const char* dir;
+  } cases[] = {
+      {"/E C:", "C:"}, {"/E d:\\chat", "D:\\CHAT\\"}, {"/Ed:\\chat\\", "D:\\CHAT\\"}, {"/e D:", "D:"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse(c.tail), "") << c.tail;
+    EXPECT_EQ(rs.environment_dir.str(), c.dir) << c.tail;
+  }
+}
+
+TEST_F(CommandLineTest, PatternOptionTakesTheRestOfTheLine) {
+  struct Case {
+    const char* tail;
+    const char* pattern;
+    uint16_t time_option;
+  } cases[] = {
+      {"/H \"(,) [::]\"", "(,) [::]", 0},
+      {"/T1 /H <>", "<>", 2},
+      {"/h <>", "<>", 0},
+      {"/H", "", 0},
+      {"/H \"  <> \"", "<> ", 0},     // leading blanks go once more after the quotes
+      {"/H　<>　", "<>", 0},           // full-width blanks trimmed too
+      {"/H /T1", "/T1", 0},           // the option loop never sees it
+      {"/T2/H<>", "", 0},             // "/T2" keeps what came before "/H": "2" is its number
+  };
+  for (const Case& c : cases) {
+    rs.options = CommandOptions{};
+    const std::string fatal = parse(c.tail);
+    if (std::string(c.tail) == "/T2/H<>") {
+      EXPECT_EQ(fatal, "") << c.tail;
+      EXPECT_EQ(rs.options.extra_pattern.str(), "<>");
+      EXPECT_EQ(rs.options.time_option, 3);
+      continue;
+    }
+    EXPECT_EQ(fatal, "") << c.tail;
+    EXPECT_EQ(sjis_to_utf8(rs.options.extra_pattern.view()), c.pattern) << c.tail;
+    EXPECT_EQ(rs.options.time_option, c.time_option) << c.tail;
+  }
+}
+
+TEST_F(CommandLineTest, ATailOver80BytesIsNotTaken) {
+  const std::string tail = "/B800" + std::string(76, ' ');
+  ASSERT_EQ(tail.size(), 81u);
+  EXPECT_EQ(parse(tail), "");
+  EXPECT_EQ(rs.options.backlog_option, 0);
+  EXPECT_FALSE(usage_asked(std::string(80, ' ') + "?"));
+  EXPECT_EQ(parse("/B800" + std::string(75, ' ')), "/B800" + BAD);
+}
+
+TEST(Usage, AskedWhenTheLastCharacterIsAQuestionMark) {
+  struct Case {
+    const char* tail;
+    bool asked;
+  } cases[] = {{"/?", true}, {"/T3 ?", true}, {"   ?", true}, {"　?", true}, {"?", true},
+               {"/? ", false}, {"", false}, {"/T3", false}, {"？", false}};
+  for (const Case& c : cases) EXPECT_EQ(usage_asked(sj(c.tail)), c.asked) << c.tail;
+}
+
+TEST(Usage, ThirteenLinesEachAfterCrLf) {
+  const std::string text = sjis_to_utf8(usage_text());
+  const std::string expected =
+      "\r\n/I n　　　　　初期化 n はポート番号 1～2"
+      "\r\n/E ﾊﾟｽ名　　　環境ファイル(CHAT.ENV)パス指定"
+      "\r\n/C　　　　　　カラー表示切り換え"
+      "\r\n/M　　　　　　モノクロ表示切り換え"
+      "\r\n/K1 　　　　　ＦＥＰコントロール可"
+      "\r\n/K0 　　　　　同・抑止"
+      "\r\n/A1 　　　　　A～T でウインド項目選択可"
+      "\r\n/A0 　　　　　同・抑止"
+      "\r\n/T3 　　　　　経過時間表示、時刻記録"
+      "\r\n/T2 　　　　　経過時間表示"
+      "\r\n/T1 　　　　　時刻記録"
+      "\r\n/T0 　　　　　どちらもしない"
+      "\r\n/B0 　　　　　バックログ行数(最大799)"
+      "\r\n";
+  EXPECT_EQ(text, expected);
+  // The wide gaps are full-width spaces, "ﾊﾟｽ名" half-width katakana.
+  EXPECT_NE(usage_text().find("/C\x81\x40"), std::string::npos);
+  EXPECT_NE(usage_text().find("/E \xCA\xDF\xBD"), std::string::npos);
+}
+
+TEST(Usage, WrittenToStandardOutput) {
+  TestSystem t(false);
+  t.rs.platform.machine = &t.machine;
+  t.rs.command_tail.assign("/T3 ?");
+  EXPECT_TRUE(show_usage_if_asked(t.rs));
+  EXPECT_EQ(t.machine.stdout_output, sjis_to_utf8(usage_text()));
+  t.rs.command_tail.assign("/T3");
+  EXPECT_FALSE(show_usage_if_asked(t.rs));
+}
+
+TEST_F(CommandLineTest, ValuesGoIntoTheSettings) {
+  rs.env.backlog_lines = 300;
+  rs.env.monochrome = 1;
+  rs.env.time_mode = 3;
+  ASSERT_EQ(parse("/C /K1 /A1 /T0 /B10"), "");
+  apply_command_line(rs);
+  EXPECT_EQ(rs.env.monochrome, 0);
+  EXPECT_EQ(rs.env.fep_control, 1);
+  EXPECT_EQ(rs.env.letter_keys, 1);
+  EXPECT_EQ(rs.env.time_mode, 0);
+  EXPECT_EQ(rs.env.backlog_lines, 25);
+
+  Environment untouched;
+  untouched.monochrome = 1;
+  untouched.backlog_lines = 300;
+  rs.env = untouched;
+  rs.options = CommandOptions{};
+  ASSERT_EQ(parse("/F"), "");
+  apply_command_line(rs);
+  EXPECT_EQ(rs.env.monochrome, 1);
+  EXPECT_EQ(rs.env.backlog_lines, 300);
+  ASSERT_EQ(parse("/M /B500"), "");
+  apply_command_line(rs);
+  EXPECT_EQ(rs.env.monochrome, 1);
+  EXPECT_EQ(rs.env.backlog_lines, 500);
+}
+
+TEST_F(CommandLineTest, ThePatternIsAppendedEachTimeWhileItFits) {
+  rs.env.delimiter_list.assign(sj("(,) [::] ～<>"));
+  ASSERT_EQ(parse("/H <>"), "");
+  append_extra_pattern(rs);
+  EXPECT_EQ(sjis_to_utf8(rs.env.delimiter_list.view()), "(,) [::] ～<> <>");
+  rs.env.delimiter_list.assign(std::string(78, 'x'));
+  append_extra_pattern(rs);  // the blank fits, the pattern does not
+  EXPECT_EQ(rs.env.delimiter_list.view(), std::string(78, 'x') + " ");
+  ASSERT_EQ(parse("/T1"), "");
+  rs.env.delimiter_list.assign("(,)");
+  append_extra_pattern(rs);
+  EXPECT_EQ(rs.env.delimiter_list.view(), "(,)");
+}
+
+}  // namespace
+}  // namespace chat3
