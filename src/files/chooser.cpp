@@ -258,6 +258,7 @@ void chooser_pass(RunState& rs) {
     return;
   }
   if (acted) return;
+  track_shift(rs);  // a Shift-modified key is announced before it arrives
   time_tick(rs);
   if (take_break(p)) {
     bell(p);

@@ -232,6 +232,18 @@ TEST_F(ChooserFixture, FunctionKeysActThroughTheChooserTable) {
   EXPECT_FALSE(close_chooser(t.rs));
 }
 
+TEST_F(ChooserFixture, ShiftedFunctionKeyReachesTheSecondSet) {
+  t.rs.keys.key_table[11] = 1;  // PF11: next page; PF1 carries nothing
+  install_key_strings(t.rs);
+  build(45);
+  ASSERT_TRUE(open_chooser(t.rs, 1));
+  press("\x1bOP");
+  EXPECT_EQ(page(), 1);
+  press("\x1b[1;2P");  // Shift+F1
+  EXPECT_EQ(page(), 2);
+  close_chooser(t.rs);
+}
+
 TEST_F(ChooserFixture, IdleForTwentySecondsCancels) {
   build(3);
   const int64_t start = t.machine.now;
