@@ -9,6 +9,7 @@
 #include "files/pointer.h"
 #include "incoming/assembly.h"
 #include "incoming/members.h"
+#include "incoming/received.h"
 #include "input/editor.h"
 #include "input/sending.h"
 #include "keys/key_file.h"
@@ -30,13 +31,12 @@ constexpr std::string_view TITLE_SECOND =
     "\x83`\x83\x83\x83" "b\x83g\x83\x8B\x81[\x83\x80\x97p\x83t\x83\x8D\x83\x93\x83g\x83G\x83\x93\x83h";  // チャットルーム用フロントエンド
 constexpr int BREAK_PAUSE_MS = 200;
 
-// TEMPORARY stand-ins: the registered messages, the selection file and the aliases belong to
-// parts that are not in the tree yet. Until they land the run has no registered messages, no
-// selection lines and no aliases; nothing is read or written for them.
+// TEMPORARY stand-ins: the registered messages and the selection file belong to a part that is
+// not in the tree yet. Until it lands the run has no registered messages and no selection
+// lines; nothing is read or written for them.
 void load_messages_standin(RunState&) {}
 void save_messages_standin(RunState&) {}
 void load_selection_file_standin(RunState&) {}
-void load_aliases_standin(RunState&) {}
 
 // The directory of the running program, as a DOS path ending in "\".
 void find_program_dir(RunState& rs, Machine& m) {
@@ -68,7 +68,9 @@ void show_title_screen(RunState& rs) {
   set_normal(p);
 }
 
-void start_up(RunState& rs, Machine& m) {
+}  // namespace
+
+void start_run(RunState& rs, Machine& m) {
   Platform& p = rs.platform;
   rs.saved_drive = current_drive(p);
   rs.saved_directory.assign(current_directory(p, rs.saved_drive).view());
@@ -99,7 +101,7 @@ void start_up(RunState& rs, Machine& m) {
   reserve_backscroll(rs);
   init_line_editor(rs);
   select_pattern(rs);
-  load_aliases_standin(rs);
+  load_aliases(rs);
   load_selection_file_standin(rs);
 
   hide_pointer(rs);
@@ -118,6 +120,8 @@ void start_up(RunState& rs, Machine& m) {
   close_status_box(rs);
   show_backscroll_size(rs);
 }
+
+namespace {
 
 // Which files were open when the step began, so that a restart closes what the abandoned
 // operation left open.
@@ -228,7 +232,7 @@ int run_program(RunState& rs, Machine& m) {
     if (start_platform) platform_start(p, m);
     bool hangup = false;
     try {
-      start_up(rs, m);
+      start_run(rs, m);
       run_main_loop(rs);
     } catch (const TerminateRequest& t) {
       hangup = t.hangup;

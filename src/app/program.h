@@ -10,6 +10,9 @@ namespace chat3 {
 // Starts the platform itself when rs.platform has no machine yet (the usage text is written
 // before anything else is touched).
 int run_program(RunState& rs, Machine& m);
+// The start-up after the usage question: from remembering the drive to the backscroll size on
+// row 21, on a started platform.
+void start_run(RunState& rs, Machine& m);
 // Repeats dispatch_step until quit_requested.
 void main_loop(RunState& rs);
 // One line: prompt, edit (received text served while waiting), send.
