@@ -1,0 +1,54 @@
+// The window count and the member registrations the received lines are routed by.
+#include <gtest/gtest.h>
+
+#include "support/test_system.h"
+#include "windows/windows.h"
+
+namespace chat3 {
+namespace {
+
+std::string field(const std::string& s) {
+  std::string f = s;
+  f.resize(20, ' ');
+  return f;
+}
+
+TEST(WindowCount, OnlyTheFiveLayouts) {
+  TestSystem t;
+  for (int n : {1, 2, 3, 5, 7}) {
+    set_window_count(t.rs, n);
+    EXPECT_EQ(window_count(t.rs), n);
+    EXPECT_EQ(is_single_area(t.rs), n == 1);
+  }
+  set_window_count(t.rs, 3);
+  EXPECT_EQ(t.rs.windows.window_height, 7);
+  for (int n : {0, 4, 6, 8, -1}) {
+    try {
+      set_window_count(t.rs, n);
+      ADD_FAILURE() << n << " was accepted";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.text, sj("ウインド数エラー"));
+    }
+  }
+  EXPECT_EQ(window_count(t.rs), 3) << "a refused count changes nothing";
+}
+
+TEST(RouteSpeaker, RegistersNewSpeakersWhileAutoAssignIsOn) {
+  TestSystem t;
+  t.rs.env.auto_assign = 1;
+  EXPECT_EQ(route_speaker(t.rs, ""), 0);
+  EXPECT_EQ(route_speaker(t.rs, field("A")), 1);
+  EXPECT_EQ(route_speaker(t.rs, field("B")), 2);
+  EXPECT_EQ(route_speaker(t.rs, field("A")), 1);
+  t.rs.env.auto_assign = 0;
+  EXPECT_EQ(route_speaker(t.rs, field("C")), 0);
+  EXPECT_EQ(route_speaker(t.rs, field("B")), 2) << "registered speakers keep their slot";
+  t.rs.env.auto_assign = 1;
+  for (int i = 3; i <= 20; ++i) EXPECT_EQ(route_speaker(t.rs, field("m" + std::to_string(i))), i);
+  EXPECT_EQ(route_speaker(t.rs, field("late")), 0) << "all 20 taken";
+  clear_member_entries(t.rs);
+  EXPECT_EQ(route_speaker(t.rs, field("late")), 1);
+}
+
+}  // namespace
+}  // namespace chat3
