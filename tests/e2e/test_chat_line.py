@@ -45,6 +45,34 @@ def install_env(session_dir, echo_on):
         f.write(chat_env(echo_on))
 
 
+def quit_chat3(pane):
+    """F10 opens the confirmation; its second option quits."""
+    pane.send_keys("F10")
+    pane.wait_for("終了 する", timeout=5)
+    pane.send_keys("Down")
+    pane.send_keys("Enter")
+
+
+def kermit_prompts(pane):
+    return sum(1 for r in pane.screen() if r.startswith("K>"))
+
+
+def kermit_wait_prompt(pane, seen, timeout=10):
+    """Waits for a new, bare Kermit prompt; the number of prompts on the screen."""
+    pane.wait_for(lambda p: kermit_prompts(p) > seen and
+                  any(r.rstrip() == "K>" for r in p.screen()), timeout=timeout)
+    return kermit_prompts(pane)
+
+
+def kermit_command(pane, command, seen=0, wait=True):
+    """Types a command at Kermit's prompt (None: only waits for the first prompt)."""
+    if command is None:
+        return kermit_wait_prompt(pane, 0)
+    pane.type(command)
+    pane.send_keys("Enter")
+    return kermit_wait_prompt(pane, seen) if wait else seen
+
+
 def display_rows(s):
     return s.screen()[:21]
 
@@ -70,9 +98,7 @@ class ChatOverTheLine(unittest.TestCase):
         self.assertEqual(len(shown), 1, "\n".join(s.screen()))
 
     def quit(self, s):
-        s.send_keys("F10")
-        s.wait_for("終了", timeout=5)
-        s.send_keys("Enter")
+        quit_chat3(s)
         return s.wait_exit(10)
 
     def run_room(self, room_cls, echo_on):
@@ -125,11 +151,11 @@ class KermitAsTheParent(unittest.TestCase):
                     f.write("set line %s\n" % room.link)
                     f.write("set speed 9600\n")
                     f.write("set flow none\n")
+                    f.write("set input echo off\n")
                     f.write("set prompt {K> }\n")
                 with Pane(["kermit", "-Y", "-C", "take %s" % script], cwd=program) as k:
-                    k.wait_for("K> ", timeout=10)
-                    k.type("redirect ./chat3")
-                    k.send_keys("Enter")
+                    prompts = kermit_command(k, None)
+                    kermit_command(k, "redirect ./chat3", prompts, wait=False)
                     k.wait_for("入力＞", timeout=15, row=22)
                     k.type(TEXT)
                     k.send_keys("Enter")
@@ -137,22 +163,16 @@ class KermitAsTheParent(unittest.TestCase):
                     k.wait_for(re.compile(re.escape(HANDLE) + r".*" + re.escape(TEXT)))
                     bare = [r for r in k.screen()[:21] if r.strip() == TEXT]
                     self.assertEqual(bare, [])
-                    k.send_keys("F10")
-                    k.wait_for("終了", timeout=5)
-                    k.send_keys("Enter")
-                    k.wait_for("K> ", timeout=10)
-                    # Kermit's connection still works: the room answers a command sent on it.
+                    quit_chat3(k)
+                    # Back at Kermit's prompt, on the same connection.
+                    prompts = kermit_wait_prompt(k, prompts)
                     before = len(room.recorded())
-                    k.type("output /U\\13")
-                    k.send_keys("Enter")
-                    k.wait_for("K> ", timeout=5)
-                    room.wait_recorded(b"/U\r")
+                    prompts = kermit_command(k, "output /U\\13", prompts)
+                    room.wait_recorded(re.compile(rb"/U\r$"))
                     self.assertGreater(len(room.recorded()), before)
-                    k.type("input 5 {以上}")
-                    k.send_keys("Enter")
-                    k.type("echo \\v(status)")
-                    k.send_keys("Enter")
-                    k.wait_for(re.compile(r"^0\s*$", re.M), timeout=8)
+                    prompts = kermit_command(k, "input 5 HANDLE", prompts)
+                    kermit_command(k, "echo status=\\v(status)", prompts)
+                    k.wait_for(re.compile(r"^status=0\s*$", re.M), timeout=5)
                     k.type("exit")
                     k.send_keys("Enter")
             finally:
