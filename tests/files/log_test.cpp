@@ -1,0 +1,219 @@
+// The day's log file: its name, appending, the time records, the backlog offer, the
+// elapsed time on row 1 and the stop after a disk fault.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+using namespace std::string_literals;
+
+#include "../incoming/receiving_fixture.h"
+
+namespace chat3 {
+namespace {
+
+struct Log : ::testing::Test, ReceivingFixture {
+  bool showed(const std::string& utf8) const { return t.machine.terminal_output.find(utf8) != std::string::npos; }
+  void at_clock(int hour, int minute, int second) {  // before the platform reads the clock
+    t.machine.start_time.hour = hour;
+    t.machine.start_time.minute = minute;
+    t.machine.start_time.second = second;
+  }
+  void advance(int64_t ms) { t.machine.now += ms; }
+};
+
+TEST(LogName, EveryMonthAndTwoDayDigits) {
+  const char* months = "123456789ABC";
+  for (int m = 1; m <= 12; ++m) {
+    EXPECT_EQ(log_name_for(m, 7).str(), std::string("CB.") + months[m - 1] + "07");
+  }
+  EXPECT_EQ(log_name_for(10, 9).str(), "CB.A09");
+  EXPECT_EQ(log_name_for(3, 31).str(), "CB.331");
+  EXPECT_EQ(log_name_for(1, 5).str(), "CB.105");
+  EXPECT_EQ(log_name_for(12, 25).str(), "CB.C25");
+  EXPECT_EQ(time_text(9 * 3600 + 5 * 60).str(), "09:05:00");
+  EXPECT_EQ(time_text(0).str(), "00:00:00");
+}
+
+TEST_F(Log, FileOfTheDayInTheLogDirectory) {
+  t.machine.start_time.month = 3;
+  t.machine.start_time.day = 31;
+  open_log(rs, false);
+  ASSERT_TRUE(rs.files.log.log_open);
+  line("[::Ann]spring");
+  close_log(rs);
+  EXPECT_EQ(t.read_host_file("CB.331"), "[::Ann]spring\r\n");
+  EXPECT_FALSE(rs.files.log.log_open);
+}
+
+TEST_F(Log, LogModeZeroOpensNothing) {
+  rs.env.log_mode = 0;
+  open_log(rs, false);
+  EXPECT_FALSE(rs.files.log.log_open);
+  EXPECT_FALSE(t.host_file_exists("CB.A09"));
+}
+
+TEST_F(Log, AppendsInPlaceOfTrailingPadding) {
+  struct Case {
+    std::string existing, result;
+  } cases[] = {
+      {"old\r\n\x1a", "old\r\nnew\r\n"},
+      {"old\r\n\x1a\x1a\0\0\r"s, "old\r\nnew\r\n"},
+      {"old", "oldnew\r\n"},
+      {"", "new\r\n"},
+      {"\x1a\x1a", "new\r\n"},
+      // Only the last 512 bytes are looked at: padding before them stays.
+      {"x" + std::string(600, '\x1a'), "x" + std::string(88, '\x1a') + "new\r\n"},
+  };
+  for (const auto& c : cases) {
+    ReceivingFixture f;
+    f.t.write_host_file("CB.A09", c.existing);
+    open_log(f.rs, false);
+    log_piece(f.rs, "new");
+    close_log(f.rs);
+    EXPECT_EQ(f.t.read_host_file("CB.A09"), c.result);
+  }
+}
+
+TEST_F(Log, TwoRunsOfADayWithTheirOpeningAndClosingRecords) {
+  rs.env.time_mode = 3;
+  open_log(rs, false);
+  line("[::Ann]first run");
+  advance(5000);
+  close_log(rs);
+  advance(60000);
+  open_log(rs, false);
+  line("[::Ann]second run");
+  advance(1000);
+  close_log(rs);
+  EXPECT_EQ(today_log(),
+            "+--21:00:00-->\r\n[::Ann]first run\r\n<--21:00:05--+\r\n"
+            "+--21:01:05-->\r\n[::Ann]second run\r\n<--21:01:06--+\r\n");
+}
+
+TEST_F(Log, FiveMinuteRecordsOnTheMinute) {
+  rs.env.time_mode = 1;
+  at_clock(21, 4, 58);
+  open_log(rs, false);
+  for (int s = 0; s < 3 * 60 * 5; ++s) {  // 21:04:58 to 21:19:58, one tick a second
+    time_tick(rs);
+    time_tick(rs);  // the same second again writes nothing twice
+    advance(1000);
+  }
+  flush_log_if_idle(rs);
+  EXPECT_EQ(today_log(), "+--21:04:58-->\r\n<--21:05:00-->\r\n<--21:10:00-->\r\n<--21:15:00-->\r\n");
+  EXPECT_EQ(t.row(1).substr(66, 8), std::string(8, ' ')) << "bit 1 off: no elapsed time";
+}
+
+TEST_F(Log, ElapsedTimeOnRowOneAcrossMidnight) {
+  rs.env.time_mode = 2;
+  at_clock(23, 50, 0);
+  open_log(rs, false);
+  advance(15 * 60 * 1000);
+  time_tick(rs);
+  EXPECT_EQ(t.row(1).substr(66, 8), "00:15:00");
+  close_log(rs);
+  EXPECT_EQ(today_log(), "") << "bit 0 off: no records";
+
+  // Not while a view covers the upper rows.
+  rs.view_mode = 1;
+  at(t.p, 1, 1);
+  put_text(t.p, std::string(80, '-'));
+  advance(1000);
+  time_tick(rs);
+  EXPECT_EQ(t.row(1), std::string(80, '-'));
+}
+
+TEST_F(Log, BacklogQuestionAnsweredWithEnter) {
+  rs.env.time_mode = 1;
+  line("[::Ann]before the log");
+  line("[::Bob]also before");
+  keys({"\r"});
+  open_log(rs, true);
+  EXPECT_TRUE(showed("バックログを記録しますか(CR=yes,他=no)"));
+  line("[::Ann]after");
+  close_log(rs);
+  const std::string log = today_log();
+  EXPECT_EQ(log.substr(0, log.find("<--")),
+            "+--back log-->\r\n[::Ann]before the log\r\n[::Bob]also before\r\n"
+            "+--21:00:00-->\r\n[::Ann]after\r\n");
+}
+
+TEST_F(Log, BacklogQuestionAnsweredWithAnotherKey) {
+  line("[::Ann]before the log");
+  keys({"n"});
+  open_log(rs, true);
+  KeyCode k = 0;
+  EXPECT_FALSE(poll_key(t.p, k)) << "the answer is taken";
+  close_log(rs);
+  EXPECT_EQ(today_log(), "");
+}
+
+TEST_F(Log, NoBacklogQuestionBeforeAnyLine) {
+  open_log(rs, true);  // a key would be waited for: the fake machine would throw
+  EXPECT_TRUE(rs.files.log.log_open);
+  EXPECT_FALSE(showed("バックログ"));
+}
+
+TEST_F(Log, DiskFaultStopsTheLog) {
+  rs.env.time_mode = 1;
+  at_clock(21, 4, 59);
+  open_log(rs, false);
+  line("[::Ann]kept");
+  flush_log_if_idle(rs);
+  t.machine.fail(FileOp::write, "CB.A09", ENOSPC);
+  advance(1000);
+  time_tick(rs);  // 21:05:00: the record cannot be written
+  EXPECT_FALSE(rs.files.log.log_open);
+  EXPECT_TRUE(showed("記録を中止します"));
+  EXPECT_FALSE(error_pending(t.p));
+  line("[::Ann]not logged");
+  flush_log_if_idle(rs);
+  EXPECT_EQ(today_log(), "+--21:04:59-->\r\n[::Ann]kept\r\n");
+}
+
+TEST_F(Log, DiskFaultOnABufferedLineStopsTheLogAtTheNextIdle) {
+  open_log(rs, false);
+  t.machine.fail(FileOp::write, "CB.A09", EIO);
+  line("[::Ann]lost");
+  EXPECT_TRUE(rs.files.log.log_open) << "still in the buffer";
+  flush_log_if_idle(rs);
+  EXPECT_FALSE(rs.files.log.log_open);
+  EXPECT_TRUE(showed("記録を中止します"));
+}
+
+TEST_F(Log, MissingDriveCannotCreateTheLog) {
+  rs.env.log_dir.assign("Q:\\");
+  open_log(rs, false);
+  EXPECT_FALSE(rs.files.log.log_open);
+  EXPECT_TRUE(showed("記録ファイルが作れません"));
+  EXPECT_FALSE(error_pending(t.p));
+}
+
+TEST_F(Log, CloseWithTheDriveGoneKeepsTheLogOpen) {
+  open_log(rs, false);
+  rs.env.log_dir.assign("Q:\\");
+  close_log(rs);
+  EXPECT_TRUE(rs.files.log.log_open);
+  EXPECT_TRUE(showed("ドライブ(Q:)が存在しません"));
+  rs.env.log_dir.assign("C:\\");
+  close_log(rs);
+  EXPECT_FALSE(rs.files.log.log_open);
+}
+
+TEST_F(Log, ManyLinesGoThroughTheBuffer) {
+  open_log(rs, false);
+  std::string expected;
+  for (int i = 0; i < 100; ++i) {
+    const std::string l = "[::Ann]line " + std::to_string(i);
+    line(l);
+    expected += l + "\r\n";
+  }
+  EXPECT_LT(today_log().size(), expected.size()) << "some still in the buffer";
+  EXPECT_GT(today_log().size(), 0u) << "a full buffer is written";
+  flush_log_if_idle(rs);
+  EXPECT_EQ(today_log(), expected);
+}
+
+}  // namespace
+}  // namespace chat3
