@@ -52,6 +52,11 @@ void pause_ms(RunState& rs, int ms) {
 
 namespace {
 
+// Hiding a hidden cursor again would make the next show_cursor keep it hidden.
+void hide_cursor_once(Platform& p) {
+  if (p.console.hw_visible) hide_cursor(p);
+}
+
 // "　" text "　" from the text cursor.
 void put_boxed(Platform& p, std::string_view text) {
   put_text(p, WIDE_BLANK);
@@ -92,7 +97,7 @@ void open_status_box(RunState& rs, std::string_view text) {
   s.status_row = save_row(p, 22);
   at(p, 22, box_left(static_cast<int>(text.size())));
   put_char(p, ' ');
-  hide_cursor(p);
+  hide_cursor_once(p);
   set_attribute(p, BUSY_ATTR);
   put_boxed(p, text);
   set_normal(p);
@@ -109,7 +114,7 @@ void close_status_box(RunState& rs) {
 void message_box(RunState& rs, std::string_view text) {
   Platform& p = rs.platform;
   hide_pointer(rs);
-  hide_cursor(p);
+  hide_cursor_once(p);
   const RowCells rows[3] = {save_row(p, 21), save_row(p, 22), save_row(p, 23)};
   bell(p);
   const int len = static_cast<int>(text.size());
