@@ -125,6 +125,8 @@ void dispatch_key(RunState& rs) {
   if (k < 32) {
     control_key(rs, k);
   } else if (k >= PF_FIRST && k <= PF_LAST) {
+    // The terminal tells Shift with each key: the key in hand decides, not the last pass.
+    track_shift(rs);
     int n = k - 0x8840;
     if (rs.screen.labels.shifted) n += 10;
     if (n <= 20) run_slot(rs, n);

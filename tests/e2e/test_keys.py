@@ -46,9 +46,12 @@ class KeysEndToEnd(unittest.TestCase):
         s.send_keys("S-F1")
         s.wait_for("ﾌｧｲﾙ", row=24)
         self.assertNotIn("宛先", s.row(24))
-        # The next key without Shift brings the first set back.
-        s.type("a")
+        # The next key without Shift is a key of the first set, and the first set shows again.
+        s.send_keys("F10")
+        s.wait_for("確　認")
         s.wait_for("宛先", row=24)
+        s.send_keys("Escape")
+        s.wait_for(lambda s: "確　認" not in "\n".join(s.screen()))
         self.assertIsNone(s.exit_code())
 
     def test_quit_confirmation(self):

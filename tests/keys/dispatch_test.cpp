@@ -165,10 +165,31 @@ TEST(Dispatch, ShiftAndShiftLockSelectTheSecondSet) {
 TEST(Dispatch, ShiftedCodeBeyondTwentyIsNotConsumed) {
   TestSystem t;
   t.rs.keys.key_table.fill(NOTHING);
-  t.rs.screen.labels.shifted = true;
+  t.p.keyboard.shift = true;
   t.rs.current_key = 0x884B;  // slot 21 once shifted: beyond the PF keys
   dispatch_key(t.rs);
   EXPECT_EQ(t.rs.current_key, 0x884B);
+}
+
+// F10 right after Shift+F1: Shift went with the first key only.
+TEST(Dispatch, UnshiftedKeyAfterAShiftedOneTakesTheFirstSet) {
+  TestSystem t;
+  install_key_strings(t.rs);
+  t.rs.keys.key_table[11] = NOTHING;  // Shift+F1
+  t.rs.keys.key_table[10] = NOTHING;  // F10 (Shift+F10 is unbound)
+  t.machine.type("\x1b[1;2P\x1b[21~");
+  for (int consumed = 0, polls = 0; consumed < 2 && polls < 10; ++polls) {
+    KeyCode k = 0;
+    if (!poll_key(t.p, k)) {
+      track_shift(t.rs);  // the editor's pass between polls
+      continue;
+    }
+    t.rs.current_key = k;
+    dispatch_key(t.rs);
+    EXPECT_EQ(t.rs.current_key, 0) << "key " << consumed + 1;
+    ++consumed;
+  }
+  EXPECT_FALSE(t.rs.screen.labels.shifted);
 }
 
 struct PrefixFixture : ::testing::Test {
