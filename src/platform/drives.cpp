@@ -208,15 +208,15 @@ bool resolve(const Platform& p, std::string_view s, Resolved& out) {
 
 }  // namespace files_detail
 
-void setup_drives(Platform& p, std::string_view spec, const std::string& host_cwd) {
+void setup_drives(Platform& p, std::string_view mapping, const std::string& host_cwd) {
   Files& f = p.files;
   for (Drive& d : f.drives) d = Drive{};
   f.drives['C' - 'A'] = Drive{'C', "/", false, "\\"};
   size_t i = 0;
-  while (i <= spec.size()) {
-    size_t j = spec.find(',', i);
-    if (j == std::string_view::npos) j = spec.size();
-    std::string_view item = spec.substr(i, j - i);
+  while (i <= mapping.size()) {
+    size_t j = mapping.find(',', i);
+    if (j == std::string_view::npos) j = mapping.size();
+    std::string_view item = mapping.substr(i, j - i);
     i = j + 1;
     while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
     while (!item.empty() && item.back() == ' ') item.remove_suffix(1);

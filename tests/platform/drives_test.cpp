@@ -16,7 +16,7 @@ struct DriveSetup : ::testing::Test {
 
 TEST_F(DriveSetup, ChatDrivesAddsAndReplacesDrives) {
   struct Case {
-    std::string spec;
+    std::string mapping;
     std::string a_root, c_root, d_root;
     bool d_read_only;
   };
@@ -29,13 +29,13 @@ TEST_F(DriveSetup, ChatDrivesAddsAndReplacesDrives) {
       {"junk,=x,1=/x,A=,D=/srv", "", "/", "/srv", false},  // items that make no drive are left out
   };
   for (const Case& c : cases) {
-    setup_drives(p, c.spec, "/");
-    EXPECT_EQ(drive('A').host_root, c.a_root) << c.spec;
-    EXPECT_EQ(drive('A').letter != 0, !c.a_root.empty()) << c.spec;
-    EXPECT_EQ(drive('C').host_root, c.c_root) << c.spec;
-    EXPECT_EQ(drive('D').host_root, c.d_root) << c.spec;
-    EXPECT_EQ(drive('D').read_only, c.d_read_only) << c.spec;
-    EXPECT_FALSE(drive('C').read_only) << c.spec;
+    setup_drives(p, c.mapping, "/");
+    EXPECT_EQ(drive('A').host_root, c.a_root) << c.mapping;
+    EXPECT_EQ(drive('A').letter != 0, !c.a_root.empty()) << c.mapping;
+    EXPECT_EQ(drive('C').host_root, c.c_root) << c.mapping;
+    EXPECT_EQ(drive('D').host_root, c.d_root) << c.mapping;
+    EXPECT_EQ(drive('D').read_only, c.d_read_only) << c.mapping;
+    EXPECT_FALSE(drive('C').read_only) << c.mapping;
     EXPECT_EQ(drive_exists(p, 'B'), false);
   }
 }
