@@ -1,0 +1,260 @@
+// The backscroll ring, its endless view over rows 1 to 14, the search and the backlog walk.
+#include <gtest/gtest.h>
+
+#include "../incoming/receiving_fixture.h"
+#include "screen/popups.h"
+
+namespace chat3 {
+namespace {
+
+const std::string MARKER(80, '\xa5');
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+struct Backscroll : ::testing::Test, ReceivingFixture {
+  void store(int first, int last, const std::string& prefix = "line ") {
+    for (int i = first; i <= last; ++i) store_line(rs, NORMAL_ATTR, prefix + std::to_string(i));
+  }
+  std::string row_bytes_trimmed(int r) const { return trimmed(row_bytes(t.p, r)); }
+  std::vector<std::string> walk() {
+    std::vector<std::string> out;
+    if (!has_stored_lines(rs)) return out;
+    BackscrollText l;
+    while (next_stored_line(rs, l)) out.push_back(l.str());
+    return out;
+  }
+};
+
+TEST(BackscrollSize, SlotsFromBacklogLinesAndFreeMemory) {
+  struct Case {
+    int backlog_lines;
+    size_t free_bytes;  // 0: plenty
+    int slots;
+  } cases[] = {{200, 0, 200}, {10, 0, 25}, {25, 0, 25}, {799, 0, 799}, {799, 30016, 366}, {200, 2050, 25}};
+  for (const auto& c : cases) {
+    TestSystem t;
+    t.rs.env.backlog_lines = static_cast<uint16_t>(c.backlog_lines);
+    if (c.free_bytes != 0) t.machine.free_memory = t.p.memory.in_use + c.free_bytes;
+    reserve_backscroll(t.rs);
+    EXPECT_EQ(t.rs.screen.backscroll.slot_count, c.slots) << c.backlog_lines << " lines, " << c.free_bytes << " free";
+    release_backscroll(t.rs);
+    EXPECT_FALSE(t.rs.screen.backscroll.reserved);
+  }
+}
+
+TEST(BackscrollSize, TooLittleMemoryIsFatal) {
+  TestSystem t;
+  t.rs.env.backlog_lines = 200;
+  t.machine.free_memory = t.p.memory.in_use + 2049;
+  try {
+    reserve_backscroll(t.rs);
+    ADD_FAILURE() << "no error";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.text, sj("メモリ不足で起動できません。"));
+  }
+}
+
+TEST(BackscrollSize, ShownOnRow21) {
+  TestSystem t;
+  t.rs.env.backlog_lines = 200;
+  reserve_backscroll(t.rs);
+  show_backscroll_size(t.rs);
+  EXPECT_EQ(trimmed(t.row(21)), "backscroll = 200");
+}
+
+TEST_F(Backscroll, TwoHundredSlotsKeep199LinesAndTheMarker) {
+  store(1, 250);
+  const auto lines = walk();
+  ASSERT_EQ(lines.size(), 199u);
+  EXPECT_EQ(lines.front(), "line 52");
+  EXPECT_EQ(lines.back(), "line 250");
+  const int head = rs.screen.backscroll.head;
+  EXPECT_EQ(std::string(slot_text(rs, head)), MARKER);
+  EXPECT_EQ(slot_attr(rs, head), CYAN);
+}
+
+TEST_F(Backscroll, MarkerFollowsTheMonochromeSet) {
+  select_monochrome_colours(rs);
+  store(1, 1);
+  EXPECT_EQ(slot_attr(rs, rs.screen.backscroll.head), WHITE);
+}
+
+TEST_F(Backscroll, EmptyRingHasNoLinesAndShowsBlankRows) {
+  EXPECT_FALSE(has_stored_lines(rs));
+  view_start(rs);
+  for (int r = 1; r <= 14; ++r) EXPECT_EQ(row_bytes_trimmed(r), "") << "row " << r;
+  // One blank line stored: the marker is reached, but nothing is yielded.
+  store_line(rs, NORMAL_ATTR, "");
+  EXPECT_TRUE(has_stored_lines(rs));
+  BackscrollText l;
+  EXPECT_FALSE(next_stored_line(rs, l));
+}
+
+struct SmallRing : Backscroll {
+  void SetUp() override {
+    release_backscroll(rs);
+    rs.env.backlog_lines = 10;  // 25 slots
+    reserve_backscroll(rs);
+    ASSERT_EQ(rs.screen.backscroll.slot_count, 25);
+    store(1, 30);  // lines 7 to 30 kept
+  }
+};
+
+TEST_F(SmallRing, OpeningShowsTheFourteenLinesAboveTheSevenNewest) {
+  line_back(rs);
+  EXPECT_EQ(rs.view_mode, 1);
+  EXPECT_EQ(row_bytes_trimmed(1), "line 10");
+  EXPECT_EQ(row_bytes_trimmed(14), "line 23");
+  EXPECT_EQ(row_bytes(t.p, 15), std::string(80, '\x06'));
+  EXPECT_EQ(t.attr(15, 1), YELLOW);
+}
+
+TEST_F(SmallRing, ScrollingBackGoesThroughTheMarkerWithoutEnd) {
+  line_back(rs);
+  std::vector<std::string> tops;
+  for (int i = 0; i < 25; ++i) {
+    line_back(rs);
+    tops.push_back(row_bytes_trimmed(1));
+  }
+  EXPECT_EQ(tops[0], "line 9");
+  EXPECT_EQ(tops[2], "line 7");
+  EXPECT_EQ(tops[3], std::string(MARKER)) << "past the oldest line: the marker";
+  EXPECT_EQ(tops[4], "line 30") << "then the newest";
+  EXPECT_EQ(tops[24], "line 10") << "a whole turn";
+  EXPECT_EQ(row_bytes_trimmed(2), "line 11");
+}
+
+TEST_F(SmallRing, ScrollingForwardAndPaging) {
+  line_forward(rs);  // opens
+  line_forward(rs);
+  EXPECT_EQ(row_bytes_trimmed(1), "line 11");
+  EXPECT_EQ(row_bytes_trimmed(14), "line 24");
+  page_forward(rs);
+  EXPECT_EQ(row_bytes_trimmed(1), "line 23");
+  EXPECT_EQ(row_bytes_trimmed(8), "line 30");
+  EXPECT_EQ(row_bytes_trimmed(9), MARKER);
+  EXPECT_EQ(row_bytes_trimmed(10), "line 7");
+  page_back(rs);
+  page_back(rs);
+  EXPECT_EQ(row_bytes_trimmed(1), "line 24") << "12 lines back twice: through the marker";
+}
+
+TEST_F(SmallRing, StartEndAndLeaving) {
+  line_back(rs);
+  view_start(rs);
+  EXPECT_EQ(row_bytes_trimmed(1), MARKER);
+  EXPECT_EQ(row_bytes_trimmed(2), "line 7");
+  EXPECT_EQ(row_bytes_trimmed(14), "line 19");
+  view_end(rs);
+  EXPECT_EQ(row_bytes_trimmed(1), "line 10");
+  leave_view(rs);
+  EXPECT_EQ(rs.view_mode, 0);
+  EXPECT_EQ(row_bytes_trimmed(1), "line 10");
+  EXPECT_EQ(row_bytes_trimmed(21), "line 30");
+}
+
+TEST_F(SmallRing, TopLineWithoutAViewIsRowOneOfTheDisplayArea) {
+  EXPECT_EQ(view_top_line(rs).str(), "line 10");
+  line_back(rs);
+  line_back(rs);
+  EXPECT_EQ(view_top_line(rs).str(), "line 9");
+}
+
+TEST_F(Backscroll, SearchGoesToOlderLinesEachTime) {
+  store_line(rs, NORMAL_ATTR, "  apple one");
+  store_line(rs, NORMAL_ATTR, "pear");
+  store_line(rs, NORMAL_ATTR, "apple two");
+  store_line(rs, NORMAL_ATTR, "plum");
+  ASSERT_TRUE(search_backscroll(rs, "apple"));
+  EXPECT_EQ(rs.view_mode, 0) << "the search alone shows nothing";
+  show_found_line(rs);
+  EXPECT_EQ(rs.view_mode, 1);
+  EXPECT_EQ(row_bytes_trimmed(1), "apple two");
+  ASSERT_TRUE(search_backscroll(rs, "apple"));
+  show_found_line(rs);
+  EXPECT_EQ(row_bytes_trimmed(1), "  apple one");
+  // Past the oldest line the search goes on round the ring to the newest.
+  ASSERT_TRUE(search_backscroll(rs, "apple"));
+  EXPECT_EQ(trimmed(std::string(slot_text(rs, rs.screen.backscroll.found_line))), "apple two");
+  const std::string before = row_bytes(t.p, 1);
+  EXPECT_FALSE(search_backscroll(rs, "cherry"));
+  EXPECT_EQ(row_bytes(t.p, 1), before);
+  EXPECT_EQ(rs.view_mode, 1);
+}
+
+TEST_F(Backscroll, SearchChecksTheNewestLineFirstAndNeverInsideACharacter) {
+  store_line(rs, NORMAL_ATTR, "plum old");
+  store_line(rs, NORMAL_ATTR, "plum new");
+  ASSERT_TRUE(search_backscroll(rs, "plum"));
+  EXPECT_EQ(trimmed(std::string(slot_text(rs, rs.screen.backscroll.found_line))), "plum new");
+  // 'ー' (0x81 0x5B) holds '[' as its trail byte.
+  store_line(rs, NORMAL_ATTR, sj("ー"));
+  EXPECT_FALSE(search_backscroll(rs, "["));
+}
+
+TEST_F(Backscroll, EscapeAbandonsTheSearch) {
+  store_line(rs, NORMAL_ATTR, "apple");
+  t.machine.type("\x1b");
+  pump(t.p);
+  t.machine.now += 100;  // a lone Escape is a key once its sequence time has passed
+  EXPECT_FALSE(search_backscroll(rs, "apple"));
+  EXPECT_EQ(rs.view_mode, 0);
+  EXPECT_EQ(rs.screen.backscroll.found_line, 0);
+  EXPECT_TRUE(search_backscroll(rs, "apple"));
+}
+
+TEST(CommandResponse, Table) {
+  EXPECT_TRUE(is_command_response("abc(x)|def"));
+  EXPECT_FALSE(is_command_response("abc|def"));
+  EXPECT_TRUE(is_command_response("a|b[c]d"));
+  EXPECT_FALSE(is_command_response("a[b]|c"));
+  EXPECT_FALSE(is_command_response("no bar"));
+}
+
+TEST_F(Backscroll, CopyTheTopLineIntoTheInputLine) {
+  store(1, 30);
+  line_back(rs);
+  line_back(rs);
+  view_copy_function(rs);
+  EXPECT_EQ(t.p.keyboard.typeahead, "line 9");
+  t.p.keyboard.typeahead.clear();
+  store_line(rs, NORMAL_ATTR, "host(x)|list");
+  view_close_function(rs);
+  EXPECT_EQ(rs.view_mode, 0);
+  for (int i = 0; i < 20; ++i) store_line(rs, NORMAL_ATTR, "pad");
+  // Row 1 of the display area is now the command response.
+  const int before = bells();
+  view_copy_function(rs);
+  EXPECT_EQ(bells() - before, 1);
+  EXPECT_EQ(t.p.keyboard.typeahead, "");
+}
+
+TEST_F(Backscroll, SearchFunctionTakesTheInputLineText) {
+  store_line(rs, NORMAL_ATTR, "apple");
+  store(1, 30);
+  rs.input.live_editor.before_cursor.assign(" ,app");
+  view_search_function(rs);
+  EXPECT_EQ(rs.view_mode, 1);
+  EXPECT_EQ(row_bytes_trimmed(1), "apple");
+  rs.input.live_editor.before_cursor.assign(sj("　"));
+  rs.view_mode = 0;
+  view_search_function(rs);  // nothing to look for
+  EXPECT_EQ(rs.view_mode, 0);
+}
+
+TEST_F(Backscroll, StartAndEndFunctionsOnlyWithTheViewOpen) {
+  store(1, 30);
+  view_start_function(rs);
+  EXPECT_EQ(rs.view_mode, 0);
+  line_back(rs);
+  view_start_function(rs);
+  EXPECT_EQ(row_bytes_trimmed(1), MARKER);
+  view_end_function(rs);
+  EXPECT_EQ(row_bytes_trimmed(1), "line 10");
+}
+
+}  // namespace
+}  // namespace chat3
