@@ -221,6 +221,26 @@ TEST_F(StartupTest, ADiskErrorInTheMainLoopRestartsItAndTheRunGoesOn) {
   for (const OpenFile& f : p.files.open) EXPECT_LT(f.fd, 0);
 }
 
+TEST_F(StartupTest, QuittingWithTextInTheInputLineDoesNotSendIt) {
+  std::filesystem::create_directories(t.root + "/sub");
+  t.machine.cwd = t.root + "/sub";
+  t.machine.env["CHAT_PORT1"] = "/dev/fake-line";
+  t.machine.type("abc", 500);
+  t.machine.type("\x1b[21~", 700);  // F10: the quit confirmation
+  t.machine.type("\x1b[B", 1200);   // its second option
+  t.machine.type("\r", 1400);
+  EXPECT_EQ(run("/I1 /E C:\\"), 0);
+  EXPECT_TRUE(t.machine.keys.empty());
+  EXPECT_EQ(t.machine.line_output.find("abc"), std::string::npos);
+  EXPECT_EQ(t.machine.terminal_output.find("handle]abc"), std::string::npos);
+  EXPECT_EQ(t.read_host_file("CHAT.ENV").size(), 512u);
+  EXPECT_EQ(current_directory(p, 'C').str(), "\\SUB");
+  EXPECT_FALSE(rs.quit_requested);
+  EXPECT_FALSE(rs.line_open);
+  EXPECT_EQ(t.machine.opens.size(), 1u);  // the line was taken and given back
+  EXPECT_EQ(t.machine.closes, 1);
+}
+
 TEST_F(StartupTest, HangupSkipsTheScreenButSaves) {
   t.machine.signal(SIGNAL_HANGUP, 2000);
   EXPECT_EQ(run("/F /I1"), 0);
