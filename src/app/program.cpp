@@ -130,8 +130,10 @@ void remember_open_files(RunState& rs) {
 }
 
 void close_abandoned_files(RunState& rs) {
+  // The day's log stays open while logging is on, even when it was opened during the step.
+  const int log = rs.files.log.log_open ? rs.files.log.handle : -1;
   for (int i = 0; i < MAX_OPEN_FILES; ++i)
-    if (rs.platform.files.open[i].fd >= 0 && !rs.open_at_step[i]) close_file(rs.platform, i);
+    if (rs.platform.files.open[i].fd >= 0 && !rs.open_at_step[i] && i != log) close_file(rs.platform, i);
 }
 
 // The main loop, started afresh after every disk error that abandoned an operation.
