@@ -50,7 +50,7 @@ void find_program_dir(RunState& rs, Machine& m) {
     clear_error(rs.platform);
     return;
   }
-  if (dos.empty() || (dos.back() != '\\' && dos.back() != ':')) dos += '\\';
+  if (directory_part(dos).size() != dos.size()) dos += '\\';
   rs.program_dir.assign(resolve_parent_steps(dos));
 }
 

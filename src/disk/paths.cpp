@@ -21,9 +21,16 @@ size_t find_on_boundary(std::string_view text, std::string_view needle) {
   return std::string_view::npos;
 }
 
+// A "\\" that is the trail byte of a double-byte character does not end the path.
+bool ends_with_backslash(std::string_view s) {
+  KeyCode last = 0;
+  for (size_t i = 0; i < s.size(); i += code_size(char_at(s, i))) last = char_at(s, i);
+  return last == '\\';
+}
+
 std::string with_backslash(std::string_view dir) {
   std::string s(dir);
-  if (s.empty() || s.back() != '\\') s += '\\';
+  if (!ends_with_backslash(s)) s += '\\';
   return s;
 }
 

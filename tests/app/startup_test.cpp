@@ -174,6 +174,21 @@ TEST_F(StartupTest, MonochromeChosenByOptionOrBySettingUnlessColourIsAsked) {
   }
 }
 
+TEST_F(StartupTest, ProgramDirectoryWithADoubleByteNameEndingInBackslashByte) {
+  // 表 is 0x95 0x5C in Shift-JIS: its trail byte must not pass for the closing "\\".
+  const std::string dir = t.root + "/表";
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(t.host("CHAT3.KEY"), dir + "/CHAT3.KEY");
+  t.machine.exe_path = dir + "/chat3";
+  t.start();
+  rs.command_tail.assign("/F");
+  start_run(rs, t.machine);
+  EXPECT_EQ(rs.program_dir.str(), sj("C:\\表\\"));
+  EXPECT_EQ(rs.environment_dir.str(), sj("C:\\表\\"));
+  finish_run(rs);
+  EXPECT_TRUE(std::filesystem::exists(dir + "/CHAT.ENV"));
+}
+
 TEST_F(StartupTest, ExitPutsBackTheDriveAndDirectoryOfTheStart) {
   std::filesystem::create_directories(t.root + "/sub");
   t.machine.cwd = t.root + "/sub";
