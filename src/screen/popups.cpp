@@ -146,7 +146,10 @@ void notice_deleted(RunState& rs) { short_notice(rs, TEXT_DELETED); }
 void reserve_screen_save(RunState& rs) {
   auto& s = rs.screen.popups;
   if (s.save_reserved) return;
-  if (!allocate_block(rs.platform, SCREEN_SAVE_BYTES, s.screen_save)) fatal_error(rs, TEXT_NO_MEMORY);
+  if (!allocate_block(rs.platform, SCREEN_SAVE_BYTES, s.screen_save)) {
+    clear_screen(rs.platform);
+    fatal_error(rs, TEXT_NO_MEMORY);
+  }
   s.save_reserved = true;
 }
 
