@@ -256,6 +256,16 @@ TEST_F(StartupTest, QuittingWithTextInTheInputLineDoesNotSendIt) {
   EXPECT_EQ(t.machine.closes, 1);
 }
 
+TEST_F(StartupTest, ALineHeldByTheParentIsNeitherOpenedNorClosed) {
+  t.machine.inherited = true;
+  t.machine.signal(SIGNAL_TERMINATE, 2000);
+  EXPECT_EQ(run("/I1"), 0);
+  EXPECT_FALSE(rs.owns_line);
+  EXPECT_FALSE(rs.offline);
+  EXPECT_TRUE(t.machine.opens.empty());
+  EXPECT_EQ(t.machine.closes, 0);
+}
+
 TEST_F(StartupTest, HangupSkipsTheScreenButSaves) {
   t.machine.signal(SIGNAL_HANGUP, 2000);
   EXPECT_EQ(run("/F /I1"), 0);
