@@ -156,6 +156,24 @@ TEST_F(Received, BeforeSendingOnlyAliasesMention) {
   EXPECT_EQ(t.attr(21, 1), MENTION_ATTR);
 }
 
+TEST_F(Received, AliasesFromHandleTxt) {
+  rs.program_dir.assign("C:\\");
+  load_aliases(rs);
+  EXPECT_EQ(rs.incoming.alias_count, 0) << "no file, no aliases";
+  std::string file = sj("たろう") + "\r\n\r\nab\tc\r\n" + std::string(30, 'L') + "\r\n";
+  for (int i = 0; i < 10; ++i) file += "more" + std::to_string(i) + "\r\n";
+  t.write_host_file("HANDLE.TXT", file);
+  load_aliases(rs);
+  ASSERT_EQ(rs.incoming.alias_count, 10);
+  EXPECT_EQ(rs.incoming.alias_list[0].str(), sj("たろう"));
+  EXPECT_EQ(rs.incoming.alias_list[1].str(), "") << "a blank line counts, and never matches";
+  EXPECT_EQ(rs.incoming.alias_list[2].str(), "ab     c");
+  EXPECT_EQ(rs.incoming.alias_list[3].str(), std::string(20, 'L'));
+  EXPECT_EQ(rs.incoming.alias_list[9].str(), "more5");
+  line("[::Ann]hello たろう");
+  EXPECT_EQ(t.attr(21, 1), MENTION_ATTR);
+}
+
 TEST_F(Received, LongLinesAreCutInto79ColumnPieces) {
   open_log(rs, false);
   const std::string hundred = "[::Ann]" + std::string(93, 'x');

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../incoming/receiving_fixture.h"
+#include "line/takeover.h"
 #include "screen/popups.h"
 
 namespace chat3 {
@@ -140,6 +141,28 @@ TEST_F(SmallRing, ScrollingForwardAndPaging) {
   page_back(rs);
   page_back(rs);
   EXPECT_EQ(row_bytes_trimmed(1), "line 24") << "12 lines back twice: through the marker";
+}
+
+TEST_F(SmallRing, HeldShiftScrollsOnAndKeepsTakingReceivedCharacters) {
+  rs.env.line_speed = 9600;
+  start_line(rs);
+  ASSERT_FALSE(rs.offline);
+  t.p.keyboard.kitty = true;  // the terminal reports the Shift key itself
+  line_back(rs);
+  t.p.keyboard.shift_held = true;
+  t.machine.receive("ab\n");
+  t.machine.type("\x1b[57441;1:3u", 200);  // Shift let go
+  line_back(rs);
+  const int steps = (9 - rs.screen.backscroll.view_top + 25) % 25;  // back from line 10's slot
+  EXPECT_GE(steps, 4) << "one line, then one a step while Shift was held";
+  EXPECT_EQ(row_text(21), "ab") << "the received line was taken meanwhile";
+  EXPECT_FALSE(shift_down(t.p));
+  // A terminal that cannot report the key: one line per press.
+  t.p.keyboard.kitty = false;
+  t.p.keyboard.shift = true;
+  const int top = rs.screen.backscroll.view_top;
+  line_back(rs);
+  EXPECT_EQ(rs.screen.backscroll.view_top, prev_slot(rs, top));
 }
 
 TEST_F(SmallRing, StartEndAndLeaving) {
