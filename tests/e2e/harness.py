@@ -120,6 +120,25 @@ def _encode(data) -> bytes:
     return data.encode("cp932") if isinstance(data, str) else bytes(data)
 
 
+class _Reaper:
+    """Runs a shell script once this process is gone, however it ends (a timeout's SIGKILL
+    included), so no tmux server, room or temp dir outlives a test: a shell in a session of
+    its own waits for the end of a pipe whose other end only this process holds."""
+
+    def __init__(self, script):
+        read_end, self._write_end = os.pipe()
+        self._process = subprocess.Popen(["/bin/sh", "-c", "read -r _; " + script],
+                                         stdin=read_end, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(read_end)
+
+    def cancel(self):
+        """The owner cleans up itself."""
+        self._process.kill()
+        self._process.wait()
+        os.close(self._write_end)
+
+
 # ---------------------------------------------------------------------------------- rooms
 
 class _RoomBase:
@@ -208,6 +227,7 @@ class Room(_RoomBase):
         self.process = subprocess.Popen([self.binary, "--link", self.link] + self.options,
                                         stdin=subprocess.DEVNULL, stdout=self._stderr,
                                         stderr=self._stderr)
+        self._reaper = _Reaper("kill %d; rm -rf %s" % (self.process.pid, shlex.quote(self.dir)))
         _wait(lambda: os.path.islink(self.link) or self.process.poll() is not None, 5,
               lambda: "the room's link")
         if self.process.poll() is not None:
@@ -230,6 +250,7 @@ class Room(_RoomBase):
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        self._reaper.cancel()
         self._stderr.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
@@ -239,12 +260,14 @@ class ExecRoom(_RoomBase):
 
     def __init__(self, *args, quiet=True, seed=1, control=True, record=True, build_dir=None):
         super().__init__(args, quiet, seed, control, record, build_dir)
+        self._reaper = _Reaper("rm -rf %s" % shlex.quote(self.dir))
 
     def command(self, program_argv):
         return [self.binary] + self.options + ["--exec"] + program_argv
 
     def close(self):
         self._close_io()
+        self._reaper.cancel()
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
@@ -446,6 +469,8 @@ class Pane:
             f.write("set -g remain-on-exit on\n")
             f.write("set -g default-terminal %s\n" % term)
             f.write("set -g history-limit 1000\n")
+        self._reaper = _Reaper("tmux -L %s kill-server; rm -rf %s" % (
+            shlex.quote(self.socket), shlex.quote(self.dir)))
         self._tmux("-f", conf, "new-session", "-d", "-s", "main", "-x", str(self.COLS),
                    "-y", str(self.ROWS), pane_command)
 
@@ -576,6 +601,7 @@ class Pane:
             except (OSError, ValueError):
                 pass
         self._tmux("kill-server", check=False)
+        self._reaper.cancel()
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def __enter__(self):
