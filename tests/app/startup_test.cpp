@@ -266,6 +266,30 @@ TEST_F(StartupTest, ALineHeldByTheParentIsNeitherOpenedNorClosed) {
   EXPECT_EQ(t.machine.closes, 0);
 }
 
+TEST_F(StartupTest, CtrlBreakBeepsTwiceAndTheLoopGoesOn) {
+  Environment e;
+  e.backlog_lines = 100;
+  e.delimiter_list.assign("(,)");
+  e.delimiter_index = 1;
+  const EnvironmentImage image = environment_image(e);
+  t.write_host_file("CHAT.ENV", std::string(image.begin(), image.end()));
+  auto bells = [](const FakeMachine& m) { return std::count(m.terminal_output.begin(), m.terminal_output.end(), '\a'); };
+  t.machine.signal(SIGNAL_BREAK, 1000);
+  t.machine.signal(SIGNAL_TERMINATE, 3000);
+  EXPECT_EQ(run("/F"), 0);
+  EXPECT_EQ(bells(t.machine), 2);
+  EXPECT_GE(t.machine.now, 3000);
+
+  // The same run without the break rings no bell at all.
+  TestSystem quiet(false);
+  quiet.write_host_file("CHAT3.KEY", key_file());
+  quiet.write_host_file("CHAT.ENV", std::string(image.begin(), image.end()));
+  quiet.machine.signal(SIGNAL_TERMINATE, 3000);
+  quiet.rs.command_tail.assign("/F");
+  EXPECT_EQ(run_program(quiet.rs, quiet.machine), 0);
+  EXPECT_EQ(bells(quiet.machine), 0);
+}
+
 TEST_F(StartupTest, HangupSkipsTheScreenButSaves) {
   t.machine.signal(SIGNAL_HANGUP, 2000);
   EXPECT_EQ(run("/F /I1"), 0);
