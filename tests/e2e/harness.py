@@ -27,7 +27,8 @@ Chat3Session(program_dir=None, env=None, args=(), line=None, cwd=None, data_file
   .send_bytes(data)      raw bytes to the pane's input (escape sequences, mouse reports)
   .screen()              25 rows of text (a wide character is one str character)
   .row(n)                row n (1-based) of screen()
-  .screen_with_attrs()   25 rows as capture-pane -e gives them (SGR sequences inline)
+  .screen_with_attrs()   25 rows as capture-pane -e -N gives them (SGR sequences inline,
+                         trailing blanks kept)
   .cells()               25 rows of 80 Cell(ch, fg, bg, bold, reverse, underline, blink);
                          a wide character's second cell has ch ""; colours are 0-15 or None
                          (the default), 256-colour numbers as given
@@ -520,7 +521,8 @@ class Pane:
         return "\n".join(self.screen())
 
     def screen_with_attrs(self):
-        rows = self._tmux("capture-pane", "-p", "-e", "-t", "main").split("\n")
+        # -N: coloured blanks at the end of a row are cells too.
+        rows = self._tmux("capture-pane", "-p", "-e", "-N", "-t", "main").split("\n")
         if rows and rows[-1] == "":
             rows.pop()
         return (rows + [""] * self.ROWS)[:self.ROWS]

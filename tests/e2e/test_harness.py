@@ -7,7 +7,7 @@ from harness import Pane, main
 class ScreenReading(unittest.TestCase):
     def test_cells_carry_colours_and_wide_characters(self):
         script = (r"printf '\033[1;97;42mAB\033[0m\033[30;46m漢\033[m x\033[7mR\033[27m"
-                  r"\033[93;103mY\033[m\n\n\033[25;70Hend'; sleep 30")
+                  r"\033[93;103mY\033[m\n\033[43m%80s\033[m\n\033[25;70Hend'; sleep 30" % "")
         pane = Pane(["sh", "-c", script])
         try:
             pane.wait_for("end", row=25)
@@ -29,6 +29,7 @@ class ScreenReading(unittest.TestCase):
             with self.subTest(col=col):
                 c = row[col - 1]
                 self.assertEqual((c.ch, c.fg, c.bg, c.bold, c.reverse), (ch, fg, bg, bold, reverse))
+        self.assertEqual({c.bg for c in cells[1]}, {3})  # coloured blanks to the row's end
         self.assertEqual(len(cells), 25)
         self.assertTrue(all(len(r) == 80 for r in cells))
         self.assertEqual("".join(c.ch for c in cells[24][69:72]), "end")
