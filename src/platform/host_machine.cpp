@@ -89,6 +89,7 @@ void install_signal_handlers() {
 }
 
 HostMachine::HostMachine() {
+  stdout_is_line_ = line_.inherited() && line_.write_fd() == STDOUT_FILENO;
   SafetyNet& net = safety_net();
   if (net.signal_pipe[0] < 0 && pipe2(net.signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
     net.signal_pipe[0] = net.signal_pipe[1] = -1;

@@ -70,6 +70,7 @@ class HostMachine final : public Machine {
   bool on_screen_ = false;   // the alternate screen and its modes are on
   bool screen_pending_ = false;  // raw mode is back, the screen returns with the next frame
   bool gone_ = false;        // the terminal hung up
+  bool stdout_is_line_ = false;  // the parent's line is our standard output
   std::string early_input_;  // keys typed while the terminal was being asked about itself
 };
 

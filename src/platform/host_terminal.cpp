@@ -263,7 +263,7 @@ void HostMachine::write_stdout(std::string_view bytes) {
   // When standard output is the parent's line, what the program says goes to the terminal.
   int fd = STDOUT_FILENO;
   int own = -1;
-  if (line_.inherited() && line_.write_fd() == STDOUT_FILENO) {
+  if (stdout_is_line_) {
     fd = tty_;
     if (fd < 0) fd = own = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;

@@ -14,14 +14,6 @@ void earliest(int64_t& deadline, int64_t t) {
   if (t >= 0 && (deadline < 0 || t < deadline)) deadline = t;
 }
 
-bool key_waiting(const Platform& p) {
-  const Keyboard& kb = p.keyboard;
-  if (kb.pushed != 0 || !kb.typeahead.empty() || !kb.delivering.empty()) return true;
-  return std::any_of(kb.events.begin(), kb.events.end(), [](const InputEvent& e) {
-    return e.kind == InputEvent::text || e.kind == InputEvent::special;
-  });
-}
-
 void handle_signals(Platform& p) {
   const unsigned s = p.pending_signals | p.machine->take_signals();
   p.pending_signals = 0;
@@ -124,7 +116,9 @@ void idle(Platform& p, int64_t deadline_ms) {
   // The plain console keeps what a command or standard output left on it.
   if (p.keyboard.terminal && !p.keyboard.plain_console) present(p);
   pump(p);
-  if (key_waiting(p)) return;
+  // A shifted key was announced: the very next poll delivers it. Keys merely queued do not
+  // cut the wait short, so timed waits that leave keys for later still sleep.
+  if (p.keyboard.announced) return;
   const int64_t now = p.machine->monotonic_ms();
   if (deadline_ms >= 0 && deadline_ms <= now) return;
 

@@ -73,10 +73,26 @@ TEST_F(Idle, LoneEscapeBecomesAKeyAfterItsTimeout) {
   EXPECT_EQ(k, 27);
 }
 
-TEST_F(Idle, WaitingKeyMeansNoWait) {
+// A timed wait that leaves keys for later must still sleep; only a key announced for the
+// very next poll cuts the wait short.
+TEST_F(Idle, QueuedKeyDoesNotCutATimedWaitShort) {
   type_ahead(p, "a");
   idle(p, 5000);
-  EXPECT_EQ(m.now, 0);
+  EXPECT_EQ(m.now, 1000);  // the clock's own wake, not a spin at 0
+  KeyCode k = 0;
+  EXPECT_TRUE(poll_key(p, k));
+  EXPECT_EQ(k, 'a');
+}
+
+TEST_F(Idle, AnnouncedKeyMeansNoWait) {
+  m.type("\x1b[1;2A");  // Shift+Up
+  idle(p, 5000);
+  KeyCode k = 0;
+  ASSERT_FALSE(poll_key(p, k));  // the announcement
+  ASSERT_TRUE(shift_down(p));
+  const int64_t before = m.now;
+  idle(p, 5000);
+  EXPECT_EQ(m.now, before);
 }
 
 TEST_F(Idle, TerminateAndHangUpUnwindUnlessTheExitRuns) {
