@@ -53,22 +53,13 @@ std::string device_for_port(Platform& p, int port) {
   return port == 0 ? "/dev/ttyS0" : "/dev/ttyS1";
 }
 
-// One wait for the line. idle() comes back at once while a key waits unread, so then the
-// wait watches the line alone: waiting here must never spin.
+// One wait for the line. A device that calls itself writable yet takes nothing would make
+// this spin, so then it looks again one tick later.
 void wait_for_line(Platform& p, int64_t deadline) {
   const int64_t before = p.machine->monotonic_ms();
   const int rx = p.line.rx_count, tx = p.line.tx_count;
   idle(p, deadline);
   if (p.machine->monotonic_ms() != before || p.line.rx_count != rx || p.line.tx_count != tx) return;
-  WaitSet w;
-  w.deadline_ms = deadline;
-  w.terminal_in = false;
-  w.line_in = p.line.rts && p.line.rx_count < RTS_DROP_AT;
-  w.line_out = p.line.tx_count > 0;
-  p.machine->wait(w);
-  pump(p);
-  if (p.machine->monotonic_ms() != before || p.line.rx_count != rx || p.line.tx_count != tx) return;
-  // The device called itself writable yet took nothing: look again one tick later.
   WaitSet tick;
   tick.deadline_ms = std::min(deadline, before + TICK_MS);
   tick.terminal_in = false;

@@ -21,33 +21,13 @@ constexpr size_t SCREEN_SAVE_BYTES = SCREEN_ROWS * 2 * SCREEN_COLS;  // 4000
 constexpr int MESSAGE_MS = 1000;
 constexpr int NOTICE_MS = 500;
 
-bool key_queued(const Platform& p) {
-  const Keyboard& kb = p.keyboard;
-  if (kb.pushed != 0 || !kb.typeahead.empty() || !kb.delivering.empty()) return true;
-  for (const InputEvent& e : kb.events)
-    if (e.kind == InputEvent::text || e.kind == InputEvent::special) return true;
-  return false;
-}
-
 }  // namespace
 
 void pause_ms(RunState& rs, int ms) {
   Platform& p = rs.platform;
   // Its own deadline, in whole 55 ms ticks: the platform timer may be someone else's.
   const int64_t deadline = now_ms(p) + static_cast<int64_t>(timer_ticks(ms)) * TICK_MS;
-  while (now_ms(p) < deadline) {
-    if (!key_queued(p) || p.machine == nullptr) {
-      idle(p, deadline);
-      continue;
-    }
-    // idle returns at once while a key waits; sleep on the machine and leave the key queued.
-    if (p.display.started) present(p);
-    WaitSet w;
-    w.deadline_ms = deadline;
-    w.terminal_in = false;
-    p.machine->wait(w);
-    pump(p);
-  }
+  while (now_ms(p) < deadline && p.machine != nullptr) idle(p, deadline);
 }
 
 namespace {
