@@ -29,7 +29,8 @@ constexpr char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 // Kitty keyboard: disambiguate, report event types, all keys as escape codes, with text.
 constexpr char KEYS_ON[] = "\x1b[>27u";
 constexpr char KEYS_OFF[] = "\x1b[<u";
-constexpr char RESET_MODES[] = "\x1b[?2026l\x1b[0m\x1b[?25h";
+// CAN first: a frame cut off in the middle of a sequence must not swallow what follows.
+constexpr char RESET_MODES[] = "\x18\x1b[?2026l\x1b[r\x1b[0m\x1b[?25h";
 constexpr int SEND_PATIENCE_MS = 200;   // a terminal that takes nothing for this long is stuck
 constexpr int QUERY_PATIENCE_MS = 150;  // a terminal that does not answer does not know
 

@@ -21,7 +21,10 @@ void handle_signals(Platform& p) {
   if (s & SIGNAL_BREAK) p.break_pressed = true;
   if (s & (SIGNAL_CONTINUE | SIGNAL_RESIZE)) {
     // Back from a stop the terminal may show anything, and may have another size.
-    if (s & SIGNAL_CONTINUE) p.display.term.valid = false;
+    if (s & SIGNAL_CONTINUE) {
+      p.display.unsent.clear();
+      p.display.term.valid = false;
+    }
     if (p.keyboard.terminal && !p.keyboard.plain_console) handle_resize(p);
   }
   if ((s & (SIGNAL_TERMINATE | SIGNAL_HANGUP)) && !p.exiting)

@@ -128,6 +128,9 @@ void show_plain_console(Platform& p) {
     p.machine->terminal_resume();
   }
   p.keyboard.plain_console = true;
+  // The screen is repainted whole when it comes back: the rest of a frame cut off by the
+  // switch would only be noise.
+  p.display.unsent.clear();
   p.display.term.valid = false;
 }
 
