@@ -26,7 +26,8 @@ void report_open_failure(RunState& rs) {
 void start_line(RunState& rs) {
   auto& p = rs.platform;
   rs.line_open = true;
-  if (!rs.owns_line) return;
+  // Offline from the start ("/F"): the port is not touched at all.
+  if (!rs.owns_line || rs.offline) return;
   set_defaults(p);
   set_port(p, rs.env.port);
   if (rs.env.line_speed == 0)

@@ -67,6 +67,17 @@ TEST_F(Takeover, ParentsLineIsNeitherOpenedNorClosed) {
   EXPECT_FALSE(t.rs.line_open);
 }
 
+TEST_F(Takeover, OfflineFromTheStartLeavesThePortAlone) {
+  start(false);
+  t.rs.offline = true;
+  t.rs.env.line_speed = 9600;
+  start_line(t.rs);
+  EXPECT_TRUE(t.machine.opens.empty());
+  EXPECT_FALSE(t.p.line.open);
+  stop_line(t.rs);
+  EXPECT_EQ(t.machine.closes, 0);
+}
+
 TEST_F(Takeover, DeviceThatCannotBeOpenedGoesOffline) {
   start(false);
   t.machine.open_result = LineOpenResult::cannot_open;
