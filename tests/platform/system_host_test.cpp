@@ -1,0 +1,195 @@
+// The host machine on a real pseudo-terminal: raw mode, the alternate screen and their
+// undoing on every way out. Each case runs the machine in a child process whose
+// controlling terminal is the pty.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/host_machine.h"
+
+namespace chat3 {
+namespace {
+
+struct Child {
+  pid_t pid = -1;
+  int master = -1;
+  std::string seen;  // everything the child wrote to the terminal
+
+  explicit Child(const std::function<int(HostMachine&)>& body) {
+    pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      setenv("TERM", "xterm-256color", 1);
+      setenv("CHAT_KITTY", "0", 1);
+      unsetenv("CHAT_MOUSE");
+      // Nothing may unwind out of here into the test runner: an exception that escapes is
+      // the process's end, as in the program.
+      auto* m = new HostMachine;
+      _exit([&]() noexcept { return body(*m); }());
+    }
+  }
+  ~Child() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (master >= 0) close(master);
+  }
+
+  // Reads until `marker` shows up (true) or the time is up.
+  bool read_until(const std::string& marker, int ms = 5000) {
+    for (int waited = 0; seen.find(marker) == std::string::npos; waited += 20) {
+      if (waited > ms) return false;
+      pollfd pfd{master, POLLIN, 0};
+      if (poll(&pfd, 1, 20) <= 0) continue;
+      char buf[4096];
+      const ssize_t k = read(master, buf, sizeof buf);
+      if (k <= 0) return seen.find(marker) != std::string::npos;
+      seen.append(buf, static_cast<size_t>(k));
+    }
+    return true;
+  }
+  void type(const std::string& s) { ASSERT_EQ(write(master, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+  int exit_status() {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return status;
+  }
+  bool canonical() {
+    termios t{};
+    tcgetattr(master, &t);
+    return (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+  }
+};
+
+void say(HostMachine& m, const std::string& s) { m.write_terminal(reinterpret_cast<const uint8_t*>(s.data()), static_cast<int>(s.size())); }
+
+// Waits for the key `k` on the terminal, through the machine's own wait.
+bool await_key(HostMachine& m, char k) {
+  for (int i = 0; i < 500; ++i) {
+    WaitSet w;
+    w.deadline_ms = m.monotonic_ms() + 20;
+    m.wait(w);
+    uint8_t buf[64];
+    const int n = m.read_terminal(buf, sizeof buf);
+    for (int j = 0; j < n; ++j)
+      if (buf[j] == k) return true;
+  }
+  return false;
+}
+
+TEST(HostTerminal, RawWhileRunningAndNormalAgainAfterStop) {
+  Child c([](HostMachine& m) {
+    if (!m.terminal_start()) return 1;
+    say(m, "<started>");
+    if (!await_key(m, 'q')) return 2;
+    m.terminal_stop();
+    printf("<stopped>");
+    fflush(stdout);
+    pause();  // until the test is done looking
+    return 0;
+  });
+  ASSERT_TRUE(c.read_until("<started>"));
+  EXPECT_FALSE(c.canonical());
+  EXPECT_NE(c.seen.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_NE(c.seen.find("\x1b[?1006h"), std::string::npos);  // an xterm reports the mouse
+  c.type("q");
+  ASSERT_TRUE(c.read_until("<stopped>"));
+  EXPECT_TRUE(c.canonical());
+  const std::string tail = c.seen.substr(c.seen.find("<started>"));
+  EXPECT_NE(tail.find("\x1b[?1006l"), std::string::npos);
+  EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos);
+  EXPECT_NE(tail.find("\x1b[?1049l"), std::string::npos);
+}
+
+TEST(HostTerminal, SuspendHandsTheTerminalBackAndResumeWaitsForTheNextFrame) {
+  Child c([](HostMachine& m) {
+    if (!m.terminal_start()) return 1;
+    m.terminal_suspend();
+    printf("<suspended>");
+    fflush(stdout);
+    char line[8];
+    if (read(STDIN_FILENO, line, sizeof line) != 2) return 2;  // cooked now: a line, with Enter
+    m.terminal_resume();
+    printf("<resumed>");
+    fflush(stdout);
+    if (!await_key(m, 'f')) return 3;
+    say(m, "<frame>");
+    pause();
+    return 0;
+  });
+  ASSERT_TRUE(c.read_until("<suspended>"));
+  EXPECT_TRUE(c.canonical());
+  c.type("r\n");
+  ASSERT_TRUE(c.read_until("<resumed>"));
+  EXPECT_FALSE(c.canonical());
+  const size_t resumed = c.seen.find("<resumed>");
+  c.type("f");
+  ASSERT_TRUE(c.read_until("<frame>"));
+  const std::string after = c.seen.substr(resumed);
+  // The program's screen comes back only with the frame, in front of it.
+  EXPECT_LT(after.find("\x1b[?1049h"), after.find("<frame>"));
+}
+
+TEST(HostTerminal, SignalsArriveThroughTheWait) {
+  Child c([](HostMachine& m) {
+    if (!m.terminal_start()) return 1;
+    say(m, "<started>");
+    for (int i = 0; i < 500; ++i) {
+      WaitSet w;
+      w.deadline_ms = m.monotonic_ms() + 1000;
+      m.wait(w);
+      const unsigned s = m.take_signals();
+      if (s & SIGNAL_TERMINATE) return 40;
+      if (s & SIGNAL_BREAK) say(m, "<break>");
+    }
+    return 3;
+  });
+  ASSERT_TRUE(c.read_until("<started>"));
+  kill(c.pid, SIGINT);
+  ASSERT_TRUE(c.read_until("<break>"));
+  kill(c.pid, SIGTERM);
+  const int status = c.exit_status();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 40);
+}
+
+struct WayOut {
+  const char* name;
+  std::function<void()> end;
+};
+
+TEST(HostTerminal, TerminalIsRestoredWhenTheProgramDiesWithoutStopping) {
+  const WayOut ways[] = {
+      {"exit", [] { std::exit(5); }},
+      {"escaped exception", [] { throw std::runtime_error("escaped"); }},
+      {"crash", [] { raise(SIGSEGV); }},
+  };
+  for (const auto& way : ways) {
+    Child c([&](HostMachine& m) {
+      if (!m.terminal_start()) return 1;
+      say(m, "<started>");
+      if (!await_key(m, 'x')) return 2;
+      way.end();
+      return 0;
+    });
+    ASSERT_TRUE(c.read_until("<started>")) << way.name;
+    ASSERT_FALSE(c.canonical()) << way.name;
+    c.type("x");
+    c.read_until("\x1b[?1049l", 3000);
+    EXPECT_NE(c.seen.find("\x1b[?1049l"), std::string::npos) << way.name;
+    EXPECT_TRUE(c.canonical()) << way.name;
+  }
+}
+
+}  // namespace
+}  // namespace chat3
