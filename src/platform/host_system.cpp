@@ -27,6 +27,14 @@ void default_signals() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// Past standard input, output and error nothing goes along: not the line, not the log, not
+// a descriptor the program itself was handed.
+void close_the_rest() {
+  if (close_range(3, ~0U, 0) != 0) {
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+  }
+}
+
 void attach(int fd, int target) {
   if (fd >= 0 && fd != target) dup2(fd, target);
 }
@@ -69,6 +77,7 @@ int HostMachine::run_command(const std::string& interpreter, const std::string& 
       attach(console, STDERR_FILENO);
       if (console > STDERR_FILENO) ::close(console);
     }
+    close_the_rest();
     if (text.empty()) {
       execlp(interpreter.c_str(), interpreter.c_str(), static_cast<char*>(nullptr));
     } else {
@@ -96,6 +105,7 @@ void HostMachine::run_detached(const std::string& shell_text) {
       attach(null, STDOUT_FILENO);
       attach(null, STDERR_FILENO);
       if (null > STDERR_FILENO) ::close(null);
+      close_the_rest();
       execl("/bin/sh", "sh", "-c", shell_text.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }

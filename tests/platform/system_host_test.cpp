@@ -193,3 +193,54 @@ TEST(HostTerminal, TerminalIsRestoredWhenTheProgramDiesWithoutStopping) {
 
 }  // namespace
 }  // namespace chat3
+
+namespace chat3 {
+namespace {
+
+TEST(HostProcesses, CommandRunsOnTheConsoleAndGivesItsStatus) {
+  Child c([](HostMachine& m) {
+    if (!m.terminal_start()) return 1;
+    m.terminal_suspend();
+    const int status = m.run_command("/bin/sh", "echo from-the-shell; exit 3");
+    m.terminal_resume();
+    return status == 3 ? 0 : 10 + status;
+  });
+  ASSERT_TRUE(c.read_until("from-the-shell"));
+  const int status = c.exit_status();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(HostProcesses, DetachedCommandGetsNoTerminalAndNoDescriptorOfOurs) {
+  char dir[] = "/tmp/chat3-host-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string out = std::string(dir) + "/fds";
+  Child c([&](HostMachine& m) {
+    if (!m.terminal_start()) return 1;
+    m.run_detached("ls -l /proc/$$/fd > " + out + ".tmp; mv " + out + ".tmp " + out);
+    return 0;
+  });
+  const int status = c.exit_status();
+  ASSERT_TRUE(WIFEXITED(status));
+  std::string listing;
+  for (int i = 0; i < 250 && listing.empty(); ++i) {
+    if (FILE* f = fopen(out.c_str(), "r")) {
+      char buf[4096];
+      const size_t k = fread(buf, 1, sizeof buf, f);
+      listing.assign(buf, k);
+      fclose(f);
+    } else {
+      usleep(20000);
+    }
+  }
+  ASSERT_FALSE(listing.empty());
+  EXPECT_EQ(listing.find("/dev/pts"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("/dev/tty"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("pipe:"), std::string::npos) << listing;  // the signal pipe stays ours
+  EXPECT_NE(listing.find("/dev/null"), std::string::npos) << listing;
+  std::remove(out.c_str());
+  rmdir(dir);
+}
+
+}  // namespace
+}  // namespace chat3
