@@ -55,7 +55,7 @@ struct Text {
   }
   bool append_char(KeyCode c) {
     const int n = code_size(c);
-    if (length + n > N) return false;
+    if (static_cast<size_t>(length + n) > N) return false;
     if (n == 2) bytes[length++] = static_cast<char>(c >> 8);
     bytes[length++] = static_cast<char>(c & 0xFF);
     return true;

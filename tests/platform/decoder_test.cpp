@@ -210,8 +210,12 @@ TEST(Decoder, GarbageNeverBreaksDecoding) {
     decode_timeout(kb, now + 1000);
     ASSERT_TRUE(kb.undecoded.empty());
     for (const auto& e : kb.events) {
-      if (e.kind == InputEvent::special) ASSERT_LT(e.key, SPECIAL_KEY_COUNT);
-      if (e.kind == InputEvent::text) ASSERT_NE(e.code, 0);
+      if (e.kind == InputEvent::special) {
+        ASSERT_LT(e.key, SPECIAL_KEY_COUNT);
+      }
+      if (e.kind == InputEvent::text) {
+        ASSERT_NE(e.code, 0);
+      }
     }
     // Whatever came before, the decoder still understands a plain key afterwards.
     kb.events.clear();
