@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "incoming/assembly.h"
-#include "support/test_system.h"
+#include "receiving_fixture.h"
 
 namespace chat3 {
 namespace {
@@ -166,6 +166,28 @@ TEST(SelectPattern, TakesTheEntryOfTheIndex) {
   t.rs.env.delimiter_index = 1;
   select_pattern(t.rs);
   EXPECT_EQ(t.rs.env.current_pattern.view(), "[::]");
+}
+
+}  // namespace
+}  // namespace chat3
+
+namespace chat3 {
+namespace {
+
+struct PatternChooser : ::testing::Test, ReceivingFixture {};
+
+TEST_F(PatternChooser, PickingSetsIndexAndPattern) {
+  keys({"\x1f", "\r"});  // from entry 2 down to entry 3
+  choose_pattern(rs, 24, 70);
+  EXPECT_EQ(rs.env.delimiter_index, 3);
+  EXPECT_EQ(std::string(rs.env.current_pattern.view()), sj("～<>"));
+  keys({"\x1e", "\x1b"});
+  choose_pattern(rs, 24, 70);
+  EXPECT_EQ(rs.env.delimiter_index, 3) << "cancelling changes nothing";
+  rs.incoming.pattern_count = 0;
+  choose_pattern(rs, 24, 70);  // no chooser at all: no key is waited for
+  line("<Ann> hi");
+  EXPECT_EQ(rs.incoming.line.speaker.str(), "Ann                 ") << "the next line uses the new pattern";
 }
 
 }  // namespace
