@@ -79,8 +79,9 @@ void restore_terminal_now() {
   SafetyNet& net = safety_net();
   if (!net.armed) return;
   net.armed = 0;
-  if (net.restore_len > 0) (void)!write(net.tty, net.restore, net.restore_len);
+  // The mode first: whoever sees the screen go back finds the terminal normal already.
   tcsetattr(net.tty, TCSANOW, &net.saved);
+  if (net.restore_len > 0) (void)!write(net.tty, net.restore, net.restore_len);
 }
 
 void install_signal_handlers() {

@@ -22,7 +22,9 @@ namespace chat3 {
 
 namespace {
 
-constexpr char ENTER_SCREEN[] = "\x1b[?1049h";
+// Autowrap off while the program shows its screen: a glyph the terminal draws wider than
+// expected in the last column of row 25 must not wrap and scroll the whole screen.
+constexpr char ENTER_SCREEN[] = "\x1b[?1049h\x1b[?7l";
 constexpr char LEAVE_SCREEN[] = "\x1b[?1049l";
 constexpr char MOUSE_ON[] = "\x1b[?1002h\x1b[?1006h";
 constexpr char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
@@ -30,7 +32,7 @@ constexpr char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 constexpr char KEYS_ON[] = "\x1b[>27u";
 constexpr char KEYS_OFF[] = "\x1b[<u";
 // CAN first: a frame cut off in the middle of a sequence must not swallow what follows.
-constexpr char RESET_MODES[] = "\x18\x1b[?2026l\x1b[r\x1b[0m\x1b[?25h";
+constexpr char RESET_MODES[] = "\x18\x1b[?2026l\x1b[r\x1b[0m\x1b[?25h\x1b[?7h";
 constexpr int SEND_PATIENCE_MS = 200;   // a terminal that takes nothing for this long is stuck
 constexpr int QUERY_PATIENCE_MS = 150;  // a terminal that does not answer does not know
 

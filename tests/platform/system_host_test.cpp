@@ -102,6 +102,10 @@ TEST(HostTerminal, RawWhileRunningAndNormalAgainAfterStop) {
   EXPECT_FALSE(c.canonical());
   EXPECT_NE(c.seen.find("\x1b[?1049h"), std::string::npos);
   EXPECT_NE(c.seen.find("\x1b[?1006h"), std::string::npos);  // an xterm reports the mouse
+  // No autowrap on the program's screen: the last cell of row 25 can never scroll it.
+  const size_t no_wrap = c.seen.find("\x1b[?7l");
+  ASSERT_NE(no_wrap, std::string::npos);
+  EXPECT_LT(c.seen.find("\x1b[?1049h"), no_wrap);
   c.type("q");
   ASSERT_TRUE(c.read_until("<stopped>"));
   EXPECT_TRUE(c.canonical());
@@ -109,6 +113,7 @@ TEST(HostTerminal, RawWhileRunningAndNormalAgainAfterStop) {
   EXPECT_NE(tail.find("\x1b[?1006l"), std::string::npos);
   EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos);
   EXPECT_NE(tail.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_NE(tail.find("\x1b[?7h"), std::string::npos);
 }
 
 TEST(HostTerminal, SuspendHandsTheTerminalBackAndResumeWaitsForTheNextFrame) {
@@ -187,6 +192,7 @@ TEST(HostTerminal, TerminalIsRestoredWhenTheProgramDiesWithoutStopping) {
     c.type("x");
     c.read_until("\x1b[?1049l", 3000);
     EXPECT_NE(c.seen.find("\x1b[?1049l"), std::string::npos) << way.name;
+    EXPECT_NE(c.seen.find("\x1b[?7h"), std::string::npos) << way.name;
     EXPECT_TRUE(c.canonical()) << way.name;
   }
 }
