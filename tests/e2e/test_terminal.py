@@ -22,6 +22,7 @@ class Terminal(unittest.TestCase):
         with Chat3Session(args=["/F"]) as s:
             s.wait_for(TITLE)
             self.assertTrue(s.alternate_screen())
+            self.assertEqual(s.flag("wrap_flag"), "0")  # nothing can wrap and scroll the screen
             self.assertIsNone(s.exit_code())
 
     def test_signal_ends_the_run_and_gives_the_terminal_back(self):
@@ -34,6 +35,7 @@ class Terminal(unittest.TestCase):
                 self.assertNotIn(TITLE, s.screen_text())
                 self.assertEqual(s.flag("cursor_flag"), "1")
                 self.assertEqual(s.flag("mouse_any_flag"), "0")
+                self.assertEqual(s.flag("wrap_flag"), "1")
                 s.shell("stty -a; echo stty-done")
                 text = "\n".join(s.wait_for(re.compile(r"^stty-done$", re.M)) and s.screen())
                 self.assertEqual(stty_setting(text, "icanon"), "on", text)
