@@ -85,13 +85,14 @@ bool wait_rx_byte(RunState& rs, int seconds, uint8_t& byte) {
 void drain_partial_line(RunState& rs) {
   auto& p = rs.platform;
   const long t0 = seconds_now(rs);
-  // Only a line already begun is waited for; one that has not started stays in the ring.
-  while (!rs.incoming.incoming_line.empty()) {
+  // One character is taken even when no line is under way: a line whose first byte already
+  // waits is completed before anything is sent, so it cannot get mixed into the echo.
+  for (;;) {
+    const bool took = char_ready(p);
+    if (took) poll_line(rs);
+    if (rs.incoming.incoming_line.empty()) return;
     if (seconds_since(rs, t0) >= DRAIN_LIMIT_S) return;
-    if (char_ready(p))
-      poll_line(rs);
-    else
-      idle(p, next_look(p));
+    if (!took) idle(p, next_look(p));
   }
 }
 

@@ -13,7 +13,7 @@ void send_line_to_service(RunState& rs, std::string_view text);
 // Sends one line, then waits for the service to begin its answer; false when Escape was
 // pressed meanwhile.
 bool send_and_pace(RunState& rs, std::string_view text);
-// Completes a received line under way, for at most 5 seconds.
+// Takes one waiting character, then completes a received line under way, for at most 5 s.
 void drain_partial_line(RunState& rs);
 // Waits up to `seconds` for a received character and takes one byte of it; false on time-out.
 bool wait_rx_byte(RunState& rs, int seconds, uint8_t& byte);

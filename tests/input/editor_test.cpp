@@ -75,6 +75,8 @@ std::vector<EditCase> edit_cases() {
        a(72) + HIRA_A + "b", "", 23, 8, a(72) + "あ", "b"},
       {"a two-byte character at column 80 wraps whole", a(73), "", {keys(HIRA_A)},
        a(73) + HIRA_A, "", 23, 9, a(73), "あ"},
+      {"column 80 loses the half of a character pushed to row 23", "", a(72) + HIRA_A + "b", {keys("x")},
+       "x", a(72) + HIRA_A + "b", 22, 8, "x" + a(72), "あb"},
       {"full line, cursor at the end: ignored", full, "", {keys("x")},
        full, "", 23, 80, full.substr(0, 73), full.substr(73)},
       {"full line, cursor inside: the last character is pushed out", full.substr(0, 10), full.substr(10),
@@ -284,6 +286,7 @@ TEST_F(Field, CursorStandsAfterTheInitialText) {
 
 TEST_F(Field, CancelClearsAFieldWithTextAndCancelsAnEmptyOne) {
   t.rs.keyboard_mode = 1;
+  t.rs.view_mode = 1;  // an open view is not the field's to close
   auto& e = t.rs.input.live_editor;
   e.capacity = 10;
   e.before_cursor.assign("abc");
@@ -292,6 +295,7 @@ TEST_F(Field, CancelClearsAFieldWithTextAndCancelsAnEmptyOne) {
   EXPECT_TRUE(e.before_cursor.empty());
   cancel_edit(t.rs);
   EXPECT_EQ(e.end_key, 27);
+  EXPECT_EQ(t.rs.view_mode, 1);
 }
 
 TEST_F(Field, RightButtonClearsThenCancelsLeftButtonEnters) {
@@ -308,14 +312,28 @@ TEST_F(Field, RightButtonClearsThenCancelsLeftButtonEnters) {
 }
 
 TEST_F(Field, UndoInAFieldBringsThePreviousValue) {
+  t.rs.keys.key_table[30 + 21] = 12;  // Ctrl-U: undo
   t.rs.input.field_text.assign("new");
   t.rs.input.field_previous.assign("old");
   t.rs.input.live_editor.undo_before.assign("line undo");
   at_field();
-  t.machine.type("\r");
+  t.machine.type("\x15\r");
   ASSERT_TRUE(edit_field(t.rs, 20));
-  // The field's undo copy was "old"; the input line keeps its own.
+  EXPECT_EQ(t.rs.input.field_text.str(), "old");
+  EXPECT_EQ(rstrip(t.row(22)), PROMPT + std::string(33, ' ') + "old");
+  // The input line keeps its own copy.
   EXPECT_EQ(t.rs.input.live_editor.undo_before.str(), "line undo");
+}
+
+TEST_F(Field, DeletingBlanksTheColumnsTheFieldNoLongerUses) {
+  t.rs.keys.key_table[30 + 4] = 6;  // Ctrl-D: delete the character after the cursor
+  t.rs.keys.key_table[30 + 1] = 7;  // Ctrl-A: to the start
+  t.rs.input.field_text.assign("abcdef");
+  at_field();
+  t.machine.type("\x01\x04\x04\r");
+  ASSERT_TRUE(edit_field(t.rs, 10));
+  EXPECT_EQ(t.rs.input.field_text.str(), "cdef");
+  EXPECT_EQ(rstrip(t.row(22)), PROMPT + std::string(33, ' ') + "cdef");
 }
 
 TEST_F(Field, ReceivedBytesWaitWhileAFieldIsEdited) {

@@ -45,13 +45,14 @@ TEST_F(Sending, ShiftJisLineAndItsEcho) {
   EXPECT_EQ(left_in_ring(), "");
 }
 
-TEST_F(Sending, EchoOffReadsNothing) {
+TEST_F(Sending, EchoOffReadsNothingAfterSending) {
   t.rs.env.echo_mode = 1;
-  t.machine.receive("[::bob]hi\r\n");
+  t.machine.receive("[::bob]hi\r\n", 1);
   send_line_to_service(t.rs, "abc");
   EXPECT_EQ(t.machine.line_output, "abc\r");
   EXPECT_EQ(t.rs.input.last_sent_line.str(), "abc");
-  EXPECT_EQ(t.machine.now, 0);
+  EXPECT_LT(t.machine.now, 1);
+  idle(t.p, t.machine.now + 10);
   EXPECT_EQ(left_in_ring(), "[::bob]hi\r\n");
 }
 
@@ -88,6 +89,17 @@ TEST_F(Sending, ForeignByteBeforeTheEchoCompletesThatLineFirst) {
   EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
   EXPECT_EQ(t.rs.incoming.line.speaker.str(), "bob" + std::string(17, ' '));
   EXPECT_EQ(t.rs.incoming.line.message_text.str(), "yz");
+}
+
+// A line that has begun to arrive is completed before the line goes out, so a second
+// member's line in front of the echo is still told apart from it.
+TEST_F(Sending, LineWaitingBeforeSendingIsTakenFirst) {
+  t.machine.receive("[::bob]one\r\n[::amy]two\r\nabc\r\n");
+  send_line_to_service(t.rs, "abc");
+  EXPECT_EQ(left_in_ring(), "");
+  EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
+  EXPECT_EQ(t.rs.incoming.line.speaker.str(), "amy" + std::string(17, ' '));
+  EXPECT_EQ(t.rs.incoming.line.message_text.str(), "two");
 }
 
 TEST_F(Sending, SecondForeignByteEndsTheCheck) {
@@ -161,7 +173,8 @@ TEST_F(Offline, OtherPatternsGiveTheirOwnSample) {
 TEST_F(Offline, EmptyLineProducesNothing) {
   send_line_to_service(t.rs, "");
   EXPECT_EQ(t.machine.line_output, "");
-  EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
+  EXPECT_TRUE(t.rs.incoming.line.speaker.empty());  // no received line was handled
+  EXPECT_FALSE(t.rs.incoming.line.own_line);
 }
 
 TEST_F(Offline, PacedSendingLooksForEscapeOnce) {
