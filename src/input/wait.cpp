@@ -6,7 +6,6 @@
 #include "files/log.h"
 #include "files/pointer.h"
 #include "incoming/assembly.h"
-#include "input/standins.h"
 #include "keys/dispatch.h"
 #include "screen/backscroll.h"
 #include "screen/labels.h"
@@ -20,12 +19,15 @@ LineEditor& ed(RunState& rs) { return rs.input.live_editor; }
 constexpr int BREAK_PAUSE_MS = 200;
 
 void break_beeps(RunState& rs) {
-  auto& p = rs.platform;
-  bell(p);
-  start_timer(p, BREAK_PAUSE_MS);
-  while (!timer_expired(p)) idle(p, p.clock.timer_deadline);
-  bell(p);
+  bell(rs.platform);
+  pause_ms(rs, BREAK_PAUSE_MS);
+  bell(rs.platform);
 }
+
+// TEMPORARY stand-in for the member-window functions, which are not in the program yet: the
+// two-button switch between the single display area and the member windows is refused with
+// the bell, as the window functions are. Replace by the switch when the windows land.
+void toggle_single_area_standin(RunState& rs) { bell(rs.platform); }
 
 // One key into current_key, offered to the key dispatch first. Returns without a key when a
 // mouse action ended the edit.

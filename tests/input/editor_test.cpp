@@ -9,6 +9,7 @@
 
 #include "input/editor.h"
 #include "line/takeover.h"
+#include "screen/backscroll.h"
 #include "support/test_system.h"
 
 namespace chat3 {
@@ -254,6 +255,53 @@ TEST_F(EditorLoop, WaitingForAKeySleepsInsteadOfPolling) {
   EXPECT_TRUE(edit_input_line(t.rs).empty());
   EXPECT_LE(t.machine.waits - before, 65);  // about one wake-up a second, for the clock
 }
+
+// The mouse buttons over the screen while the input line is edited.
+struct MouseCase {
+  const char* name;
+  void (*action)(RunState&, int);
+  int row;
+  bool view_open;
+  int want_view;
+  std::string want_line;
+  int want_bells;
+};
+
+class MouseTable : public ::testing::TestWithParam<MouseCase> {};
+
+TEST_P(MouseTable, Case) {
+  const MouseCase& c = GetParam();
+  TestSystem t;
+  t.rs.env.backlog_lines = 100;
+  reserve_backscroll(t.rs);
+  for (int i = 0; i < 40; ++i) store_line(t.rs, NORMAL_ATTR, "line " + std::to_string(i));
+  init_line_editor(t.rs);
+  t.rs.input.live_editor.before_cursor.assign("abc");
+  if (c.view_open) page_back(t.rs);
+  ASSERT_EQ(t.rs.view_mode, c.view_open ? 1 : 0);
+  const auto bells = [&] {
+    return std::count(t.machine.terminal_output.begin(), t.machine.terminal_output.end(), '\a');
+  };
+  const auto bells_before = bells();
+  c.action(t.rs, c.row);
+  EXPECT_EQ(t.rs.view_mode, c.want_view);
+  EXPECT_EQ(input_line_text(t.rs).str(), c.want_line);
+  EXPECT_EQ(bells() - bells_before, c.want_bells);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editor, MouseTable,
+    ::testing::Values(
+        MouseCase{"left over rows 1-7 opens the backscroll", left_button_action, 7, false, 1, "abc", 0},
+        MouseCase{"left over rows 8-15 opens it too", left_button_action, 15, false, 1, "abc", 0},
+        MouseCase{"left over row 16 does nothing", left_button_action, 16, false, 0, "abc", 0},
+        MouseCase{"right over rows 1-15 closes the view", right_button_action, 15, true, 0, "abc", 0},
+        MouseCase{"right over row 16 clears the line", right_button_action, 16, true, 1, "", 0},
+        MouseCase{"both over the view keep it open", both_buttons_action, 3, true, 1, "abc", 0},
+        MouseCase{"both over row 16 with a view open do nothing", both_buttons_action, 16, true, 1, "abc", 0},
+        MouseCase{"both over row 16 without a view: the window switch, refused for now",
+                  both_buttons_action, 16, false, 0, "abc", 1}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // Dialog fields.
 struct Field : EditorLoop {
