@@ -54,11 +54,53 @@ class KeysEndToEnd(unittest.TestCase):
         s.wait_for(lambda s: "確　認" not in "\n".join(s.screen()))
         self.assertIsNone(s.exit_code())
 
+    def test_editing_keys_do_what_their_names_say(self):
+        s = self.start()
+        s.type("abcdef")
+        s.wait_for("入力＞abcdef", row=22)
+        s.send_keys("Left", "Left", "BSpace")
+        s.wait_for("入力＞abcef", row=22)
+        s.send_keys("DC")
+        s.wait_for("入力＞abcf", row=22)
+        s.send_keys("Home")
+        s.type("X")
+        s.wait_for("入力＞Xabcf", row=22)
+        s.send_keys("Left", "Right")
+        s.type("-")
+        s.wait_for("入力＞X-abcf", row=22)
+        s.send_keys("End")
+        s.type("Y")
+        s.send_keys("Tab")  # to the next stop of 8 bytes
+        s.type("Z")
+        s.wait_for("入力＞X-abcfY Z", row=22)
+        s.send_keys("Escape")
+        s.wait_for(lambda s: s.row(22).rstrip() == "入力＞")
+        # Up and Down move between the two rows of the line.
+        s.type("a" * 80)
+        s.wait_for(lambda s: s.cursor() == (23, 14))
+        s.send_keys("Up")
+        s.wait_for(lambda s: s.cursor() == (22, 14))
+        s.send_keys("Down")
+        s.wait_for(lambda s: s.cursor() == (23, 14))
+        s.send_keys("Escape")
+        s.wait_for(lambda s: s.row(22).rstrip() == "入力＞")
+        s.type("hello")
+        s.send_keys("Enter")
+        s.wait_for("[::handle]hello")
+        s.wait_for(lambda s: s.row(22).rstrip() == "入力＞")
+        # Page Up opens the backscroll view, Escape closes it.
+        s.send_keys("PPage")
+        s.wait_for("────────", row=15)
+        s.send_keys("Escape")
+        s.wait_for(lambda s: "────────" not in s.row(15))
+        self.assertIsNone(s.exit_code())
+
     def test_quit_confirmation(self):
         s = self.start()
         s.send_keys("F10")
         s.wait_for("確　認")
         s.wait_for("終了しない")
+        s.wait_for("終了 する")  # "_" in the option shows as a half-width blank
         s.send_keys("Enter")  # the cursor starts on "終了しない"
         s.wait_for(lambda s: "確　認" not in "\n".join(s.screen()))
         self.assertIsNone(s.exit_code())
