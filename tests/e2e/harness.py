@@ -121,6 +121,16 @@ def _encode(data) -> bytes:
     return data.encode("cp932") if isinstance(data, str) else bytes(data)
 
 
+def _remove_tree(path: str):
+    """rmtree that also wins against a dying pane shell still writing its exit file."""
+    deadline = time.monotonic() + 2
+    while True:
+        shutil.rmtree(path, ignore_errors=True)
+        if not os.path.exists(path) or time.monotonic() >= deadline:
+            return
+        time.sleep(POLL_SECONDS)
+
+
 class _Reaper:
     """Runs a shell script once this process is gone, however it ends (a timeout's SIGKILL
     included), so no tmux server, room or temp dir outlives a test: a shell in a session of
@@ -441,7 +451,9 @@ class Pane:
         self.dir = directory or tempfile.mkdtemp(prefix="chat3-e2e-")
         self.home = os.path.join(self.dir, "home")
         os.makedirs(self.home, exist_ok=True)
-        self.socket = _unique("chat3-e2e")
+        # The server's socket lives in the session's directory: tmux leaves it behind on
+        # kill-server, and the directory goes with the session.
+        self.socket = os.path.join(self.dir, "tmux")
         self._pid_file = os.path.join(self.dir, "pid")
         self._exit_file = os.path.join(self.dir, "exit")
         self._closed = False
@@ -470,8 +482,14 @@ class Pane:
             f.write("set -g remain-on-exit on\n")
             f.write("set -g default-terminal %s\n" % term)
             f.write("set -g history-limit 1000\n")
-        self._reaper = _Reaper("tmux -L %s kill-server; rm -rf %s" % (
-            shlex.quote(self.socket), shlex.quote(self.dir)))
+        # kill-server hangs up the pane: chat3 takes SIGHUP as an order to end and gives
+        # back its line lock; whatever still runs after two seconds is killed.
+        self._reaper = _Reaper(
+            'tmux -S {sock} kill-server; p=$(cat {pid} 2>/dev/null); n=0; '
+            'while [ -n "$p" ] && kill -0 "$p" 2>/dev/null && [ $n -lt 40 ]; do '
+            'sleep 0.05; n=$((n+1)); done; [ -n "$p" ] && kill -9 "$p"; rm -rf {dir}'.format(
+                sock=shlex.quote(self.socket), pid=shlex.quote(self._pid_file),
+                dir=shlex.quote(self.dir)))
         self._tmux("-f", conf, "new-session", "-d", "-s", "main", "-x", str(self.COLS),
                    "-y", str(self.ROWS), pane_command)
 
@@ -486,7 +504,7 @@ class Pane:
     def _tmux(self, *args, check=True) -> str:
         env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
         env.pop("TMUX", None)
-        r = subprocess.run(["tmux", "-u", "-L", self.socket] + list(args), env=env,
+        r = subprocess.run(["tmux", "-u", "-S", self.socket] + list(args), env=env,
                            stdin=subprocess.DEVNULL, capture_output=True)
         if check and r.returncode != 0:
             raise AssertionError("tmux %s: %s" % (" ".join(args), r.stderr.decode(errors="replace")))
@@ -596,15 +614,30 @@ class Pane:
         if self._closed:
             return
         self._closed = True
-        if self.exit_code() is None:
-            try:
-                with open(self._pid_file) as f:
-                    os.kill(int(f.read().strip()), signal.SIGKILL)
-            except (OSError, ValueError):
-                pass
+        self._end_program()
         self._tmux("kill-server", check=False)
         self._reaper.cancel()
-        shutil.rmtree(self.dir, ignore_errors=True)
+        _remove_tree(self.dir)
+
+    def _end_program(self):
+        """SIGTERM first, so that chat3 ends as it would for the user and removes its
+        line's lock file; SIGKILL only for a program that does not end within 3 s."""
+        if self.exit_code() is not None:
+            return
+        try:
+            with open(self._pid_file) as f:
+                pid = int(f.read().strip())
+            os.kill(pid, signal.SIGTERM)
+        except (OSError, ValueError):
+            return
+        deadline = time.monotonic() + 3
+        while self.exit_code() is None and time.monotonic() < deadline:
+            time.sleep(POLL_SECONDS)
+        if self.exit_code() is None:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
 
     def __enter__(self):
         return self

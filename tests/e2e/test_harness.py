@@ -1,7 +1,9 @@
 """The harness reads tmux's screen as the tests expect: colours, wide characters, rows."""
+import os
+import time
 import unittest
 
-from harness import Pane, main
+from harness import Chat3Session, Pane, Room, main
 
 
 class ScreenReading(unittest.TestCase):
@@ -42,6 +44,38 @@ class ScreenReading(unittest.TestCase):
             pane.wait_for("shell-42")
         finally:
             pane.close()
+
+
+def lock_file(device):
+    return "/var/lock/LCK.." + os.path.realpath(device)[len("/dev/"):].replace("/", "_")
+
+
+def gone(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except FileNotFoundError:
+        return True
+
+
+class Cleanup(unittest.TestCase):
+    def test_a_failing_test_leaves_nothing_behind(self):
+        with self.assertRaisesRegex(AssertionError, "the test failed"):
+            with Room() as room, Chat3Session(line=room) as s:
+                room.send_line("[ABC12345:01:Taro]ping")
+                s.wait_for("Taro")  # chat3 holds the line now
+                lock = lock_file(room.link)
+                locking = os.access("/var/lock", os.W_OK)
+                if locking:
+                    self.assertTrue(os.path.exists(lock), lock)
+                paths = [s.dir, s.socket, room.dir] + ([lock] if locking else [])
+                pids = [s.pid(), room.process.pid]
+                raise AssertionError("the test failed")
+        self.assertEqual([p for p in paths if os.path.lexists(p)], [])
+        deadline = time.monotonic() + 2
+        while not all(gone(p) for p in pids) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual([p for p in pids if not gone(p)], [])
 
 
 if __name__ == "__main__":
