@@ -168,6 +168,41 @@ TEST(HostTerminal, SignalsArriveThroughTheWait) {
   EXPECT_EQ(WEXITSTATUS(status), 40);
 }
 
+TEST(HostTerminal, StopFromOutsideHandsTheTerminalBackAndContinueTakesItAgain) {
+  Child c([](HostMachine& m) {
+    if (!m.terminal_start()) return 1;
+    say(m, "<started>");
+    for (int i = 0; i < 500; ++i) {
+      WaitSet w;
+      w.deadline_ms = m.monotonic_ms() + 1000;
+      m.wait(w);
+      if (m.take_signals() & SIGNAL_CONTINUE) {
+        say(m, "<continued>");
+        pause();
+        return 0;
+      }
+    }
+    return 3;
+  });
+  ASSERT_TRUE(c.read_until("<started>"));
+  ASSERT_FALSE(c.canonical());
+  kill(c.pid, SIGTSTP);
+  int status = 0;
+  for (int waited = 0; waitpid(c.pid, &status, WUNTRACED | WNOHANG) == 0 && waited < 5000; waited += 10) usleep(10000);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  c.read_until("\x1b[?1049l", 1000);
+  // Stopped: the shell gets its terminal back as it was.
+  EXPECT_TRUE(c.canonical());
+  const size_t left = c.seen.find("\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos);
+  EXPECT_NE(c.seen.find("\x1b[?7h"), std::string::npos);
+  kill(c.pid, SIGCONT);
+  ASSERT_TRUE(c.read_until("<continued>"));
+  EXPECT_FALSE(c.canonical());
+  const std::string after = c.seen.substr(left);
+  EXPECT_LT(after.find("\x1b[?1049h"), after.find("<continued>"));
+}
+
 struct WayOut {
   const char* name;
   std::function<void()> end;
