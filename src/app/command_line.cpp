@@ -7,6 +7,7 @@
 #include "app/run_state.h"
 #include "disk/paths.h"
 #include "incoming/assembly.h"
+#include "incoming/text_scan.h"
 #include "screen/popups.h"
 
 namespace chat3 {
@@ -45,30 +46,8 @@ std::string_view taken_tail(const RunState& rs) {
 
 std::string_view trim_leading_blanks(std::string_view s) {
   size_t i = 0;
-  while (i < s.size() && is_blank_char(char_at(s, i))) i += code_size(char_at(s, i));
+  while (i < s.size() && is_blank_code(char_at(s, i))) i += char_bytes(s, i);
   return s.substr(i);
-}
-
-std::string_view trim_trailing_blanks(std::string_view s) {
-  size_t end = 0;
-  for (size_t i = 0; i < s.size();) {
-    const KeyCode c = char_at(s, i);
-    i += code_size(c);
-    if (!is_blank_char(c)) end = i;
-  }
-  return s.substr(0, end);
-}
-
-bool ends_with_char(std::string_view s, KeyCode wanted) {
-  KeyCode last = 0;
-  for (size_t i = 0; i < s.size(); i += code_size(char_at(s, i))) last = char_at(s, i);
-  return !s.empty() && last == wanted;
-}
-
-size_t find_on_boundary(std::string_view s, std::string_view needle) {
-  for (size_t i = 0; i < s.size(); i += code_size(char_at(s, i)))
-    if (s.substr(i, needle.size()) == needle) return i;
-  return std::string_view::npos;
 }
 
 // Blank-delimited words of the tail, one at a time.
@@ -78,7 +57,7 @@ struct Tokens {
     rest = trim_leading_blanks(rest);
     if (rest.empty()) return false;
     size_t i = 0;
-    while (i < rest.size() && !is_blank_char(char_at(rest, i))) i += code_size(char_at(rest, i));
+    while (i < rest.size() && !is_blank_code(char_at(rest, i))) i += char_bytes(rest, i);
     token = rest.substr(0, i);
     rest = rest.substr(i);
     return true;
@@ -88,7 +67,7 @@ struct Tokens {
 // Bytes of the first n characters.
 size_t prefix_bytes(std::string_view s, int n) {
   size_t i = 0;
-  for (int k = 0; k < n && i < s.size(); ++k) i += code_size(char_at(s, i));
+  for (int k = 0; k < n && i < s.size(); ++k) i += char_bytes(s, i);
   return std::min(i, s.size());
 }
 
@@ -96,13 +75,14 @@ size_t prefix_bytes(std::string_view s, int n) {
   fatal_error(rs, std::string(shown) + std::string(TEXT_BAD_PARAMETER));
 }
 
-// A decimal number in [low, high], or -1.
+// A decimal number in [low, high], or -1. Leading zeros are allowed; the value stops growing
+// once it is past high, so no length of digits overflows.
 long number_in(std::string_view text, long low, long high) {
-  if (text.empty() || text.size() > 5) return -1;
+  if (text.empty()) return -1;
   long n = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return -1;
-    n = n * 10 + (c - '0');
+    if (n <= high) n = n * 10 + (c - '0');
   }
   return (n < low || n > high) ? -1 : n;
 }
@@ -137,11 +117,11 @@ void parse_command_line(RunState& rs) {
   rs.environment_dir = rs.program_dir;
 
   std::string_view tail = taken_tail(rs);
-  size_t at = find_on_boundary(tail, "/H");
-  if (at == std::string_view::npos) at = find_on_boundary(tail, "/h");
+  size_t at = find_text(tail, "/H");
+  if (at == std::string_view::npos) at = find_text(tail, "/h");
   o.extra_pattern.clear();
   if (at != std::string_view::npos) {
-    std::string_view pattern = trim_trailing_blanks(trim_leading_blanks(tail.substr(at + 2)));
+    std::string_view pattern = trim_blank_ends(tail.substr(at + 2));
     tail = tail.substr(0, at);
     if (pattern.size() >= 2 && pattern.front() == '"' && pattern.back() == '"')
       pattern = trim_leading_blanks(pattern.substr(1, pattern.size() - 2));

@@ -31,9 +31,10 @@ constexpr std::string_view TITLE_SECOND =
     "\x83`\x83\x83\x83" "b\x83g\x83\x8B\x81[\x83\x80\x97p\x83t\x83\x8D\x83\x93\x83g\x83G\x83\x93\x83h";  // チャットルーム用フロントエンド
 constexpr int BREAK_PAUSE_MS = 200;
 
-// TEMPORARY stand-ins: the registered messages and the selection file belong to a part that is
-// not in the tree yet. Until it lands the run has no registered messages and no selection
-// lines; nothing is read or written for them.
+// TEMPORARY stand-ins, to be replaced by load_messages, save_messages and load_selection_file
+// when the registered messages (CHAT.MES) and the selection file are built. Until then the run
+// has no registered messages and no selection lines: CHAT.MES and the selection file are
+// neither read nor written.
 void load_messages_standin(RunState&) {}
 void save_messages_standin(RunState&) {}
 void load_selection_file_standin(RunState&) {}
@@ -111,6 +112,8 @@ void start_run(RunState& rs, Machine& m) {
   open_log(rs, false);
   rs.input.echo_timeout = 5;
   set_window_count(rs, 1);
+  // TEMPORARY: last_multi_count := 1 belongs here once the window-layout functions exist; until
+  // then nothing remembers a member-window layout to go back to.
   for (int function : {41, 40, 39, 38})
     if (const int label = function_label(rs, function)) unmark_label(rs, label);
   if (const int label = function_label(rs, 37)) mark_label(rs, label);

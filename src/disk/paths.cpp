@@ -3,6 +3,7 @@
 
 #include "app/run_state.h"
 #include "disk/disk_errors.h"
+#include "incoming/text_scan.h"
 #include "screen/popups.h"
 
 namespace chat3 {
@@ -14,23 +15,9 @@ constexpr std::string_view TEST_FILE = "$D$D$D$D";
 
 char upper_letter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Byte position of the first `needle` that starts on a character boundary, or npos.
-size_t find_on_boundary(std::string_view text, std::string_view needle) {
-  for (size_t i = 0; i < text.size(); i += code_size(char_at(text, i)))
-    if (text.substr(i, needle.size()) == needle) return i;
-  return std::string_view::npos;
-}
-
-// A "\\" that is the trail byte of a double-byte character does not end the path.
-bool ends_with_backslash(std::string_view s) {
-  KeyCode last = 0;
-  for (size_t i = 0; i < s.size(); i += code_size(char_at(s, i))) last = char_at(s, i);
-  return last == '\\';
-}
-
 std::string with_backslash(std::string_view dir) {
   std::string s(dir);
-  if (!ends_with_backslash(s)) s += '\\';
+  if (!ends_with_char(s, '\\')) s += '\\';
   return s;
 }
 
@@ -67,8 +54,9 @@ bool path_usable(RunState& rs, std::string_view path, bool for_writing) {
   const std::string_view dir = directory_part(path.substr(i, end - i));
   char drive = current_drive(rs.platform);
   std::string_view rest = dir;
-  if (dir.size() >= 2 && dir[1] == ':') {
-    drive = upper_letter(dir[0]);
+  const char first = dir.empty() ? '\0' : upper_letter(dir[0]);
+  if (dir.size() >= 2 && dir[1] == ':' && first >= 'A' && first <= 'Z') {
+    drive = first;
     rest = dir.substr(2);
   }
   if (!(for_writing ? drive_writable(rs, drive) : drive_readable(rs, drive))) return false;
@@ -85,6 +73,12 @@ std::string upper_ascii(std::string_view text) {
     i += n;
   }
   return out;
+}
+
+bool ends_with_char(std::string_view text, KeyCode c) {
+  KeyCode last = 0;
+  for (size_t i = 0; i < text.size(); i += char_bytes(text, i)) last = char_at(text, i);
+  return !text.empty() && last == c;
 }
 
 std::string_view directory_part(std::string_view path) {
@@ -174,7 +168,7 @@ bool path_writable(RunState& rs, std::string_view path) { return path_usable(rs,
 std::string resolve_parent_steps(std::string_view path) {
   constexpr std::string_view STEP = "\\..\\";
   std::string s(path);
-  for (size_t n; (n = find_on_boundary(s, STEP)) != std::string::npos;) {
+  for (size_t n; (n = find_text(s, STEP)) != std::string::npos;) {
     const std::string_view before = std::string_view(s).substr(0, n);
     std::string head(directory_part(before));
     // At a root there is no name to remove: the root stays.

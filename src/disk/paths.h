@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
+
 namespace chat3 {
 
 struct RunState;
@@ -24,9 +26,11 @@ bool path_writable(RunState& rs, std::string_view path);
 // A:\CHAT\..\BIN\ -> A:\BIN\ .
 std::string resolve_parent_steps(std::string_view path);
 
-// Shift-JIS aware helpers: ASCII letters upper-cased (double-byte characters untouched), and
-// the text up to and including its last "\" or ":" (empty when there is neither).
+// Shift-JIS aware helpers: ASCII letters upper-cased (double-byte characters untouched), the
+// text up to and including its last "\" or ":" (empty when there is neither), and whether the
+// last character is c (a trail byte that looks like c does not count).
 std::string upper_ascii(std::string_view text);
 std::string_view directory_part(std::string_view path);
+bool ends_with_char(std::string_view text, KeyCode c);
 
 }  // namespace chat3

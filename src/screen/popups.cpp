@@ -4,6 +4,7 @@
 #include "app/program.h"
 #include "app/run_state.h"
 #include "files/pointer.h"
+#include "incoming/text_scan.h"
 
 namespace chat3 {
 namespace {
@@ -228,19 +229,9 @@ std::string two_digits(long n) {
   return s.size() == 1 ? "0" + s : s;
 }
 
-std::string_view trim_blanks(std::string_view text) {
-  size_t begin = 0;
-  while (begin < text.size() && is_separator(char_at(text, begin))) begin += code_size(char_at(text, begin));
-  size_t end = begin;
-  for (size_t i = begin; i < text.size();) {
-    const KeyCode c = char_at(text, i);
-    i += code_size(c);
-    if (!is_separator(c)) end = i;
-  }
-  return text.substr(begin, end - begin);
-}
+std::string_view trim_blanks(std::string_view text) { return trim_separators(text); }
 
-bool is_blank_char(KeyCode code) { return code == 0x20 || code == 0x8140; }
+bool is_blank_char(KeyCode code) { return is_blank_code(code); }
 
 void fep_on_if_enabled(RunState& rs) {
   if (rs.env.fep_control == 1) fep_on(rs.platform);
