@@ -56,6 +56,7 @@ TEST_F(CommandLineTest, NumberOptionsTakeAttachedOrSeparateArguments) {
       {"/C", &CommandOptions::colour_choice, 1},         {"/M", &CommandOptions::colour_choice, 2},
       {"/C /M", &CommandOptions::colour_choice, 2},      {"/M /C", &CommandOptions::colour_choice, 1},
       {"/T1 /T3", &CommandOptions::time_option, 4},      {"  /T1  ", &CommandOptions::time_option, 2},
+      {"/B0000010", &CommandOptions::backlog_option, 11}, {"/T 0000002", &CommandOptions::time_option, 3},
   };
   for (const Case& c : cases) {
     rs.options = CommandOptions{};
@@ -81,6 +82,7 @@ TEST_F(CommandLineTest, EveryRejectedOptionShowsItsOwnText) {
       {"/I", "/I" + BAD},       {"/I0", "/I0" + BAD},     {"/I3", "/I3" + BAD},    {"/Ix", "/IX" + BAD},
       {"/T5", "/T5" + BAD},     {"/T 5", "/T5" + BAD},    {"/T-1", "/T-1" + BAD},  {"/A2", "/A2" + BAD},
       {"/K", "/K" + BAD},       {"/B800", "/B800" + BAD}, {"/B99999", "/B99999" + BAD},
+      {"/B99999999999999999999", "/B99999999999999999999" + BAD}, {"/B00000800", "/B00000800" + BAD},
       {"/CX", "/CX" + BAD},     {"/M1", "/M1" + BAD},     {"/x", "/X" + BAD},      {"abc", "ABC" + BAD},
       {"/T1 /Q", "/Q" + BAD},   {"/I /F", "/I/F" + BAD},  // the next word is taken as the number
       {"/E", "環境パスが有りません" + BAD},

@@ -89,6 +89,7 @@ TEST_F(StartupTest, NoMemoryForTheScreenSaveIsFatalAndSavesNothing) {
 }
 
 TEST_F(StartupTest, TheStartUpScreenAfterAReset) {
+  t.machine.env["CHAT_PORT2"] = "/dev/fake-port2";  // a port that "/F" must leave alone
   t.start();
   rs.command_tail.assign("/F /I2");
   start_run(rs, t.machine);
@@ -105,6 +106,7 @@ TEST_F(StartupTest, TheStartUpScreenAfterAReset) {
   EXPECT_EQ(rs.screen.popups.status_depth, 0);
   EXPECT_TRUE(p.console.hw_visible);
   EXPECT_TRUE(rs.offline);
+  EXPECT_TRUE(t.machine.opens.empty());
   EXPECT_EQ(rs.program_dir.str(), "C:\\");
   EXPECT_EQ(rs.environment_dir.str(), "C:\\");
   EXPECT_EQ(rs.env.port, 1);

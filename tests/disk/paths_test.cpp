@@ -106,6 +106,7 @@ TEST_F(PathsTest, ExistingDirectoriesAbsoluteRelativeAndBare) {
       {"C:\\SUB\\DEEP\\X.LOG", true}, {"c:\\sub\\", true}, {"DEEP\\", true},   // relative to \SUB
       {"C:DEEP\\FILE", true},         {"FILE.TXT", true},  {"C:", true},
       {"C:\\", true},                 {"C:\\SUB\\NONE\\", false},
+      {"1:\\", false},                // not a drive part: a directory named "1:" under \SUB
       {"C:\\SUB\\DEEP\\ second word", true},  // only the first word counts
   };
   for (const Case& c : cases) {
