@@ -1,5 +1,6 @@
 // The edit loop, the key wait that keeps the rest of the system running, dialog fields and
 // the mouse buttons over the input line.
+#include <algorithm>
 #include <utility>
 
 #include "input/editor.h"
@@ -122,13 +123,15 @@ InputText edit_input_line(RunState& rs) { return run_editor(rs, INPUT_ROW, INPUT
 bool edit_field(RunState& rs, int max_len) {
   FieldScope scope(rs);
   auto& e = ed(rs);
-  e.capacity = static_cast<uint16_t>(max_len < 0 ? 0 : max_len > INPUT_CAPACITY ? INPUT_CAPACITY : max_len);
+  // No longer than field_text, which brings the value back.
+  constexpr int FIELD_MAX = static_cast<int>(decltype(rs.input.field_text)::capacity);
+  e.capacity = static_cast<uint16_t>(std::clamp(max_len, 0, FIELD_MAX));
   type_ahead(rs.platform, rs.input.field_text.view());
   e.undo_before.assign(rs.input.field_previous.view());
   e.undo_after.clear();
   const auto [row, col] = cursor(rs.platform);
   const InputText text = run_editor(rs, row, col);
-  rs.input.field_text.assign(text.view().substr(0, Text<80>::capacity));
+  rs.input.field_text.assign(text.view());
   return ed(rs).end_key != 27;
 }
 

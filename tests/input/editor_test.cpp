@@ -37,6 +37,15 @@ Step keys(const std::string& sjis) {
   };
 }
 Step fn(void (*op)(RunState&)) { return op; }
+// A function run by a cursor key (28 right, 29 left) with Ctrl held or not.
+Step cursor_key(KeyCode code, bool ctrl, void (*op)(RunState&)) {
+  return [=](RunState& rs) {
+    rs.platform.keyboard.ctrl = ctrl;
+    rs.current_key = code;
+    op(rs);
+    rs.platform.keyboard.ctrl = false;
+  };
+}
 Step repeat(int n, Step s) {
   return [n, s](RunState& rs) { for (int i = 0; i < n; ++i) s(rs); };
 }
@@ -109,6 +118,14 @@ std::vector<EditCase> edit_cases() {
        digits(72), full.substr(72), 22, 79, digits(73), full.substr(73)},
       {"move right and left by characters", "a" + HIRA_A, "b", {fn(move_left), fn(move_left), fn(move_right)},
        "a", HIRA_A + "b", 22, 8, "aあb", ""},
+      {"Ctrl with the right cursor key goes to the end", "a", "bcd", {cursor_key(28, true, move_right)},
+       "abcd", "", 22, 11, "abcd", ""},
+      {"Ctrl with the left cursor key goes to the start", "abc", "d", {cursor_key(29, true, move_left)},
+       "", "abcd", 22, 7, "abcd", ""},
+      {"Ctrl with another key bound to move_right moves one", "a", "bcd", {cursor_key(6, true, move_right)},
+       "ab", "cd", 22, 9, "abcd", ""},
+      {"the right cursor key without Ctrl moves one", "a", "bcd", {cursor_key(28, false, move_right)},
+       "ab", "cd", 22, 9, "abcd", ""},
       {"moves at the ends do nothing", "", "", {fn(move_left), fn(move_right), fn(delete_char), key(8)},
        "", "", 22, 7, "", ""},
       {"delete_char takes the character after the cursor", "ab", HIRA_A + "c", {fn(delete_char)},
@@ -320,6 +337,13 @@ TEST_F(Field, UFieldOfSixBytesTakesThreeMore) {
   EXPECT_EQ(t.rs.keyboard_mode, 0);
   EXPECT_EQ(t.rs.input.live_editor.before_cursor.str(), "kept");
   EXPECT_EQ(t.rs.input.live_editor.capacity, 146);
+}
+
+TEST_F(Field, AFieldHoldsNoMoreThanItsValueCanBringBack) {
+  at(t.p, 21, 1);
+  t.machine.type(std::string(79, 'a') + "あ\r");
+  EXPECT_TRUE(edit_field(t.rs, 120));
+  EXPECT_EQ(t.rs.input.field_text.str(), std::string(79, 'a'));
 }
 
 TEST_F(Field, CursorStandsAfterTheInitialText) {

@@ -2,6 +2,7 @@
 // program holds it, and what is left after it gives the line back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -88,11 +89,9 @@ TEST_F(RealPty, OwnedLineGetsSpeedAndEightNOneAndKeepsDtrAtExit) {
   send_line(s.rs.platform, "abc");
   pump_line(s.rs.platform);
   char buf[16] = {};
-  ssize_t n = 0;
-  for (int i = 0; i < 100 && n <= 0; ++i) {
-    n = read(master, buf, sizeof buf);
-    if (n <= 0) usleep(1000);
-  }
+  pollfd ready{master, POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, 1000), 1);
+  const ssize_t n = read(master, buf, sizeof buf);
   EXPECT_EQ(std::string(buf, n > 0 ? n : 0), "abc\r");
   stop_line(s.rs);
   termios left = termios_of(watcher);
