@@ -2,9 +2,11 @@
 // undoing on every way out. Each case runs the machine in a child process whose
 // controlling terminal is the pty.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -280,6 +282,32 @@ TEST(HostProcesses, DetachedCommandGetsNoTerminalAndNoDescriptorOfOurs) {
   EXPECT_EQ(listing.find("pipe:"), std::string::npos) << listing;  // the signal pipe stays ours
   EXPECT_NE(listing.find("/dev/null"), std::string::npos) << listing;
   std::remove(out.c_str());
+  rmdir(dir);
+}
+
+
+TEST(HostProcesses, DetachedCommandIsNotWaitedFor) {
+  char dir[] = "/tmp/chat3-host-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string fifo = std::string(dir) + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The command waits until the test writes to it; the program must go on meanwhile.
+  Child c([&](HostMachine& m) {
+    if (!m.terminal_start()) return 1;
+    m.run_detached("cat " + fifo + " > /dev/null");
+    say(m, "<returned>");
+    pause();
+    return 0;
+  });
+  EXPECT_TRUE(c.read_until("<returned>"));
+  int fd = -1;
+  for (int i = 0; i < 250 && fd < 0; ++i) {
+    fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // fails until the command reads it
+    if (fd < 0) usleep(20000);
+  }
+  EXPECT_GE(fd, 0) << "the command never started";
+  if (fd >= 0) close(fd);
+  unlink(fifo.c_str());
   rmdir(dir);
 }
 
