@@ -22,6 +22,17 @@ constexpr int MAX_WIDTH = 78;
 constexpr int AUTO_ASSIGN_FUNCTION = 42;
 constexpr int CHOOSER_MODE = 2;
 
+// The characters of text that fit into n bytes; a double-byte character is never split.
+std::string_view leading_characters(std::string_view text, size_t n) {
+  size_t end = 0;
+  while (end < text.size()) {
+    const size_t next = end + code_size(char_at(text, end));
+    if (next > n) break;
+    end = next;
+  }
+  return text.substr(0, end);
+}
+
 ChooserState& chooser(RunState& rs) { return rs.files.chooser; }
 const ChooserState& chooser(const RunState& rs) { return rs.files.chooser; }
 
@@ -181,7 +192,7 @@ void wait_briefly(Platform& p) {
 void begin_chooser(RunState& rs, std::string_view title, int row, int col) {
   ChooserState& c = chooser(rs);
   c.title.clear();
-  c.title.assign(title.substr(0, MAX_WIDTH));
+  c.title.assign(leading_characters(title, MAX_WIDTH));
   c.top_row = row;
   c.left_col = col;
   c.item_count = 0;
@@ -202,7 +213,7 @@ void add_item(RunState& rs, std::string_view text) {
     item.append_char(static_cast<KeyCode>('A' + c.item_count % PAGE_ROWS));
     item.append_char(' ');
   }
-  item.append(text.substr(0, MAX_WIDTH));
+  item.append(leading_characters(text, MAX_WIDTH));
   ++c.item_count;
   c.width = std::max(c.width, static_cast<int>(item.size()));
   fit_frame(c);
@@ -215,7 +226,8 @@ bool open_chooser(RunState& rs, int initial) {
   initial = std::clamp(initial, 1, c.item_count);
   if (paged(c)) {
     // Room for the page number in the frame's top edge.
-    while (page_title(c).size() > MAX_WIDTH && !c.title.empty()) c.title.length--;
+    while (page_title(c).size() > MAX_WIDTH && !c.title.empty())
+      c.title.length = static_cast<uint16_t>(leading_characters(c.title.view(), c.title.size() - 1).size());
     c.width = std::max(c.width, static_cast<int>(page_title(c).size()));
     fit_frame(c);
   }

@@ -16,8 +16,9 @@ constexpr int CELL_PIXELS = 8;
 
 PointerState& pointer(RunState& rs) { return rs.files.pointer; }
 
-MouseCell pointer_cell(const Platform& p) {
-  return {p.mouse.y / CELL_PIXELS + 1, p.mouse.x / CELL_PIXELS + 1};
+MouseCell pointer_cell(Platform& p) {
+  const auto [x, y] = mouse_position(p);
+  return {y / CELL_PIXELS + 1, x / CELL_PIXELS + 1};
 }
 
 void move_pointer_to(RunState& rs, MouseCell cell) {
@@ -45,11 +46,11 @@ enum class Click { none, left, right, both };
 // The mouse service counts two buttons pressed within its double-press time as a press of
 // both; a press while the other button is still held counts as both as well.
 Click read_click(Platform& p) {
-  const bool left_held = p.mouse.left_down, right_held = p.mouse.right_down;
+  const bool left_down = left_held(p), right_down = right_held(p);
   const int left = left_presses(p), right = right_presses(p);
   if (left > 0 && right > 0) return Click::both;
-  if (left > 0) return right_held ? Click::both : Click::left;
-  if (right > 0) return left_held ? Click::both : Click::right;
+  if (left > 0) return right_down ? Click::both : Click::left;
+  if (right > 0) return left_down ? Click::both : Click::right;
   return Click::none;
 }
 

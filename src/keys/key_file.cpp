@@ -29,14 +29,12 @@ constexpr std::array<std::string_view, 9> NAMED_KEYS = {"UP", "DO", "HE", "HO", 
 constexpr int QUIT_FUNCTION = 45;
 constexpr int HIGHEST_FUNCTION = 46;
 
-bool is_field_blank(KeyCode c) { return c == ' ' || c == '\t' || c == 0x8140; }
-
 // Cuts the next blank-separated field off the front of s.
 std::string_view next_field(std::string_view& s) {
   size_t i = 0;
-  while (i < s.size() && is_field_blank(char_at(s, i))) i += code_size(char_at(s, i));
+  while (i < s.size() && is_separator(char_at(s, i))) i += code_size(char_at(s, i));
   const size_t start = i;
-  while (i < s.size() && !is_field_blank(char_at(s, i))) i += code_size(char_at(s, i));
+  while (i < s.size() && !is_separator(char_at(s, i))) i += code_size(char_at(s, i));
   const std::string_view field = s.substr(start, i - start);
   s.remove_prefix(i);
   return field;

@@ -303,6 +303,25 @@ TEST_F(ChooserFixture, CancelGivesZero) {
   EXPECT_EQ(choose_option(t.rs, "one two", "T", 24, 70, 2), 0);
 }
 
+// Texts longer than 78 bytes are cut, never inside a double-byte character.
+TEST_F(ChooserFixture, LongTextsAreCutBetweenCharacters) {
+  const std::string long_text = std::string(77, 'a') + sj("漢字");
+  begin_chooser(t.rs, long_text, 24, 70);
+  add_item(t.rs, long_text);
+  add_item(t.rs, std::string(76, 'b') + sj("漢字"));
+  EXPECT_EQ(c.title.view(), std::string(77, 'a'));
+  EXPECT_EQ(c.items[0].view(), std::string(77, 'a'));
+  EXPECT_EQ(c.items[1].view(), std::string(76, 'b') + sj("漢"));
+  // A full-width title of 78 bytes makes room for the page number by whole characters.
+  std::string wide;
+  for (int i = 0; i < 39; ++i) wide += sj("漢");
+  build(21, wide);
+  ASSERT_TRUE(open_chooser(t.rs, 1));
+  EXPECT_EQ(c.title.view(), wide.substr(0, 72));
+  EXPECT_NE(title_row().find("　1/2"), std::string::npos);
+  close_chooser(t.rs);
+}
+
 TEST_F(ChooserFixture, ItemsBeyondEightyAreIgnored) {
   build(85);
   EXPECT_EQ(c.item_count, 80);

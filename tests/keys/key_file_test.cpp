@@ -79,6 +79,9 @@ TEST(KeyFile, LinesAndTheirSlots) {
       {"", "", 0, 0},
       {"", "　　 ", 0, 0},
       {"", "　F2 3", 2, 3},
+      {"", "F4\t5", 4, 5},
+      {"", "F5,6,ラベル", 5, 6},   // separators as everywhere else in the program
+      {"", "\x1a", 0, 0},          // a DOS end-of-file mark
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.before + " | " + c.line);
@@ -120,6 +123,7 @@ TEST(KeyFile, LabelsAreCutAndCentred) {
       {"F1 36 ;終了", "      "},
       {"F1 36", "      "},
       {"F1 36 X ignored words", "  X   "},
+      {"F1 36 終了、確認", " 終了 "},
   };
   for (auto [line, label] : cases) {
     TestSystem t;
