@@ -8,23 +8,30 @@ PACKAGES=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmar
 
 say() { printf '%s\n' "$*" >&2; }
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"
-  elif command -v sudo >/dev/null; then sudo "$@"
-  else say "need root to run: $*"; return 1
-  fi
-}
-
 # apt-get update once, then install only what is missing.
 ensure_packages() {
   local missing=() p
+  if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+    say "no apt-get here: the build needs the equivalents of ${PACKAGES[*]}"
+    return 0
+  fi
   for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  local run=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      say "missing Debian packages: ${missing[*]}"
+      say "install them as root, then run this again:"
+      say "  apt-get update && apt-get install -y ${missing[*]}"
+      return 1
+    fi
+    run=(sudo)
+  fi
   say "installing: ${missing[*]}"
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get update
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+  "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+  "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 }
 
 configure_and_build() {
