@@ -131,7 +131,7 @@ class KermitAsTheParent(unittest.TestCase):
 
     def test_kermit_redirect(self):
         if not shutil.which("kermit"):
-            self.skipTest("C-Kermit is not installed")
+            self.skipTest("C-Kermit is not installed (Debian package ckermit)")
         build = default_build_dir()
         with Room("--echo", "on", quiet=True) as room:
             work = tempfile.mkdtemp(prefix="chat3-kermit-")

@@ -208,6 +208,16 @@ TEST_F(EditorLoop, TypedJapaneseArrivesAsShiftJis) {
   EXPECT_EQ(edit_input_line(t.rs).str(), sj("こんにちは"));
 }
 
+TEST_F(EditorLoop, ACharacterOutsideShiftJisIsRefusedWithTheBell) {
+  t.machine.type("a한b\r");
+  const auto bells = [&] {
+    return std::count(t.machine.terminal_output.begin(), t.machine.terminal_output.end(), '\a');
+  };
+  const auto before = bells();
+  EXPECT_EQ(edit_input_line(t.rs).str(), "ab");
+  EXPECT_EQ(bells() - before, 1);
+}
+
 TEST_F(EditorLoop, CancelOnAnEmptyLineOnlyDiscardsTypeAhead) {
   init_line_editor(t.rs);
   t.machine.type("xyz");
