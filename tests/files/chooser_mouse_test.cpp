@@ -48,6 +48,12 @@ struct MouseFixture : ::testing::Test {
 
 TEST_F(MouseFixture, StartsOnlyWhenAskedFor) {
   EXPECT_TRUE(t.rs.files.pointer.mouse_in_use);
+  // The pointer starts on row 21, column 76 and stays within rows 1 to 24.
+  const auto [x, y] = mouse_position(t.p);
+  EXPECT_EQ(std::make_pair(y / 8 + 1, x / 8 + 1), std::make_pair(21, 76));
+  EXPECT_EQ(t.p.mouse.min_y, 0);
+  EXPECT_EQ(t.p.mouse.max_y, 191);
+  EXPECT_EQ(t.p.mouse.ratio, 4);
   mouse_end(t.rs);
   EXPECT_FALSE(t.rs.files.pointer.mouse_in_use);
   t.rs.env.use_mouse = 0;
@@ -127,6 +133,19 @@ TEST_F(MouseChooserFixture, PointerMovesTheCursorAndLeftChooses) {
   send_in_chooser(press_at(0, c.top_row + 3, 35));
   EXPECT_TRUE(close_chooser(t.rs));
   EXPECT_EQ(chosen_index(t.rs), 3);
+}
+
+// Opening puts the pointer on the cursor item; closing puts it back where it was.
+TEST_F(MouseChooserFixture, PointerGoesToTheCursorItemAndBack) {
+  auto cell = [this] {
+    const auto [x, y] = mouse_position(t.p);
+    return std::make_pair(y / 8 + 1, x / 8 + 1);
+  };
+  EXPECT_EQ(cell(), std::make_pair(c.top_row + 1, c.left_col + 1));
+  send_in_chooser(motion(c.top_row + 5, 40));
+  send_in_chooser("\x1b");
+  close_chooser(t.rs);
+  EXPECT_EQ(cell(), std::make_pair(21, 76));
 }
 
 TEST_F(MouseChooserFixture, RightCancels) {

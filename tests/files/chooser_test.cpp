@@ -63,6 +63,33 @@ TEST_F(ChooserFixture, PlacedAboveTheLabelOfItsFunction) {
   close_chooser(t.rs);
 }
 
+TEST_F(ChooserFixture, AutoAssignLabelFollowsTheSetting) {
+  reset_labels(t.rs);
+  t.rs.keys.key_table[4] = 42;
+  t.rs.env.auto_assign = 1;
+  show_auto_assign_label(t.rs);
+  EXPECT_EQ(t.rs.screen.labels.marks[4] & LABEL_MARKED, LABEL_MARKED);
+  t.rs.env.auto_assign = 0;
+  show_auto_assign_label(t.rs);
+  EXPECT_EQ(t.rs.screen.labels.marks[4] & LABEL_MARKED, 0);
+  t.rs.keys.key_table[4] = 0;  // no key carries it: nothing is marked
+  t.rs.env.auto_assign = 1;
+  show_auto_assign_label(t.rs);
+  for (uint8_t m : t.rs.screen.labels.marks) EXPECT_EQ(m & LABEL_MARKED, 0);
+}
+
+TEST_F(ChooserFixture, FrontEndIsOffWhileOpen) {
+  t.machine.env["FEPON"] = "fep-on";
+  t.machine.env["FEPOFF"] = "fep-off";
+  t.rs.env.fep_control = 1;
+  build(3);
+  ASSERT_TRUE(open_chooser(t.rs, 1));
+  EXPECT_EQ(t.machine.detached, std::vector<std::string>{"fep-off"});
+  press("\x1b");
+  close_chooser(t.rs);
+  EXPECT_EQ(t.machine.detached, (std::vector<std::string>{"fep-off", "fep-on"}));
+}
+
 TEST_F(ChooserFixture, WideItemMovesTheFrameLeft) {
   begin_chooser(t.rs, "T", 24, 66);
   add_item(t.rs, std::string(74, 'w'));

@@ -244,6 +244,15 @@ TEST_F(PrefixFixture, BlankPassesThroughToTheLine) {
   EXPECT_EQ(row_bytes(t.p, 23), row23);
 }
 
+TEST_F(PrefixFixture, FrontEndIsOffWhileWaiting) {
+  t.machine.env["FEPON"] = "fep-on";
+  t.machine.env["FEPOFF"] = "fep-off";
+  t.rs.env.fep_control = 1;
+  t.machine.type("s", 100);
+  dispatch_key(t.rs);
+  EXPECT_EQ(t.machine.detached, (std::vector<std::string>{"fep-off", "fep-on"}));
+}
+
 TEST_F(PrefixFixture, UnboundSequenceHandsTheSecondKeyOn) {
   t.machine.type("x", 100);  // Ctrl-K X: a control letter, but nothing bound
   dispatch_key(t.rs);
