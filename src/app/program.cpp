@@ -166,14 +166,21 @@ void main_loop(RunState& rs) {
   rs.disk.restart_ready = true;
   show_cursor(p);
   fep_on_if_enabled(rs);
-  for (;;) {
-    dispatch_step(rs);
-    if (rs.quit_requested) break;
-    if (take_break(p)) {
-      bell(p);
-      pause_ms(rs, BREAK_PAUSE_MS);
-      bell(p);
+  try {
+    for (;;) {
+      dispatch_step(rs);
+      if (rs.quit_requested) break;
+      if (take_break(p)) {
+        bell(p);
+        pause_ms(rs, BREAK_PAUSE_MS);
+        bell(p);
+      }
     }
+  } catch (const TerminateRequest&) {
+    // A signal ends the run as a quit does: the front end is not left switched on.
+    rs.disk.restart_ready = false;
+    fep_off_if_enabled(rs);
+    throw;
   }
   rs.disk.restart_ready = false;
   fep_off_if_enabled(rs);

@@ -125,18 +125,11 @@ TEST_F(CommandLineTest, PatternOptionTakesTheRestOfTheLine) {
       {"/H \"  <> \"", "<> ", 0},     // leading blanks go once more after the quotes
       {"/H　<>　", "<>", 0},           // full-width blanks trimmed too
       {"/H /T1", "/T1", 0},           // the option loop never sees it
-      {"/T2/H<>", "", 0},             // "/T2" keeps what came before "/H": "2" is its number
+      {"/T2/H<>", "<>", 3},           // "/T2" keeps what came before "/H": "2" is its number
   };
   for (const Case& c : cases) {
     rs.options = CommandOptions{};
-    const std::string fatal = parse(c.tail);
-    if (std::string(c.tail) == "/T2/H<>") {
-      EXPECT_EQ(fatal, "") << c.tail;
-      EXPECT_EQ(rs.options.extra_pattern.str(), "<>");
-      EXPECT_EQ(rs.options.time_option, 3);
-      continue;
-    }
-    EXPECT_EQ(fatal, "") << c.tail;
+    EXPECT_EQ(parse(c.tail), "") << c.tail;
     EXPECT_EQ(sjis_to_utf8(rs.options.extra_pattern.view()), c.pattern) << c.tail;
     EXPECT_EQ(rs.options.time_option, c.time_option) << c.tail;
   }

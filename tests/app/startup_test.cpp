@@ -292,6 +292,33 @@ TEST_F(StartupTest, CtrlBreakBeepsTwiceAndTheLoopGoesOn) {
   EXPECT_EQ(bells(quiet.machine), 0);
 }
 
+TEST_F(StartupTest, TheFrontEndIsSwitchedOffWhenTheRunEndsEitherWay) {
+  // A normal quit through the confirmation, and a termination in the middle of the loop.
+  struct Case {
+    const char* name;
+    bool by_signal;
+  } cases[] = {{"quit", false}, {"signal", true}};
+  for (const Case& c : cases) {
+    TestSystem s(false);
+    s.write_host_file("CHAT3.KEY", key_file());
+    s.machine.env["FEPON"] = "fep-on";
+    s.machine.env["FEPOFF"] = "fep-off";
+    if (c.by_signal) {
+      s.machine.signal(SIGNAL_TERMINATE, 2000);
+    } else {
+      s.machine.type("\x1b[21~", 1500);  // F10: the quit confirmation
+      s.machine.type("\x1b[B", 1700);    // its second option
+      s.machine.type("\r", 1900);
+    }
+    s.rs.command_tail.assign("/F /I1 /K1");
+    EXPECT_EQ(run_program(s.rs, s.machine), 0) << c.name;
+    // Pop-ups on the way may switch it in between; what counts is on first and off last.
+    ASSERT_GE(s.machine.detached.size(), 2u) << c.name;
+    EXPECT_EQ(s.machine.detached.front(), "fep-on") << c.name;
+    EXPECT_EQ(s.machine.detached.back(), "fep-off") << c.name;
+  }
+}
+
 TEST_F(StartupTest, HangupSkipsTheScreenButSaves) {
   t.machine.signal(SIGNAL_HANGUP, 2000);
   EXPECT_EQ(run("/F /I1"), 0);
