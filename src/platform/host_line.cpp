@@ -106,12 +106,6 @@ LockResult take_uucp_lock(const std::string& path) {
   return LockResult::skipped;
 }
 
-int64_t monotonic_now_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // Raw mode on the input, output and local flags only: the frame (c_cflag) stays.
 void make_raw(struct termios& t) {
   t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
@@ -123,6 +117,12 @@ void make_raw(struct termios& t) {
 }
 
 }  // namespace
+
+int64_t host_clock_ms(clockid_t id) {
+  timespec ts{};
+  clock_gettime(id, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 HostLine::~HostLine() { close(); }
 
@@ -264,9 +264,9 @@ void HostLine::close() {
   if (!open_) return;
   open_ = false;
   // Output held back by flow control gets about a second, then it is dropped.
-  const int64_t limit = monotonic_now_ms() + DRAIN_LIMIT_MS;
+  const int64_t limit = host_clock_ms() + DRAIN_LIMIT_MS;
   int queued = 0;
-  while (!dead_ && ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0 && monotonic_now_ms() < limit) poll(nullptr, 0, 10);
+  while (!dead_ && ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0 && host_clock_ms() < limit) poll(nullptr, 0, 10);
   tcflush(fd_, TCOFLUSH);
   if (have_saved_) {
     struct termios now {};

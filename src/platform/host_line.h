@@ -5,11 +5,15 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "platform/machine.h"
 
 namespace chat3 {
+
+// Milliseconds on the given clock, for the host's own short waits.
+int64_t host_clock_ms(clockid_t id = CLOCK_MONOTONIC);
 
 class HostLine {
  public:

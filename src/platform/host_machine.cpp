@@ -19,12 +19,6 @@ namespace chat3 {
 
 namespace {
 
-int64_t clock_ms(clockid_t id) {
-  timespec ts{};
-  clock_gettime(id, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 unsigned signal_bit(int sig) {
   switch (sig) {
     case SIGTERM: return SIGNAL_TERMINATE;
@@ -108,7 +102,7 @@ HostMachine::~HostMachine() {
   line_.close();
 }
 
-int64_t HostMachine::monotonic_ms() { return clock_ms(CLOCK_MONOTONIC); }
+int64_t HostMachine::monotonic_ms() { return host_clock_ms(); }
 
 LocalTime HostMachine::local_time() {
   const time_t t = time(nullptr);
@@ -141,7 +135,7 @@ void HostMachine::wait(const WaitSet& set) {
   int timeout = -1;
   if (set.deadline_ms >= 0) {
     const int64_t left = set.deadline_ms - monotonic_ms();
-    const int64_t to_second = 1000 - clock_ms(CLOCK_REALTIME) % 1000;
+    const int64_t to_second = 1000 - host_clock_ms(CLOCK_REALTIME) % 1000;
     timeout = static_cast<int>(std::max<int64_t>(0, std::min(left, to_second)));
   }
   const int r = poll(fds, n, timeout);

@@ -35,6 +35,7 @@ constexpr char KEYS_OFF[] = "\x1b[<u";
 constexpr char RESET_MODES[] = "\x18\x1b[?2026l\x1b[r\x1b[0m\x1b[?25h\x1b[?7h";
 constexpr int SEND_PATIENCE_MS = 200;   // a terminal that takes nothing for this long is stuck
 constexpr int QUERY_PATIENCE_MS = 150;  // a terminal that does not answer does not know
+constexpr int STDOUT_PATIENCE_MS = 2000;
 
 std::string env_or_empty(const char* name) {
   const char* v = std::getenv(name);
@@ -58,10 +59,23 @@ bool is_sjis_codeset(std::string codeset) {
          codeset == "MSKANJI";
 }
 
-int64_t now_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+// Writes all of `bytes`, waiting up to `patience_ms` in all for room: 1 all written,
+// 0 out of patience, -1 the descriptor failed.
+int write_patiently(int fd, std::string_view bytes, int patience_ms) {
+  const int64_t give_up = host_clock_ms() + patience_ms;
+  while (!bytes.empty()) {
+    const ssize_t k = ::write(fd, bytes.data(), bytes.size());
+    if (k > 0) {
+      bytes.remove_prefix(static_cast<size_t>(k));
+      continue;
+    }
+    if (k < 0 && errno != EAGAIN && errno != EINTR) return -1;
+    const int64_t left = give_up - host_clock_ms();
+    if (left <= 0) return 0;
+    pollfd pfd{fd, POLLOUT, 0};
+    poll(&pfd, 1, static_cast<int>(left));
+  }
+  return 1;
 }
 
 }  // namespace
@@ -91,23 +105,10 @@ void HostMachine::make_raw() {
 }
 
 bool HostMachine::send(std::string_view bytes) {
-  const int64_t give_up = now_ms() + SEND_PATIENCE_MS;
-  while (!bytes.empty() && !gone_) {
-    const ssize_t k = ::write(tty_, bytes.data(), bytes.size());
-    if (k > 0) {
-      bytes.remove_prefix(static_cast<size_t>(k));
-      continue;
-    }
-    if (k < 0 && errno != EAGAIN && errno != EINTR) {
-      gone_ = true;
-      break;
-    }
-    const int64_t left = give_up - now_ms();
-    if (left <= 0) break;
-    pollfd pfd{tty_, POLLOUT, 0};
-    poll(&pfd, 1, static_cast<int>(left));
-  }
-  return bytes.empty();
+  if (gone_) return bytes.empty();
+  const int r = write_patiently(tty_, bytes, SEND_PATIENCE_MS);
+  if (r < 0) gone_ = true;
+  return r > 0;
 }
 
 void HostMachine::arm_safety_net() {
@@ -151,10 +152,10 @@ void HostMachine::leave_screen() {
 void HostMachine::query_kitty() {
   if (!kitty_wanted_ || !send("\x1b[?u\x1b[c")) return;
   std::string got;
-  const int64_t give_up = now_ms() + QUERY_PATIENCE_MS;
+  const int64_t give_up = host_clock_ms() + QUERY_PATIENCE_MS;
   bool answered = false;
   while (!answered) {
-    const int64_t left = give_up - now_ms();
+    const int64_t left = give_up - host_clock_ms();
     if (left <= 0) break;
     pollfd pfd{tty_, POLLIN, 0};
     if (poll(&pfd, 1, static_cast<int>(left)) <= 0) continue;
@@ -271,19 +272,7 @@ void HostMachine::write_stdout(std::string_view bytes) {
     if (fd < 0) fd = own = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
   }
-  const int64_t give_up = now_ms() + 2000;
-  while (!bytes.empty()) {
-    const ssize_t k = ::write(fd, bytes.data(), bytes.size());
-    if (k > 0) {
-      bytes.remove_prefix(static_cast<size_t>(k));
-      continue;
-    }
-    if (k < 0 && errno != EAGAIN && errno != EINTR) break;
-    const int64_t left = give_up - now_ms();
-    if (left <= 0) break;
-    pollfd pfd{fd, POLLOUT, 0};
-    poll(&pfd, 1, static_cast<int>(left));
-  }
+  write_patiently(fd, bytes, STDOUT_PATIENCE_MS);
   if (own >= 0) ::close(own);
 }
 
