@@ -102,6 +102,17 @@ class Startup(unittest.TestCase):
             self.check_reset_block(os.path.join(elsewhere, "CHAT.ENV"))
             self.assertNotIn("CHAT.ENV", self.files(s))
 
+    def test_arguments_reach_the_settings_in_shift_jis(self):
+        # One argument with a blank in it, and full-width brackets from a UTF-8 locale.
+        with Chat3Session(args=["/F", "/I1", "/H", "【】 [::]"]) as s:
+            s.wait_for("backscroll = 200", row=21)
+            s.kill(signal.SIGTERM)
+            self.assertEqual(s.wait_exit(), 0)
+            with open(os.path.join(s.program_dir, "CHAT.ENV"), "rb") as f:
+                block = f.read()
+            self.assertEqual(text_field(block, 190), "(,) [::] ～<> 【】 [::]".encode("cp932"))
+            self.assertEqual(numbers(block, 0), (0,))
+
 
 if __name__ == "__main__":
     main()
