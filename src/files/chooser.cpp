@@ -21,6 +21,7 @@ constexpr int PAGE_ROWS = 20;
 constexpr int MAX_WIDTH = 78;
 constexpr int AUTO_ASSIGN_FUNCTION = 42;
 constexpr int CHOOSER_MODE = 2;
+constexpr int BREAK_PAUSE_MS = 200;  // between the two beeps of Ctrl-Break
 
 // The characters of text that fit into n bytes; a double-byte character is never split.
 std::string_view leading_characters(std::string_view text, size_t n) {
@@ -182,11 +183,6 @@ void handle_key(RunState& rs, KeyCode k) {
   if (rs.current_key != 0) unbound_key(rs, rs.current_key);
 }
 
-void wait_briefly(Platform& p) {
-  start_timer(p, 110);
-  while (!timer_expired(p)) idle(p, p.clock.timer_deadline);
-}
-
 }  // namespace
 
 void begin_chooser(RunState& rs, std::string_view title, int row, int col) {
@@ -274,7 +270,7 @@ void chooser_pass(RunState& rs) {
   time_tick(rs);
   if (take_break(p)) {
     bell(p);
-    wait_briefly(p);
+    pause_ms(rs, BREAK_PAUSE_MS);
     bell(p);
   }
   // Wakes for input, and once a second for the idle limit and the clock.

@@ -1,6 +1,8 @@
 // The list chooser: placement, pages, keys, letters, digits, the idle limit, option strings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "files/chooser.h"
 #include "keys/dispatch.h"
 #include "screen/labels.h"
@@ -299,6 +301,22 @@ TEST_F(ChooserFixture, HoldingCtrlKeepsItOpen) {
   press("\r");
   EXPECT_TRUE(close_chooser(t.rs));
   EXPECT_EQ(t.machine.terminal_output.find("キャンセルします"), std::string::npos);
+}
+
+TEST_F(ChooserFixture, CtrlBreakBeepsTwiceAndTheChooserStaysOpen) {
+  auto bells = [this] {
+    return std::count(t.machine.terminal_output.begin(), t.machine.terminal_output.end(), '\a');
+  };
+  build(3);
+  ASSERT_TRUE(open_chooser(t.rs, 1));
+  t.p.break_pressed = true;
+  const int64_t start = t.machine.now;
+  chooser_pass(t.rs);
+  EXPECT_EQ(bells(), 2);
+  EXPECT_GE(t.machine.now - start, 100);  // a short pause between the beeps
+  EXPECT_EQ(c.outcome, ChooserOutcome::none);
+  press("\r");
+  EXPECT_TRUE(close_chooser(t.rs));
 }
 
 TEST_F(ChooserFixture, CtrlEnterChooses) {
