@@ -87,6 +87,28 @@ TEST_F(Keys, StringLongerThan20BytesKeepsItsFirst20) {
   EXPECT_EQ(key_string(p.keyboard, PF1 + 2), "");
 }
 
+TEST_F(Keys, EverySpecialKeyWithEveryModifierReachesItsSlot) {
+  std::string items;
+  for (int key = 0; key < EXEC; ++key)
+    items += std::string(items.empty() ? "" : " ") + std::string(special_key_name(key)) + "-" +
+             static_cast<char>(key < 26 ? 'a' + key : 'A' + key - 26);
+  ASSERT_TRUE(assign_keys(p, items));
+  const uint8_t mod_sets[] = {0, MOD_SHIFT, MOD_CTRL, MOD_ALT, MOD_SHIFT | MOD_CTRL};
+  for (int key = 0; key < EXEC; ++key) {
+    for (uint8_t mods : mod_sets) {
+      const bool shift = (mods & MOD_SHIFT) || (key >= PF1 + 10 && key < PF1 + 20);
+      // Shift+F1-F10 are PF11-PF20.
+      const int slot = (mods & MOD_SHIFT) && key < PF1 + 10 ? key + 10 : key;
+      m.press(key, mods);
+      const KeyCode k = next();
+      SCOPED_TRACE(std::string(special_key_name(key)) + " mods " + std::to_string(mods));
+      EXPECT_EQ(k, static_cast<KeyCode>(slot < 26 ? 'a' + slot : 'A' + slot - 26));
+      EXPECT_EQ(shift_down(p), shift);
+      EXPECT_EQ(ctrl_down(p), (mods & MOD_CTRL) != 0);
+    }
+  }
+}
+
 TEST_F(Keys, ShiftedKeyIsAnnouncedOnePollAheadAndStaysUntilTheNextKey) {
   ASSERT_TRUE(assign_keys(p, "PF13-\x88" "C"));
   m.type("\x1b[1;2R");  // Shift+F3

@@ -4,7 +4,33 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/keyboard.h"
+
 namespace chat3 {
+
+std::string xterm_key_bytes(int key, uint8_t mods) {
+  if (key >= PF1 + 10 && key < PF1 + 20) {
+    key -= 10;
+    mods |= MOD_SHIFT;
+  }
+  const int param = 1 + ((mods & MOD_SHIFT) ? 1 : 0) + ((mods & MOD_ALT) ? 2 : 0) + ((mods & MOD_CTRL) ? 4 : 0);
+  const std::string m = param > 1 ? std::to_string(param) : "";
+  // F1-F4, the arrows, Home and End end in a letter; the others are numbered and end in '~'.
+  static constexpr char LETTER_KEYS[][2] = {{PF1, 'P'}, {PF1 + 1, 'Q'}, {PF1 + 2, 'R'}, {PF1 + 3, 'S'},
+                                            {CSUP, 'A'}, {CSDOW, 'B'}, {CSRIG, 'C'}, {CSLEF, 'D'},
+                                            {HOME, 'H'}, {END, 'F'}};
+  for (const auto& k : LETTER_KEYS) {
+    if (k[0] != key) continue;
+    if (!m.empty()) return "\x1b[1;" + m + k[1];
+    return std::string(key < PF1 + 4 ? "\x1bO" : "\x1b[") + k[1];
+  }
+  static constexpr int NUMBERED_KEYS[][2] = {{PF1 + 4, 15}, {PF1 + 5, 17}, {PF1 + 6, 18}, {PF1 + 7, 19},
+                                             {PF1 + 8, 20}, {PF1 + 9, 21}, {PGUP, 5},     {PGDOW, 6},
+                                             {INS, 2},      {DEL, 3}};
+  for (const auto& k : NUMBERED_KEYS)
+    if (k[0] == key) return "\x1b[" + std::to_string(k[1]) + (m.empty() ? "" : ";" + m) + "~";
+  return {};
+}
 
 LocalTime FakeMachine::local_time() {
   std::tm tm{};

@@ -17,6 +17,10 @@ struct WaitsForever : std::runtime_error {
   WaitsForever() : std::runtime_error("the program waits with nothing left to happen") {}
 };
 
+// The bytes an xterm sends for a special key with modifiers; empty for EXEC, which no
+// terminal key gives.
+std::string xterm_key_bytes(int special_key, uint8_t mods = 0);
+
 class FakeMachine : public Machine {
  public:
   struct Timed {
@@ -68,6 +72,11 @@ class FakeMachine : public Machine {
   int waits = 0;
 
   void type(std::string bytes, int64_t after_ms = 0) { keys.push_back({now + after_ms, std::move(bytes)}); }
+  // A special key (SpecialKey) with modifiers (KeyMods), sent as an xterm sends it;
+  // PF11-PF20 come as Shift+F1-F10.
+  void press(int special_key, uint8_t mods = 0, int64_t after_ms = 0) {
+    type(xterm_key_bytes(special_key, mods), after_ms);
+  }
   void receive(std::string bytes, int64_t after_ms = 0) { line_input.push_back({now + after_ms, std::move(bytes)}); }
   void signal(unsigned sig, int64_t after_ms = 0) { signals.push_back({now + after_ms, sig}); }
   void fail(FileOp op, std::string path_part, int error, int after = 0) {

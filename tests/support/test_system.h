@@ -1,5 +1,5 @@
 // A whole program on the test machine: drive C: is a fresh temporary directory.
-//   TestSystem t;  t.machine.type("\x1bOP");  ...;  EXPECT_EQ(t.row(24).substr(0, 6), "...");
+//   TestSystem t;  t.machine.press(PF1);  ...;  EXPECT_EQ(t.row(24).substr(0, 6), "...");
 #pragma once
 #include <memory>
 #include <string>
