@@ -48,7 +48,8 @@ Chat3Session(program_dir=None, env=None, args=(), line=None, cwd=None, data_file
   .wait_exit(timeout=10) waits for chat3 to end and returns the exit code
   .shell(command)        after chat3 ended the pane runs a shell: types command + Enter
   .resize(cols, rows)    resizes the pane
-  .close()               ends everything (also on leaving a with block)
+  .close()               ends everything (also on leaving a with block): chat3 gets SIGTERM,
+                         and SIGKILL only when it has not ended within 3 s
   .dir                   the session's temporary directory; .program_dir; .home
 
 Pane(command, env=None, cwd=None): any program in such a pane (Chat3Session is one), with
