@@ -39,7 +39,8 @@ void chooser_cursor_up(RunState& rs);
 void chooser_cursor_down(RunState& rs);
 void chooser_choose(RunState& rs);
 void chooser_cancel(RunState& rs);
-// Puts the cursor on row `row` of the shown page (the pointer moving over the list).
+// Puts the cursor on the page row at screen row `screen_row`, kept within the page (the
+// pointer moving over the list).
 void chooser_point_row(RunState& rs, int screen_row);
 
 }  // namespace chat3
