@@ -37,8 +37,10 @@ void show_enlarge_request(Platform& p) {
   std::string text = ENLARGE_REQUEST;
   text += " (";
   text += std::to_string(d.size.cols) + "x" + std::to_string(d.size.rows) + ")";
-  std::string out = "\x1b[0m\x1b[r\x1b[2J\x1b[H";
+  // Wrapped where the window is narrower than the request; the program's screen never wraps.
+  std::string out = "\x1b[0m\x1b[r\x1b[2J\x1b[H\x1b[?7h";
   out += d.options.sjis_output ? text : sjis_to_utf8(text);
+  out += "\x1b[?7l";
   send(p, std::move(out));
   d.request_shown = true;
   d.term = TerminalState{};  // whatever was shown is gone

@@ -210,7 +210,12 @@ TEST(Display, FramesWaitWhileTheTerminalIsBehind) {
   term.terminal_output.clear();
   term.size = {24, 80};
   handle_resize(p);
-  EXPECT_NE(term.terminal_output.find("画面を 80x25 以上に広げてください (80x24)"), std::string::npos);
+  const std::string& request = term.terminal_output;
+  const size_t text = request.find("画面を 80x25 以上に広げてください (80x24)");
+  EXPECT_NE(text, std::string::npos);
+  // A window narrower than the request gets it wrapped, and the screen goes back to no wrap.
+  EXPECT_LT(request.find("\x1b[?7h"), text);
+  EXPECT_NE(request.find("\x1b[?7l", text), std::string::npos);
   term.terminal_output.clear();
   at(p, 1, 1);
   put_text(p, "hidden");
