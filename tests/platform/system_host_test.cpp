@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -26,12 +27,14 @@ struct Child {
   int master = -1;
   std::string seen;  // everything the child wrote to the terminal
 
-  explicit Child(const std::function<int(HostMachine&)>& body) {
+  // `prepare` runs in the child before the machine exists (to hand it a line, say).
+  explicit Child(const std::function<int(HostMachine&)>& body, const std::function<void()>& prepare = {}) {
     pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
       setenv("TERM", "xterm-256color", 1);
       setenv("CHAT_KITTY", "0", 1);
       unsetenv("CHAT_MOUSE");
+      if (prepare) prepare();
       // Nothing may unwind out of here into the test runner: an exception that escapes is
       // the process's end, as in the program.
       auto* m = new HostMachine;
@@ -309,6 +312,32 @@ TEST(HostProcesses, DetachedCommandIsNotWaitedFor) {
   if (fd >= 0) close(fd);
   unlink(fifo.c_str());
   rmdir(dir);
+}
+
+
+TEST(HostProcesses, WhatGoesToStandardOutputReachesTheTerminalWhenStandardOutputIsTheLine) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  Child c(
+      [](HostMachine& m) {
+        if (!m.line_inherited() || !m.terminal_start()) return 1;
+        m.write_stdout("<to-the-user>");
+        say(m, "<done>");
+        pause();
+        return 0;
+      },
+      [&] {  // the parent's connection on standard input and output
+        dup2(sv[1], STDIN_FILENO);
+        dup2(sv[1], STDOUT_FILENO);
+        close(sv[0]);
+        close(sv[1]);
+      });
+  close(sv[1]);
+  ASSERT_TRUE(c.read_until("<done>"));
+  EXPECT_NE(c.seen.find("<to-the-user>"), std::string::npos);
+  char buf[64];
+  EXPECT_EQ(recv(sv[0], buf, sizeof buf, MSG_DONTWAIT), -1);  // nothing went down the line
+  close(sv[0]);
 }
 
 }  // namespace
