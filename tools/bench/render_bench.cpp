@@ -1,6 +1,5 @@
-// Cost of turning grid changes into terminal bytes. Build (from the checkout):
-//   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release && ninja -C build-bench chat3_platform
-//   g++ -O2 -std=c++20 -Isrc tools/bench/render_bench.cpp build-bench/libchat3_platform.a -lbenchmark -lpthread -o build-bench/render_bench
+// Cost of turning grid changes into terminal bytes. Built with the project as
+// build/render_bench where Google Benchmark is installed.
 #include <benchmark/benchmark.h>
 
 #include <random>
