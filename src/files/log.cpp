@@ -23,12 +23,6 @@ char log_drive(const RunState& rs) {
   return dir.size() >= 2 && dir[1] == ':' ? dir[0] : 0;
 }
 
-long clock_seconds(RunState& rs) {
-  int h = 0, m = 0, s = 0;
-  get_time(rs.platform, h, m, s);
-  return h * 3600L + m * 60L + s;
-}
-
 // The buffer to the file. The buffer is emptied first: a write that unwinds (disk error)
 // must not be retried at every later flush.
 bool flush_buffer(RunState& rs) {
@@ -160,7 +154,7 @@ void open_log(RunState& rs, bool offer) {
   log.log_open = true;
   if (offer) offer_backlog(rs);
   if (!log.log_open) return;
-  log.log_start = clock_seconds(rs);
+  log.log_start = seconds_now(rs);
   if (rs.env.time_mode & 1) write_log_line(rs, record("+--", log.log_start, "-->").view());
 }
 
@@ -173,7 +167,7 @@ void close_log(RunState& rs) {
     clear_error(p);
     return;
   }
-  if (rs.env.time_mode & 1) write_log_line(rs, record("<--", clock_seconds(rs), "--+").view());
+  if (rs.env.time_mode & 1) write_log_line(rs, record("<--", seconds_now(rs), "--+").view());
   if (!log.log_open) return;  // the closing record failed and stopped the log
   flush_buffer(rs);
   close_file(p, log.handle);
@@ -214,7 +208,7 @@ void time_tick(RunState& rs) {
   Platform& p = rs.platform;
   const int mode = rs.env.time_mode;
   if (mode == 0) return;
-  const long now = clock_seconds(rs);
+  const long now = seconds_now(rs);
   if (now == log.last_tick) return;
   log.last_tick = now;
   if ((mode & 1) && now % 60 == 0 && (now / 60) % 5 == 0) write_log_line(rs, record("<--", now, "-->").view());

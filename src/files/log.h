@@ -6,7 +6,6 @@
 
 namespace chat3 {
 
-constexpr int LOG_BUFFER_BYTES = 1024;
 constexpr int LOG_TAIL_SCAN = 512;  // bytes at the end of an existing log looked at for padding
 
 // "CB." + "1".."9", "A".."C" for the month + two day digits.

@@ -14,15 +14,11 @@
 namespace chat3 {
 namespace {
 
-constexpr int AREA_TOP = 1;
-constexpr int AREA_BOTTOM = 21;
-constexpr int LIVE_TOP = 16;  // the live rows below an open view
-
 void show_piece(RunState& rs, std::string_view padded, uint8_t attr) {
   Platform& p = rs.platform;
-  const int top = rs.view_mode != 0 ? LIVE_TOP : AREA_TOP;
-  scroll_up(p, top, AREA_BOTTOM - top + 1);
-  at(p, AREA_BOTTOM, 1);
+  const int top = rs.view_mode != 0 ? LIVE_TOP : 1;
+  scroll_up(p, top, AREA_ROWS - top + 1);
+  at(p, AREA_ROWS, 1);
   erase_to_end_of_row(p);
   set_attribute(p, attr);
   put_text(p, padded);

@@ -4,6 +4,7 @@
 
 #include "files/pointer.h"
 #include "incoming/assembly.h"
+#include "incoming/received.h"
 #include "incoming/text_scan.h"
 #include "input/editor.h"
 #include "screen/popups.h"
@@ -15,7 +16,6 @@ constexpr size_t MAX_BACKSCROLL_BLOCK = 65520;
 constexpr uint8_t MARKER_DOT = 0xA5;  // half-width katakana middle dot
 constexpr uint8_t HORIZONTAL_LINE = 0x06;  // line-drawing glyph of the text screen
 constexpr int SEPARATOR_ROW = 15;
-constexpr int LIVE_TOP = 16;
 constexpr std::string_view SEARCHING = "\x8c\x9f\x8d\xf5\x92\x86";  // 検索中
 constexpr std::string_view NO_MEMORY =
     "\x83\x81\x83\x82\x83\x8a\x95s\x91\xab\x82\xc5\x8bN\x93\xae\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81" "B";  // メモリ不足で起動できません。
@@ -46,6 +46,12 @@ void show_slot(RunState& rs, int slot) {
   set_attribute(p, slot_attr(rs, slot));
   put_text(p, slot_text(rs, slot));
   set_normal(p);
+}
+
+// A slot's text without the blanks that pad it to 80 bytes.
+std::string_view without_padding(std::string_view t) {
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return t;
 }
 
 int move_back(const RunState& rs, int slot, int n) {
@@ -266,9 +272,7 @@ BackscrollText view_top_line(RunState& rs) {
   BackscrollText out;
   if (!ring(rs).reserved) return out;
   if (rs.view_mode != 1) position_at_end(rs);
-  std::string_view t = slot_text(rs, ring(rs).view_top);
-  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-  out.assign(t);
+  out.assign(without_padding(slot_text(rs, ring(rs).view_top)));
   return out;
 }
 
@@ -278,8 +282,7 @@ bool has_stored_lines(RunState& rs) {
   b.read_pos = b.head;
   for (;;) {
     b.read_pos = next_slot(rs, b.read_pos);
-    std::string_view t = slot_text(rs, b.read_pos);
-    if (t.find_first_not_of(' ') != std::string_view::npos) return true;
+    if (!without_padding(slot_text(rs, b.read_pos)).empty()) return true;
     if (b.read_pos == b.head) return false;
   }
 }
@@ -287,9 +290,7 @@ bool has_stored_lines(RunState& rs) {
 bool next_stored_line(RunState& rs, BackscrollText& line) {
   BackscrollState& b = ring(rs);
   if (!b.reserved || b.read_pos == b.head) return false;
-  std::string_view t = slot_text(rs, b.read_pos);
-  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-  line.assign(t);
+  line.assign(without_padding(slot_text(rs, b.read_pos)));
   b.read_pos = next_slot(rs, b.read_pos);
   return true;
 }
@@ -303,8 +304,7 @@ bool is_command_response(std::string_view text) {
     for (size_t i = 0; i < bar; i += char_bytes(text, i)) prev = i;
     if (char_at(text, prev) == ')') return true;
   }
-  const size_t open = find_char(text, '[', bar + 1);
-  return open != std::string_view::npos && find_char(text, ']', open + 1) != std::string_view::npos;
+  return is_command_text(text);
 }
 
 void view_start_function(RunState& rs) {

@@ -12,6 +12,7 @@ constexpr int SLOT_BYTES = 82;
 constexpr int MIN_SLOTS = 25;
 constexpr int VIEW_ROWS = 14;
 constexpr int AREA_ROWS = 21;
+constexpr int LIVE_TOP = 16;  // the live rows of the display area below an open view
 constexpr int PAGE = 12;
 
 using BackscrollText = Text<LINE_TEXT>;
