@@ -145,5 +145,16 @@ TEST_F(Members, MemberMenuClearsAndSetsTheTwoSettings) {
   EXPECT_EQ(rs.env.send_on_select, 1);
 }
 
+TEST_F(Members, MenuAndChooserTexts) {
+  keys({"\x1b"});
+  select_member_function(rs);
+  keys({"\x1f", "\r", "\x1b", "\x1f", "\r", "\x1b", "\x1b"});  // 敬  称, 送  信, each cancelled
+  member_menu_function(rs);
+  const std::string& shown = t.machine.terminal_output;
+  for (const char* text : {"メンバ選択", "メンバ", "クリア", "敬  称", "送  信", "敬　称", "(さん)無し", "(さん)有り",
+                           "送　信", " する", "しない"})
+    EXPECT_NE(shown.find(text), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace chat3

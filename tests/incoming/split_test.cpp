@@ -168,12 +168,6 @@ TEST(SelectPattern, TakesTheEntryOfTheIndex) {
   EXPECT_EQ(t.rs.env.current_pattern.view(), "[::]");
 }
 
-}  // namespace
-}  // namespace chat3
-
-namespace chat3 {
-namespace {
-
 struct PatternChooser : ::testing::Test, ReceivingFixture {};
 
 TEST_F(PatternChooser, PickingSetsIndexAndPattern) {

@@ -96,5 +96,18 @@ TEST_F(Highlight, DeletingClearingAndTheMentionSetting) {
   EXPECT_EQ(rs.env.highlight_mentions, 0) << "cancelling leaves it";
 }
 
+TEST_F(Highlight, MenuAndChooserTexts) {
+  add_member(rs, field("Taro"));
+  menu_item(1, 1, {"\x1b"});
+  menu_item(1, 3, {"\x1b"});
+  menu_item(1, 4, {"\x1b"});
+  rs.members.highlight_list[0].assign(field("Taro"));
+  menu_item(1, 2, {"\x1b"});
+  const std::string& shown = t.machine.terminal_output;
+  for (const char* text : {"強調表示", " 登  録", " 削  除", " クリア", " 自分宛", "強調表示登録", "全ハンドル",
+                           "クリアしない", "クリア する", "自分宛発言", "強調しない", "強調 する", "強調表示削除"})
+    EXPECT_NE(shown.find(text), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace chat3

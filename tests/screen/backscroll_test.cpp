@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../incoming/receiving_fixture.h"
+#include "input/editor.h"
 #include "line/takeover.h"
 #include "screen/popups.h"
 
@@ -186,6 +187,49 @@ TEST_F(SmallRing, TopLineWithoutAViewIsRowOneOfTheDisplayArea) {
   EXPECT_EQ(view_top_line(rs).str(), "line 9");
 }
 
+TEST_F(Backscroll, FewLinesOpenAViewOfTheBlankSlotsAboveThem) {
+  // What the display area showed before: the size notice, then three lines under it.
+  show_backscroll_size(rs);
+  line("[::handle]one");
+  line("[::handle]two");
+  line("[::handle]three");
+  page_back(rs);
+  ASSERT_EQ(rs.view_mode, 1);
+  for (int r = 1; r <= 14; ++r) EXPECT_EQ(row_bytes_trimmed(r), "") << "rows 1 to 14 showed nothing before: row " << r;
+  EXPECT_EQ(row_text(21), "[::handle]three") << "the live rows stay";
+  // The start is the marker, then the oldest slots, never written yet.
+  view_start(rs);
+  EXPECT_EQ(row_bytes_trimmed(1), MARKER);
+  for (int r = 2; r <= 14; ++r) EXPECT_EQ(row_bytes_trimmed(r), "") << "row " << r;
+  // Back from the start: past the marker come the newest lines.
+  line_back(rs);
+  EXPECT_EQ(row_bytes_trimmed(1), "[::handle]three");
+  EXPECT_EQ(row_bytes_trimmed(2), MARKER);
+  line_back(rs);
+  line_back(rs);
+  EXPECT_EQ(row_bytes_trimmed(1), "[::handle]one");
+  EXPECT_EQ(row_bytes_trimmed(3), "[::handle]three");
+}
+
+TEST_F(Backscroll, MouseOverTheUpperRowsPagesAndClosesTheView) {
+  store(1, 60);
+  init_line_editor(rs);
+  left_button_action(rs, 7);  // opens
+  ASSERT_EQ(rs.view_mode, 1);
+  EXPECT_EQ(row_bytes_trimmed(1), "line 40");
+  left_button_action(rs, 1);
+  EXPECT_EQ(row_bytes_trimmed(1), "line 28") << "rows 1 to 7: twelve lines back";
+  left_button_action(rs, 8);
+  left_button_action(rs, 15);
+  EXPECT_EQ(row_bytes_trimmed(1), "line 52") << "rows 8 to 15: twelve lines forward";
+  left_button_action(rs, 16);
+  EXPECT_EQ(row_bytes_trimmed(1), "line 52") << "row 16 and below: nothing";
+  right_button_action(rs, 15);
+  EXPECT_EQ(rs.view_mode, 0);
+  EXPECT_EQ(row_bytes_trimmed(1), "line 40");
+  EXPECT_EQ(row_bytes_trimmed(21), "line 60");
+}
+
 TEST_F(Backscroll, SearchGoesToOlderLinesEachTime) {
   store_line(rs, NORMAL_ATTR, "  apple one");
   store_line(rs, NORMAL_ATTR, "pear");
@@ -277,6 +321,12 @@ TEST_F(Backscroll, StartAndEndFunctionsOnlyWithTheViewOpen) {
   EXPECT_EQ(row_bytes_trimmed(1), MARKER);
   view_end_function(rs);
   EXPECT_EQ(row_bytes_trimmed(1), "line 10");
+  // Shift turns each into the other.
+  t.p.keyboard.shift = true;
+  view_start_function(rs);
+  EXPECT_EQ(row_bytes_trimmed(1), "line 10");
+  view_end_function(rs);
+  EXPECT_EQ(row_bytes_trimmed(1), MARKER);
 }
 
 }  // namespace
