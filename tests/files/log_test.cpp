@@ -8,6 +8,8 @@
 using namespace std::string_literals;
 
 #include "../incoming/receiving_fixture.h"
+#include "input/editor.h"
+#include "line/takeover.h"
 
 namespace chat3 {
 namespace {
@@ -213,6 +215,20 @@ TEST_F(Log, ManyLinesGoThroughTheBuffer) {
   EXPECT_GT(today_log().size(), 0u) << "a full buffer is written";
   flush_log_if_idle(rs);
   EXPECT_EQ(today_log(), expected);
+}
+
+TEST_F(Log, ALineShownWhileTheUserTypesIsInTheFileOnceTheProgramIdles) {
+  rs.env.line_speed = 9600;
+  start_line(rs);
+  ASSERT_FALSE(rs.offline);
+  init_line_editor(rs);
+  open_log(rs, false);
+  t.machine.receive("[::Ann]while typing\r\n", 100);
+  t.machine.type("\r", 2000);
+  edit_input_line(rs);
+  EXPECT_EQ(row_text(21), "[::Ann]while typing");
+  EXPECT_EQ(today_log(), "[::Ann]while typing\r\n") << "the log is still open: the idle wait wrote the buffer";
+  EXPECT_TRUE(rs.files.log.log_open);
 }
 
 }  // namespace

@@ -114,6 +114,24 @@ TEST_F(Members, SelectingAMemberTypesTheAddressAndSends) {
   EXPECT_EQ(t.p.keyboard.typeahead, sj("＞Taroさん"));
 }
 
+TEST(MemberSelection, CtrlInvertsSendOnSelect) {
+  struct Case {
+    int send_on_select;
+    bool ctrl;
+    bool sent;
+  } cases[] = {{0, false, true}, {0, true, false}, {1, false, false}, {1, true, true}};
+  for (const auto& c : cases) {
+    ReceivingFixture f;
+    f.rs.env.send_on_select = static_cast<uint16_t>(c.send_on_select);
+    f.t.p.keyboard.kitty = true;  // a terminal that reports Ctrl held by itself
+    f.t.p.keyboard.ctrl_held = c.ctrl;
+    f.keys({"\r"});  // the cursor on the first entry
+    select_member_function(f.rs);
+    EXPECT_EQ(f.t.p.keyboard.typeahead, sj("＞皆さん") + (c.sent ? "\r" : ""))
+        << "send_on_select " << c.send_on_select << " ctrl " << c.ctrl;
+  }
+}
+
 TEST_F(Members, ChoosingAllAndCancelling) {
   keys({"\x1f", "\r"});
   select_member_function(rs);
