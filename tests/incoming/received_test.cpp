@@ -216,6 +216,15 @@ TEST_F(Received, WithAViewOpenOnlyTheLiveRowsScroll) {
   EXPECT_EQ(row_text(20), "[::Ann]first");
 }
 
+TEST_F(Received, WithMemberWindowsTheLineIsStillKeptAndLogged) {
+  open_log(rs, false);
+  set_window_count(rs, 3);
+  line("[::Ann]in a window");
+  flush_log_if_idle(rs);
+  EXPECT_EQ(newest_stored(), "[::Ann]in a window");
+  EXPECT_EQ(today_log(), "[::Ann]in a window\r\n");
+}
+
 TEST_F(Received, SpeakerOfEveryShownLineIsRouted) {
   line("[::Ann]one");
   line("[::Bob]two");
