@@ -68,7 +68,7 @@ void handle_received_line(RunState& rs) {
   const SpeakerSplit split = split_speaker(rs, in.incoming_line.view());
   a.speaker = split.speaker;
   a.message_text = split.text;
-  a.own_line = a.message_text.view() == rs.input.last_sent_line.view();
+  a.own_line = rs.input.line_sent && a.message_text.view() == rs.input.last_sent_line.view();
 
   if (!a.speaker.empty() && is_command_text(a.message_text.view())) {
     a.show_line = env.show_commands == 1;

@@ -99,6 +99,7 @@ void drain_partial_line(RunState& rs) {
 void send_line_to_service(RunState& rs, std::string_view text) {
   text = cut_to_chars(text, MAX_SENT);
   rs.input.last_sent_line.assign(text);
+  rs.input.line_sent = true;
   if (rs.offline) {
     loop_back(rs, text);
     return;

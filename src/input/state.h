@@ -39,6 +39,9 @@ struct InputState {
   Text<80> field_previous; // what undo brings back in a dialog field
 
   Text<258> last_sent_line;
+  // A line has been sent this run. Before that an empty last_sent_line matches nothing: a
+  // member's line with empty text must not teach the user's handle.
+  bool line_sent = false;
   int echo_timeout = 5;  // seconds to wait for each echo byte
 };
 

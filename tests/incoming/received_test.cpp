@@ -74,6 +74,7 @@ TEST_F(Received, LogModeZeroWritesNothing) {
 
 TEST_F(Received, OwnEchoTeachesMyHandleAndKeepsItsWindowFreeOnline) {
   rs.input.last_sent_line.assign("hello there");
+  rs.input.line_sent = true;
   line("[::Ann]hello");  // not the sent text
   EXPECT_TRUE(rs.incoming.my_handle.empty());
   line("[::Me]hello there");
@@ -90,10 +91,20 @@ TEST_F(Received, OwnEchoTeachesMyHandleAndKeepsItsWindowFreeOnline) {
 TEST_F(Received, OwnEchoOfflineTeachesMyHandleAndTakesAWindow) {
   rs.offline = true;
   rs.input.last_sent_line.assign("hi");
+  rs.input.line_sent = true;
   line("[::handle]hi");
   EXPECT_EQ(rs.incoming.my_handle.str(), "handle              ");
   EXPECT_EQ(rs.incoming.line.window_slot, 1);
   EXPECT_EQ(rs.windows.entries[0].handle.str(), "handle              ");
+}
+
+// An empty text equals the empty last line only once the user has sent one.
+TEST_F(Received, EmptyTextTeachesMyHandleOnlyAfterAnEmptyLineWasSent) {
+  line("[::Ann]");
+  EXPECT_TRUE(rs.incoming.my_handle.empty());
+  rs.input.line_sent = true;  // the user sent an empty line: its echo is the user's own
+  line("[::Me]");
+  EXPECT_EQ(rs.incoming.my_handle.str(), "Me                  ");
 }
 
 TEST_F(Received, BellByMode) {
