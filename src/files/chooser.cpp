@@ -258,7 +258,8 @@ void chooser_pass(RunState& rs) {
     acted = true;
   }
   if (c.outcome != ChooserOutcome::none) return;
-  if (ctrl_down(p)) {
+  // Held Ctrl keeps it open; the Ctrl of the last key alone must not, or it never closes.
+  if (ctrl_key_held(p)) {
     c.last_key_time = static_cast<int32_t>(seconds_now(rs));
   } else if (seconds_since(rs, c.last_key_time) > CHOOSER_IDLE_SECONDS) {
     message_box(rs, CANCELLING);

@@ -160,4 +160,8 @@ bool ctrl_down(Platform& p) { return p.keyboard.ctrl || (p.keyboard.kitty && p.k
 
 bool shift_down(Platform& p) { return p.keyboard.shift || (p.keyboard.kitty && p.keyboard.shift_held); }
 
+bool shift_key_held(Platform& p) { return p.keyboard.kitty && shift_down(p); }
+
+bool ctrl_key_held(Platform& p) { return p.keyboard.kitty && ctrl_down(p); }
+
 }  // namespace chat3

@@ -70,6 +70,11 @@ KeyTable save_key_table(const Platform& p);
 void restore_key_table(Platform& p, const KeyTable& table);
 bool ctrl_down(Platform& p);
 bool shift_down(Platform& p);
+// The key is down right now. Only a terminal that reports releases can tell; elsewhere
+// shift_down / ctrl_down keep the last key's modifiers until the next key, so a wait that
+// lasts while a modifier is held would never end there.
+bool shift_key_held(Platform& p);
+bool ctrl_key_held(Platform& p);
 
 // Turns terminal bytes into events; incomplete sequences stay in kb.undecoded.
 // now_ms decides when a lone Escape is a key. Exposed for tests.

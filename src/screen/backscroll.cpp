@@ -117,10 +117,6 @@ void scroll_forward_one(RunState& rs) {
   flush_typeahead(rs);
 }
 
-// Only a terminal that reports the Shift key itself can say when it is let go; elsewhere the
-// Shift of the last key would seem held for ever, and the key's own repeat scrolls instead.
-bool shift_key_held(Platform& p) { return p.keyboard.kitty && shift_down(p); }
-
 // n steps, then on while Shift is held, taking one received character per step.
 void scroll(RunState& rs, int n, void (*step)(RunState&)) {
   for (int i = 0; i < n; ++i) step(rs);

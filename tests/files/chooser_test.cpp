@@ -293,14 +293,26 @@ TEST_F(ChooserFixture, KeysRenewTheIdleLimit) {
 TEST_F(ChooserFixture, HoldingCtrlKeepsItOpen) {
   build(3);
   ASSERT_TRUE(open_chooser(t.rs, 2));
-  t.p.keyboard.ctrl = true;
+  t.p.keyboard.kitty = true;  // a terminal that reports the key held down
+  t.p.keyboard.ctrl_held = true;
   const int64_t start = t.machine.now;
   while (t.machine.now - start < 60000 && c.outcome == ChooserOutcome::none) chooser_pass(t.rs);
   EXPECT_EQ(c.outcome, ChooserOutcome::none);
-  t.p.keyboard.ctrl = false;
+  t.p.keyboard.ctrl_held = false;
   press("\r");
   EXPECT_TRUE(close_chooser(t.rs));
   EXPECT_EQ(t.machine.terminal_output.find("キャンセルします"), std::string::npos);
+}
+
+// On a plain terminal the last key's Ctrl lasts until the next key: it must not keep the
+// chooser open for ever.
+TEST_F(ChooserFixture, TheLastKeysCtrlDoesNotHoldItOpen) {
+  build(3);
+  ASSERT_TRUE(open_chooser(t.rs, 2));
+  t.p.keyboard.ctrl = true;
+  const int64_t start = t.machine.now;
+  while (t.machine.now - start < 60000 && c.outcome == ChooserOutcome::none) chooser_pass(t.rs);
+  EXPECT_EQ(c.outcome, ChooserOutcome::cancelled);
 }
 
 TEST_F(ChooserFixture, CtrlBreakBeepsTwiceAndTheChooserStaysOpen) {
