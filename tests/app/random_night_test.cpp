@@ -78,5 +78,33 @@ TEST(RandomNight, AnyInputEndsThroughTheExitSequence) {
   }
 }
 
+// A CHAT.ENV of any content, text fields with impossible lengths included, is read without
+// harm: the run either starts or ends with one of its fatal messages.
+TEST(RandomNight, AnySettingsFileIsReadWithoutHarm) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    TestSystem t(false);
+    t.write_host_file("CHAT3.KEY", key_file());
+    std::mt19937 rng(seed);
+    std::string env(512, '\0');
+    for (char& b : env) b = static_cast<char>(rng() % 256);
+    if (seed % 2) env[0] = env[1] = 0;  // port 1, so that half the runs get past the line
+    t.write_host_file("CHAT.ENV", env);
+    t.machine.keys.push_back({500, "abc\r"});
+    t.machine.line_input.push_back({700, "[ABC12345:01:Taro]hello\r\n"});
+    t.machine.signals.push_back({5000, SIGNAL_TERMINATE});
+    t.machine.env["CHAT_PORT1"] = "/dev/fake";
+    int code = -1;
+    ASSERT_NO_THROW(code = run_program(t.rs, t.machine));
+    if (code == 0) {
+      EXPECT_EQ(t.read_host_file("CHAT.ENV").size(), 512u);
+    } else {
+      EXPECT_EQ(code, 1);
+      EXPECT_FALSE(t.machine.stdout_output.empty());
+    }
+    EXPECT_FALSE(t.machine.terminal_running);
+  }
+}
+
 }  // namespace
 }  // namespace chat3
