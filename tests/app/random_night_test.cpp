@@ -13,14 +13,6 @@
 namespace chat3 {
 namespace {
 
-std::string key_file() {
-  const std::filesystem::path here(__FILE__);
-  std::ifstream in(here.parent_path().parent_path().parent_path() / "data" / "CHAT3.KEY", std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Pieces a terminal really sends, mixed with plain noise. The quit keys are left out so
 // that every run lasts until the signal.
 std::string random_keys(std::mt19937& rng) {
@@ -55,7 +47,7 @@ TEST(RandomNight, AnyInputEndsThroughTheExitSequence) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(seed);
     TestSystem t(false);
-    t.write_host_file("CHAT3.KEY", key_file());
+    t.write_host_file("CHAT3.KEY", shipped_data_file("CHAT3.KEY"));
     t.machine.env["CHAT_PORT1"] = "/dev/fake";
     t.machine.caps.mouse = true;
     std::mt19937 rng(seed);
@@ -84,7 +76,7 @@ TEST(RandomNight, AnySettingsFileIsReadWithoutHarm) {
   for (unsigned seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
     TestSystem t(false);
-    t.write_host_file("CHAT3.KEY", key_file());
+    t.write_host_file("CHAT3.KEY", shipped_data_file("CHAT3.KEY"));
     std::mt19937 rng(seed);
     std::string env(512, '\0');
     for (char& b : env) b = static_cast<char>(rng() % 256);

@@ -13,14 +13,6 @@
 namespace chat3 {
 namespace {
 
-std::string key_file() {
-  const std::filesystem::path here(__FILE__);
-  std::ifstream in(here.parent_path().parent_path().parent_path() / "data" / "CHAT3.KEY", std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 uint16_t number_at(const std::string& b, size_t offset) {
   return static_cast<uint16_t>(static_cast<uint8_t>(b[offset]) | static_cast<uint8_t>(b[offset + 1]) << 8);
 }
@@ -32,7 +24,7 @@ struct StartupTest : ::testing::Test {
   Platform& p = t.p;
 
   void SetUp() override {
-    const std::string keys = key_file();
+    const std::string keys = shipped_data_file("CHAT3.KEY");
     ASSERT_FALSE(keys.empty());
     t.write_host_file("CHAT3.KEY", keys);
   }
@@ -159,7 +151,7 @@ TEST_F(StartupTest, MonochromeChosenByOptionOrBySettingUnlessColourIsAsked) {
   } cases[] = {{"/F /M", 0, 0x70}, {"/F", 1, 0x70}, {"/F /C", 1, 0x30}, {"/F", 0, 0x30}};
   for (const Case& c : cases) {
     TestSystem s(false);
-    s.write_host_file("CHAT3.KEY", key_file());
+    s.write_host_file("CHAT3.KEY", shipped_data_file("CHAT3.KEY"));
     Environment e;
     e.monochrome = c.saved_monochrome;
     e.backlog_lines = 100;
@@ -284,7 +276,7 @@ TEST_F(StartupTest, CtrlBreakBeepsTwiceAndTheLoopGoesOn) {
 
   // The same run without the break rings no bell at all.
   TestSystem quiet(false);
-  quiet.write_host_file("CHAT3.KEY", key_file());
+  quiet.write_host_file("CHAT3.KEY", shipped_data_file("CHAT3.KEY"));
   quiet.write_host_file("CHAT.ENV", std::string(image.begin(), image.end()));
   quiet.machine.signal(SIGNAL_TERMINATE, 3000);
   quiet.rs.command_tail.assign("/F");
@@ -300,7 +292,7 @@ TEST_F(StartupTest, TheFrontEndIsSwitchedOffWhenTheRunEndsEitherWay) {
   } cases[] = {{"quit", false}, {"signal", true}};
   for (const Case& c : cases) {
     TestSystem s(false);
-    s.write_host_file("CHAT3.KEY", key_file());
+    s.write_host_file("CHAT3.KEY", shipped_data_file("CHAT3.KEY"));
     s.machine.env["FEPON"] = "fep-on";
     s.machine.env["FEPOFF"] = "fep-off";
     if (c.by_signal) {

@@ -188,13 +188,10 @@ TEST_F(LoadFixture, LineOverOneKilobyteIsFatal) {
 
 // The file shipped with the program.
 TEST_F(LoadFixture, DefaultFileBindsEveryFunctionAndLabelsEveryKey) {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "../../data/CHAT3.KEY";
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << path;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  EXPECT_NE(bytes.str().find("\r\n"), std::string::npos);
-  t.write_host_file("CHAT3.KEY", bytes.str());
+  const std::string bytes = shipped_data_file("CHAT3.KEY");
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_NE(bytes.find("\r\n"), std::string::npos);
+  t.write_host_file("CHAT3.KEY", bytes);
   ASSERT_EQ(fatal(), "");
   for (int f = 1; f <= 46; ++f) {
     if (f >= 33 && f <= 35) continue;

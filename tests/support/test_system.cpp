@@ -42,6 +42,14 @@ std::string TestSystem::read_host_file(const std::string& relative) const {
 
 bool TestSystem::host_file_exists(const std::string& relative) const { return std::filesystem::exists(host(relative)); }
 
+std::string shipped_data_file(const std::string& name) {
+  const std::filesystem::path repo = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  std::ifstream in(repo / "data" / name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 std::string sj(std::string_view utf8) { return utf8_to_sjis(utf8, 0); }
 
 }  // namespace chat3

@@ -31,6 +31,9 @@ struct TestSystem {
   bool host_file_exists(const std::string& relative) const;
 };
 
+// A data file shipped with the program (data/CHAT3.KEY, ...), as its bytes; empty when missing.
+std::string shipped_data_file(const std::string& name);
+
 // Shift-JIS from UTF-8, for writing expectations in readable text.
 std::string sj(std::string_view utf8);
 
