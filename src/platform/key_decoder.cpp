@@ -222,6 +222,19 @@ void decode_tilde(Keyboard& kb, const Params& p) {
   // 200/201 (bracketed paste marks) and anything else: nothing.
 }
 
+// The arrows, Home and End: the same finals after CSI and after SS3.
+bool emit_cursor_key(Keyboard& kb, char final, uint8_t mods) {
+  switch (final) {
+    case 'A': emit_special(kb, CSUP, mods); return true;
+    case 'B': emit_special(kb, CSDOW, mods); return true;
+    case 'C': emit_special(kb, CSRIG, mods); return true;
+    case 'D': emit_special(kb, CSLEF, mods); return true;
+    case 'H': emit_special(kb, HOME, mods); return true;
+    case 'F': emit_special(kb, END, mods); return true;
+    default: return false;
+  }
+}
+
 void decode_csi(Keyboard& kb, std::string_view params, char final) {
   const Params p = parse_params(params);
   if (p.marker == '<') {
@@ -232,13 +245,8 @@ void decode_csi(Keyboard& kb, std::string_view params, char final) {
   const uint8_t mods = key_mods(p.get(1, 0, 1));
   const int event = p.get(1, 1, 1);
   if (event == 3 && final != 'u') return;
+  if (emit_cursor_key(kb, final, mods)) return;
   switch (final) {
-    case 'A': return emit_special(kb, CSUP, mods);
-    case 'B': return emit_special(kb, CSDOW, mods);
-    case 'C': return emit_special(kb, CSRIG, mods);
-    case 'D': return emit_special(kb, CSLEF, mods);
-    case 'H': return emit_special(kb, HOME, mods);
-    case 'F': return emit_special(kb, END, mods);
     case 'P': return emit_function_key(kb, 1, mods);
     case 'Q': return emit_function_key(kb, 2, mods);
     case 'R':
@@ -255,13 +263,8 @@ void decode_csi(Keyboard& kb, std::string_view params, char final) {
 
 void decode_ss3(Keyboard& kb, int mod_param, char final) {
   const uint8_t mods = key_mods(mod_param);
+  if (emit_cursor_key(kb, final, mods)) return;
   switch (final) {
-    case 'A': return emit_special(kb, CSUP, mods);
-    case 'B': return emit_special(kb, CSDOW, mods);
-    case 'C': return emit_special(kb, CSRIG, mods);
-    case 'D': return emit_special(kb, CSLEF, mods);
-    case 'H': return emit_special(kb, HOME, mods);
-    case 'F': return emit_special(kb, END, mods);
     case 'P': case 'Q': case 'R': case 'S': return emit_function_key(kb, 1 + final - 'P', mods);
     case 'M': return emit_text(kb, 13);
     case 'X': return emit_text(kb, '=');
