@@ -14,8 +14,6 @@ InputText edit_input_line(RunState& rs);
 bool edit_field(RunState& rs, int max_len);
 // The whole live line without ending the edit.
 InputText input_line_text(RunState& rs);
-// Discards keys until four polls in a row find none (kept with the pop-up helpers).
-void flush_typeahead(RunState& rs);
 
 // The editing functions 1-13 and 46.
 void move_right(RunState& rs);

@@ -92,6 +92,14 @@ bool await_key(HostMachine& m, char k) {
   return false;
 }
 
+// Signals that arrived during one wait of at most a second, through the machine's own wait.
+unsigned signals_after_a_wait(HostMachine& m) {
+  WaitSet w;
+  w.deadline_ms = m.monotonic_ms() + 1000;
+  m.wait(w);
+  return m.take_signals();
+}
+
 TEST(HostTerminal, RawWhileRunningAndNormalAgainAfterStop) {
   Child c([](HostMachine& m) {
     if (!m.terminal_start()) return 1;
@@ -155,10 +163,7 @@ TEST(HostTerminal, SignalsArriveThroughTheWait) {
     if (!m.terminal_start()) return 1;
     say(m, "<started>");
     for (int i = 0; i < 500; ++i) {
-      WaitSet w;
-      w.deadline_ms = m.monotonic_ms() + 1000;
-      m.wait(w);
-      const unsigned s = m.take_signals();
+      const unsigned s = signals_after_a_wait(m);
       if (s & SIGNAL_TERMINATE) return 40;
       if (s & SIGNAL_BREAK) say(m, "<break>");
     }
@@ -178,10 +183,7 @@ TEST(HostTerminal, StopFromOutsideHandsTheTerminalBackAndContinueTakesItAgain) {
     if (!m.terminal_start()) return 1;
     say(m, "<started>");
     for (int i = 0; i < 500; ++i) {
-      WaitSet w;
-      w.deadline_ms = m.monotonic_ms() + 1000;
-      m.wait(w);
-      if (m.take_signals() & SIGNAL_CONTINUE) {
+      if (signals_after_a_wait(m) & SIGNAL_CONTINUE) {
         say(m, "<continued>");
         pause();
         return 0;
