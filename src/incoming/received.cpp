@@ -5,7 +5,6 @@
 #include "incoming/assembly.h"
 #include "incoming/members.h"
 #include "incoming/text_scan.h"
-#include "members/highlight.h"
 #include "members/user_list.h"
 #include "screen/backscroll.h"
 #include "screen/popups.h"
@@ -22,6 +21,14 @@ void show_piece(RunState& rs, std::string_view padded, uint8_t attr) {
   erase_to_end_of_row(p);
   set_attribute(p, attr);
   put_text(p, padded);
+}
+
+// The speaker equals one of the registered handles over its full width.
+bool is_highlighted_in(std::span<const SpeakerField> highlights, std::string_view speaker) {
+  if (speaker.empty()) return false;
+  for (const SpeakerField& h : highlights)
+    if (!h.empty() && h.view() == speaker) return true;
+  return false;
 }
 
 }  // namespace
@@ -43,64 +50,89 @@ bool is_command_text(std::string_view text) {
   return open != std::string_view::npos && find_char(text, ']', open + 1) != std::string_view::npos;
 }
 
-bool mentions_me(const RunState& rs, std::string_view text) {
-  if (rs.env.highlight_mentions == 0) return false;
-  const std::string_view me = trim_trailing_blanks(rs.incoming.my_handle.view());
+bool mentions_me(std::string_view text, std::string_view my_handle, std::span<const SpeakerField> aliases) {
+  const std::string_view me = trim_trailing_blanks(my_handle);
   if (!me.empty() && contains_text(text, me)) return true;
-  for (int i = 0; i < rs.incoming.alias_count; ++i) {
-    const std::string_view alias = rs.incoming.alias_list[i].view();
-    if (!alias.empty() && contains_text(text, alias)) return true;
-  }
+  for (const SpeakerField& alias : aliases)
+    if (!alias.empty() && contains_text(text, alias.view())) return true;
   return false;
+}
+
+LineAnalysis analyse_line(std::string_view line, const LineContext& c) {
+  LineAnalysis a;
+  const SpeakerSplit split = split_speaker(c.pattern, line);
+  a.speaker = split.speaker;
+  a.message_text = split.text;
+  a.has_speaker = !a.speaker.empty();
+  a.own_line = c.line_sent && a.message_text.view() == c.last_sent_line;
+  a.command_response = a.has_speaker && is_command_text(a.message_text.view());
+  if (a.own_line && a.has_speaker) a.learned_handle = a.speaker;
+
+  a.show_line = !a.command_response || c.show_commands == 1;
+  a.log_this_line = a.command_response ? c.log_mode == 2 : c.log_mode != 0;
+  a.ring_bell = a.has_speaker && c.bell_mode == 1 && a.show_line;
+  // While online the user's own handle does not take a free member window by itself.
+  a.may_register = a.has_speaker && c.auto_assign != 0 && !(a.own_line && !c.offline);
+
+  a.highlighted = is_highlighted_in(c.highlights, a.speaker.view());
+  // The echo that teaches the handle is already checked with it.
+  const std::string_view me = a.learned_handle.empty() ? c.my_handle : a.learned_handle.view();
+  a.mentions_user = c.highlight_mentions != 0 && mentions_me(a.message_text.view(), me, c.aliases);
+  if (a.has_speaker && a.highlighted) a.colour_class = ColourClass::highlighted_speaker;
+  else if (a.has_speaker && a.mentions_user) a.colour_class = ColourClass::mentions_user;
+  return a;
+}
+
+LineContext line_context(const RunState& rs) {
+  const Environment& env = rs.env;
+  const IncomingState& in = rs.incoming;
+  LineContext c;
+  c.pattern = env.current_pattern.view();
+  c.last_sent_line = rs.input.last_sent_line.view();
+  c.line_sent = rs.input.line_sent;
+  c.my_handle = in.my_handle.view();
+  c.aliases = std::span<const SpeakerField>(in.alias_list.data(), static_cast<size_t>(in.alias_count));
+  c.highlights = rs.members.highlight_list;
+  c.log_mode = env.log_mode;
+  c.show_commands = env.show_commands;
+  c.bell_mode = env.bell_mode;
+  c.auto_assign = env.auto_assign;
+  c.highlight_mentions = env.highlight_mentions;
+  c.offline = rs.offline;
+  return c;
 }
 
 void handle_received_line(RunState& rs) {
   IncomingState& in = rs.incoming;
-  LineAnalysis& a = in.line;
-  const Environment& env = rs.env;
-
   hide_pointer(rs);
   capture_user_list(rs, in.incoming_line.view());
 
-  a.show_line = true;
-  a.log_this_line = env.log_mode != 0;
-
-  const SpeakerSplit split = split_speaker(rs, in.incoming_line.view());
-  a.speaker = split.speaker;
-  a.message_text = split.text;
-  a.own_line = rs.input.line_sent && a.message_text.view() == rs.input.last_sent_line.view();
-
-  if (!a.speaker.empty() && is_command_text(a.message_text.view())) {
-    a.show_line = env.show_commands == 1;
-    a.log_this_line = env.log_mode == 2;
-  }
-  if (a.own_line && !a.speaker.empty()) in.my_handle = a.speaker;
-
-  a.has_speaker = false;
-  a.window_slot = 0;
-  if (!a.speaker.empty()) {
+  in.line = analyse_line(in.incoming_line.view(), line_context(rs));
+  LineAnalysis& a = in.line;
+  if (!a.learned_handle.empty()) in.my_handle = a.learned_handle;
+  if (a.has_speaker) {
     add_member(rs, a.speaker.view());
-    if (env.bell_mode == 1 && a.show_line) bell(rs.platform);
-    // While online the user's own handle does not take a free member window by itself.
-    const uint16_t auto_assign = rs.env.auto_assign;
-    if (auto_assign != 0 && a.own_line && !rs.offline) rs.env.auto_assign = 0;
-    if (a.show_line) a.window_slot = route_speaker(rs, a.speaker.view());
-    rs.env.auto_assign = auto_assign;
-    a.has_speaker = true;
+    if (a.ring_bell) bell(rs.platform);
+    if (a.show_line) a.window_slot = route_speaker(rs, a.speaker.view(), a.may_register);
   }
   if (a.show_line) show_in_windows(rs, a.window_slot);
   show_and_log_line(rs, in.incoming_line.view());
   in.incoming_line.clear();
 }
 
+uint8_t colour_attribute(ColourClass c) {
+  switch (c) {
+    case ColourClass::highlighted_speaker: return HIGHLIGHT_ATTR;
+    case ColourClass::mentions_user: return MENTION_ATTR;
+    case ColourClass::normal: break;
+  }
+  return NORMAL_ATTR;
+}
+
 void show_and_log_line(RunState& rs, std::string_view line) {
-  LineAnalysis& a = rs.incoming.line;
+  const LineAnalysis& a = rs.incoming.line;
   Platform& p = rs.platform;
-  if (a.speaker.empty()) a.colour_class = 0;
-  else if (is_highlighted(rs, a.speaker.view())) a.colour_class = 1;
-  else if (mentions_me(rs, a.message_text.view())) a.colour_class = 2;
-  else a.colour_class = 0;
-  const uint8_t attr = a.colour_class == 1 ? HIGHLIGHT_ATTR : a.colour_class == 2 ? MENTION_ATTR : NORMAL_ATTR;
+  const uint8_t attr = colour_attribute(a.colour_class);
 
   std::string_view rest = line;
   while (!rest.empty()) {

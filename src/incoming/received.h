@@ -1,9 +1,14 @@
-// The analysis of each received line: speaker, own echo, command response, mention; then
-// the bell, the colour, the single display area, the backscroll and the log.
+// A received line in two steps: the analysis (speaker, own echo, command response, mention,
+// highlight, what is shown, logged and rung), a pure function of the line and what it is
+// given; then the delivery to the member list, the windows, the single display area, the
+// backscroll, the log and the bell.
 #pragma once
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "app/run_state.h"
+#include "incoming/state.h"
 
 namespace chat3 {
 
@@ -11,12 +16,36 @@ constexpr uint8_t HIGHLIGHT_ATTR = 0x2F;  // bright white on green: a highlighte
 constexpr uint8_t MENTION_ATTR = 0x6F;    // bright white on yellow: the line mentions the user
 constexpr int PIECE_COLUMNS = 79;
 
-// Analyses incoming_line and empties it.
+// What the analysis of a line reads besides the line itself.
+struct LineContext {
+  std::string_view pattern;  // the current delimiter pattern
+  std::string_view last_sent_line;
+  bool line_sent = false;      // the user has sent a line, so last_sent_line means something
+  std::string_view my_handle;  // as learned so far; empty: not known yet
+  std::span<const SpeakerField> aliases;
+  std::span<const SpeakerField> highlights;  // 20-byte handles; empty entries are free
+  uint16_t log_mode = 0;
+  uint16_t show_commands = 0;
+  uint16_t bell_mode = 0;
+  uint16_t auto_assign = 0;
+  uint16_t highlight_mentions = 0;
+  bool offline = false;
+};
+
+LineAnalysis analyse_line(std::string_view line, const LineContext& context);
+// The context of the run as it stands; it views into rs.
+LineContext line_context(const RunState& rs);
+// Analyses incoming_line, delivers it and empties it.
 void handle_received_line(RunState& rs);
+
 // "|", later "[", later still "]".
 bool is_command_text(std::string_view text);
-bool mentions_me(const RunState& rs, std::string_view text);
-// The line in 79-column pieces: logged, shown in the single display area, kept.
+// The handle (without its trailing blanks) or one of the aliases occurs in the text; an
+// empty handle or alias never matches.
+bool mentions_me(std::string_view text, std::string_view my_handle, std::span<const SpeakerField> aliases);
+uint8_t colour_attribute(ColourClass c);
+// The line in 79-column pieces, by the analysis in rs.incoming.line: logged, shown in the
+// single display area, kept.
 void show_and_log_line(RunState& rs, std::string_view line);
 // HANDLE.TXT in the program directory: up to 10 other names of the user.
 void load_aliases(RunState& rs);

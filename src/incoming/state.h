@@ -31,16 +31,26 @@ struct MemberList {
   int last_member_choice = 1;
 };
 
-// What the analysis of one received line decided; rebuilt for each line.
+enum class ColourClass { normal, highlighted_speaker, mentions_user };
+
+// What the analysis of one received line decided; rebuilt for each line. Everything but
+// window_slot comes from the line and what the analysis was given; window_slot is where the
+// delivery routed the line.
 struct LineAnalysis {
-  SpeakerField speaker;
-  LineBuffer message_text;
-  bool own_line = false;
+  SpeakerField speaker;    // empty: the line does not fit the pattern
+  LineBuffer message_text;  // the text after the speaker, or the whole line
+  bool has_speaker = false;
+  bool own_line = false;          // the text is the line the user sent last
+  bool command_response = false;  // only a line with a speaker is one
+  SpeakerField learned_handle;    // the user's own handle, taught by the echo; empty: none
+  bool highlighted = false;       // the speaker is on the highlighting list
+  bool mentions_user = false;     // the text names the user, and mentions are to be coloured
+  ColourClass colour_class = ColourClass::normal;
   bool show_line = false;
   bool log_this_line = false;
-  bool has_speaker = false;
+  bool ring_bell = false;     // bell mode 1; a speaker new to the member list rings by itself
+  bool may_register = false;  // the speaker may take a free member window
   int window_slot = 0;
-  int colour_class = 0;  // 0 normal, 1 highlighted speaker, 2 mentions the user
 };
 
 struct IncomingState {

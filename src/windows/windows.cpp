@@ -29,12 +29,12 @@ void clear_member_entries(RunState& rs) {
   for (int e = 0; e < MEMBER_REGISTRATIONS; ++e) rs.windows.entries[e].handle.clear();
 }
 
-int route_speaker(RunState& rs, std::string_view speaker) {
+int route_speaker(RunState& rs, std::string_view speaker, bool may_register) {
   if (speaker.empty()) return 0;
   auto& entries = rs.windows.entries;
   for (int e = 0; e < MEMBER_REGISTRATIONS; ++e)
     if (entries[e].handle.view() == speaker) return e + 1;
-  if (rs.env.auto_assign == 0) return 0;
+  if (!may_register) return 0;
   for (int e = 0; e < MEMBER_REGISTRATIONS; ++e) {
     if (!entries[e].handle.empty()) continue;
     entries[e].handle.assign(speaker);

@@ -13,9 +13,9 @@ int window_count(const RunState& rs);
 bool is_single_area(const RunState& rs);
 // Member registrations 1 to 20 emptied; the windows for everybody else keep their text.
 void clear_member_entries(RunState& rs);
-// The registration slot (1 to 20) of a speaker, a free one taken when auto_assign is on;
-// 0 for no speaker or no registration.
-int route_speaker(RunState& rs, std::string_view speaker);
+// The registration slot (1 to 20) of a speaker, a free one taken for a new speaker when
+// `may_register`; 0 for no speaker or no registration.
+int route_speaker(RunState& rs, std::string_view speaker, bool may_register);
 // Shows the current received line in the windows of a slot (0: everybody else).
 void show_in_windows(RunState& rs, int slot);
 

@@ -33,21 +33,19 @@ TEST(WindowCount, OnlyTheFiveLayouts) {
   EXPECT_EQ(window_count(t.rs), 3) << "a refused count changes nothing";
 }
 
-TEST(RouteSpeaker, RegistersNewSpeakersWhileAutoAssignIsOn) {
+TEST(RouteSpeaker, RegistersNewSpeakersOnlyWhenAllowed) {
   TestSystem t;
-  t.rs.env.auto_assign = 1;
-  EXPECT_EQ(route_speaker(t.rs, ""), 0);
-  EXPECT_EQ(route_speaker(t.rs, field("A")), 1);
-  EXPECT_EQ(route_speaker(t.rs, field("B")), 2);
-  EXPECT_EQ(route_speaker(t.rs, field("A")), 1);
-  t.rs.env.auto_assign = 0;
-  EXPECT_EQ(route_speaker(t.rs, field("C")), 0);
-  EXPECT_EQ(route_speaker(t.rs, field("B")), 2) << "registered speakers keep their slot";
-  t.rs.env.auto_assign = 1;
-  for (int i = 3; i <= 20; ++i) EXPECT_EQ(route_speaker(t.rs, field("m" + std::to_string(i))), i);
-  EXPECT_EQ(route_speaker(t.rs, field("late")), 0) << "all 20 taken";
+  t.rs.env.auto_assign = 0;  // the caller decides; the setting is not read here
+  EXPECT_EQ(route_speaker(t.rs, "", true), 0);
+  EXPECT_EQ(route_speaker(t.rs, field("A"), true), 1);
+  EXPECT_EQ(route_speaker(t.rs, field("B"), true), 2);
+  EXPECT_EQ(route_speaker(t.rs, field("A"), true), 1);
+  EXPECT_EQ(route_speaker(t.rs, field("C"), false), 0);
+  EXPECT_EQ(route_speaker(t.rs, field("B"), false), 2) << "registered speakers keep their slot";
+  for (int i = 3; i <= 20; ++i) EXPECT_EQ(route_speaker(t.rs, field("m" + std::to_string(i)), true), i);
+  EXPECT_EQ(route_speaker(t.rs, field("late"), true), 0) << "all 20 taken";
   clear_member_entries(t.rs);
-  EXPECT_EQ(route_speaker(t.rs, field("late")), 1);
+  EXPECT_EQ(route_speaker(t.rs, field("late"), true), 1);
 }
 
 }  // namespace
