@@ -92,7 +92,7 @@ void draw_separator(RunState& rs) {
 void open_view(RunState& rs) {
   view_end(rs);
   draw_separator(rs);
-  rs.view_mode = 1;
+  rs.view_mode = ViewMode::backscroll;
 }
 
 void scroll_back_one(RunState& rs) {
@@ -198,27 +198,27 @@ void view_start(RunState& rs) {
 }
 
 void line_back(RunState& rs) {
-  if (rs.view_mode == 2 || !ring(rs).reserved) return;
-  if (rs.view_mode == 1) scroll(rs, 1, scroll_back_one);
+  if (rs.view_mode == ViewMode::file_view || !ring(rs).reserved) return;
+  if (rs.view_mode == ViewMode::backscroll) scroll(rs, 1, scroll_back_one);
   else open_view(rs);
 }
 
 void line_forward(RunState& rs) {
-  if (rs.view_mode == 2 || !ring(rs).reserved) return;
-  if (rs.view_mode == 1) scroll(rs, 1, scroll_forward_one);
+  if (rs.view_mode == ViewMode::file_view || !ring(rs).reserved) return;
+  if (rs.view_mode == ViewMode::backscroll) scroll(rs, 1, scroll_forward_one);
   else open_view(rs);
 }
 
 void page_back(RunState& rs) {
-  if (rs.view_mode == 2 || !ring(rs).reserved) return;
-  if (rs.view_mode == 1) scroll(rs, PAGE, scroll_back_one);
+  if (rs.view_mode == ViewMode::file_view || !ring(rs).reserved) return;
+  if (rs.view_mode == ViewMode::backscroll) scroll(rs, PAGE, scroll_back_one);
   else open_view(rs);
   reset_mouse_input(rs);
 }
 
 void page_forward(RunState& rs) {
-  if (rs.view_mode == 2 || !ring(rs).reserved) return;
-  if (rs.view_mode == 1) scroll(rs, PAGE, scroll_forward_one);
+  if (rs.view_mode == ViewMode::file_view || !ring(rs).reserved) return;
+  if (rs.view_mode == ViewMode::backscroll) scroll(rs, PAGE, scroll_forward_one);
   else open_view(rs);
   reset_mouse_input(rs);
 }
@@ -229,7 +229,7 @@ void leave_view(RunState& rs) {
     draw_lines(rs, AREA_ROWS);
   }
   set_normal(rs.platform);
-  rs.view_mode = 0;
+  rs.view_mode = ViewMode::none;
 }
 
 bool search_backscroll(RunState& rs, std::string_view text) {
@@ -237,7 +237,7 @@ bool search_backscroll(RunState& rs, std::string_view text) {
   Platform& p = rs.platform;
   if (!b.reserved) return false;
   open_status_box(rs, SEARCHING);
-  const int start = rs.view_mode == 1 ? b.view_top : b.head;
+  const int start = rs.view_mode == ViewMode::backscroll ? b.view_top : b.head;
   int cursor = start;
   bool found = false;
   for (;;) {
@@ -261,13 +261,13 @@ void show_found_line(RunState& rs) {
   b.view_top = b.view_next = b.found_line;
   draw_lines(rs, VIEW_ROWS);
   draw_separator(rs);
-  rs.view_mode = 1;
+  rs.view_mode = ViewMode::backscroll;
 }
 
 BackscrollText view_top_line(RunState& rs) {
   BackscrollText out;
   if (!ring(rs).reserved) return out;
-  if (rs.view_mode != 1) position_at_end(rs);
+  if (rs.view_mode != ViewMode::backscroll) position_at_end(rs);
   out.assign(without_padding(slot_text(rs, ring(rs).view_top)));
   return out;
 }
@@ -304,14 +304,14 @@ bool is_command_response(std::string_view text) {
 }
 
 void view_start_function(RunState& rs) {
-  if (rs.view_mode != 1) return;
+  if (rs.view_mode != ViewMode::backscroll) return;
   hide_pointer(rs);
   if (shift_down(rs.platform)) view_end(rs);
   else view_start(rs);
 }
 
 void view_end_function(RunState& rs) {
-  if (rs.view_mode != 1) return;
+  if (rs.view_mode != ViewMode::backscroll) return;
   hide_pointer(rs);
   if (shift_down(rs.platform)) view_start(rs);
   else view_end(rs);
@@ -347,7 +347,7 @@ void view_copy_function(RunState& rs) {
 }
 
 void view_close_function(RunState& rs) {
-  if (rs.view_mode == 0) return;
+  if (rs.view_mode == ViewMode::none) return;
   hide_pointer(rs);
   leave_view(rs);
   flush_typeahead(rs);
