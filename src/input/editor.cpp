@@ -4,8 +4,8 @@
 #include <string>
 
 #include "files/pointer.h"
-#include "screen/backscroll.h"
 #include "screen/popups.h"
+#include "screen/views.h"
 
 namespace chat3 {
 namespace {

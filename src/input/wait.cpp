@@ -8,9 +8,9 @@
 #include "files/pointer.h"
 #include "incoming/assembly.h"
 #include "keys/dispatch.h"
-#include "screen/backscroll.h"
 #include "screen/labels.h"
 #include "screen/popups.h"
+#include "screen/views.h"
 
 namespace chat3 {
 namespace {
@@ -143,9 +143,9 @@ void left_button_action(RunState& rs, int row) {
   if (rs.keyboard_mode != KeyboardMode::input_line) return;
   hide_pointer(rs);
   if (row <= 7)
-    page_back(rs);
+    view_page_back(rs);
   else if (row <= 15)
-    page_forward(rs);
+    view_page_forward(rs);
 }
 
 void right_button_action(RunState& rs, int row) {

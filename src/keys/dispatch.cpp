@@ -7,9 +7,9 @@
 #include "incoming/members.h"
 #include "input/editor.h"
 #include "members/highlight.h"
-#include "screen/backscroll.h"
 #include "screen/labels.h"
 #include "screen/popups.h"
+#include "screen/views.h"
 #include "settings/quit.h"
 
 namespace chat3 {

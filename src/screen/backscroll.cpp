@@ -198,26 +198,26 @@ void view_start(RunState& rs) {
 }
 
 void line_back(RunState& rs) {
-  if (rs.view_mode == ViewMode::file_view || !ring(rs).reserved) return;
+  if (!ring(rs).reserved) return;
   if (rs.view_mode == ViewMode::backscroll) scroll(rs, 1, scroll_back_one);
   else open_view(rs);
 }
 
 void line_forward(RunState& rs) {
-  if (rs.view_mode == ViewMode::file_view || !ring(rs).reserved) return;
+  if (!ring(rs).reserved) return;
   if (rs.view_mode == ViewMode::backscroll) scroll(rs, 1, scroll_forward_one);
   else open_view(rs);
 }
 
 void page_back(RunState& rs) {
-  if (rs.view_mode == ViewMode::file_view || !ring(rs).reserved) return;
+  if (!ring(rs).reserved) return;
   if (rs.view_mode == ViewMode::backscroll) scroll(rs, PAGE, scroll_back_one);
   else open_view(rs);
   reset_mouse_input(rs);
 }
 
 void page_forward(RunState& rs) {
-  if (rs.view_mode == ViewMode::file_view || !ring(rs).reserved) return;
+  if (!ring(rs).reserved) return;
   if (rs.view_mode == ViewMode::backscroll) scroll(rs, PAGE, scroll_forward_one);
   else open_view(rs);
   reset_mouse_input(rs);
@@ -301,56 +301,6 @@ bool is_command_response(std::string_view text) {
     if (char_at(text, prev) == ')') return true;
   }
   return is_command_text(text);
-}
-
-void view_start_function(RunState& rs) {
-  if (rs.view_mode != ViewMode::backscroll) return;
-  hide_pointer(rs);
-  if (shift_down(rs.platform)) view_end(rs);
-  else view_start(rs);
-}
-
-void view_end_function(RunState& rs) {
-  if (rs.view_mode != ViewMode::backscroll) return;
-  hide_pointer(rs);
-  if (shift_down(rs.platform)) view_start(rs);
-  else view_end(rs);
-}
-
-void view_back_function(RunState& rs) {
-  hide_pointer(rs);
-  line_back(rs);
-}
-
-void view_forward_function(RunState& rs) {
-  hide_pointer(rs);
-  line_forward(rs);
-}
-
-void view_search_function(RunState& rs) {
-  const auto line = input_line_text(rs);
-  const std::string_view text = trim_separators(line.view());
-  if (text.empty() || text.size() > LINE_TEXT) return;
-  hide_pointer(rs);
-  if (search_backscroll(rs, text)) show_found_line(rs);
-}
-
-void view_copy_function(RunState& rs) {
-  hide_pointer(rs);
-  flush_input(rs);
-  const BackscrollText text = view_top_line(rs);
-  if (is_command_response(text.view())) {
-    bell(rs.platform);
-    return;
-  }
-  type_ahead(rs.platform, text.view());
-}
-
-void view_close_function(RunState& rs) {
-  if (rs.view_mode == ViewMode::none) return;
-  hide_pointer(rs);
-  leave_view(rs);
-  flush_typeahead(rs);
 }
 
 }  // namespace chat3

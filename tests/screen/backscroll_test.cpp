@@ -5,6 +5,7 @@
 #include "input/editor.h"
 #include "line/takeover.h"
 #include "screen/popups.h"
+#include "screen/views.h"
 
 namespace chat3 {
 namespace {
