@@ -161,7 +161,7 @@ void fatal_error(RunState&, std::string_view text) { throw FatalError{std::strin
 void main_loop(RunState& rs) {
   Platform& p = rs.platform;
   rs.reset_environment = false;
-  rs.keyboard_mode = 0;
+  rs.keyboard_mode = KeyboardMode::input_line;
   rs.quit_requested = false;
   rs.disk.restart_ready = true;
   show_cursor(p);

@@ -9,6 +9,7 @@
 #include "line/state.h"
 #include "members/state.h"
 #include "platform/platform.h"
+#include "screen/modes.h"
 #include "screen/state.h"
 #include "settings/environment.h"
 #include "windows/state.h"
@@ -41,9 +42,9 @@ struct RunState {
   bool offline = false;
   bool owns_line = true;
   bool line_open = false;
-  int keyboard_mode = 0;  // 0 input line, 1 dialog field, 2 chooser
+  KeyboardMode keyboard_mode = KeyboardMode::input_line;
   KeyCode current_key = 0;
-  int view_mode = 0;      // 0 none, 1 backscroll, 2 file view
+  ViewMode view_mode = ViewMode::none;
   CommandOptions options;
 
   // About the settings block (not saved).

@@ -20,7 +20,6 @@ constexpr int MAX_ITEMS = 80;
 constexpr int PAGE_ROWS = 20;
 constexpr int MAX_WIDTH = 78;
 constexpr int AUTO_ASSIGN_FUNCTION = 42;
-constexpr int CHOOSER_MODE = 2;
 constexpr int BREAK_PAUSE_MS = 200;  // between the two beeps of Ctrl-Break
 
 // The characters of text that fit into n bytes; a double-byte character is never split.
@@ -239,7 +238,7 @@ bool open_chooser(RunState& rs, int initial) {
 
   c.last_key_time = static_cast<int32_t>(seconds_now(rs));
   c.previous_mode = rs.keyboard_mode;
-  rs.keyboard_mode = CHOOSER_MODE;
+  rs.keyboard_mode = KeyboardMode::chooser;
   flush_input(rs);
   c.outcome = ChooserOutcome::none;
   point_pointer_at_cursor(rs);

@@ -212,7 +212,7 @@ void time_tick(RunState& rs) {
   if (now == log.last_tick) return;
   log.last_tick = now;
   if ((mode & 1) && now % 60 == 0 && (now / 60) % 5 == 0) write_log_line(rs, record("<--", now, "-->").view());
-  if ((mode & 2) && rs.view_mode == 0) {
+  if ((mode & 2) && rs.view_mode == ViewMode::none) {
     const auto [row, col] = cursor(p);
     const uint8_t attr = current_attribute(p);
     set_normal(p);

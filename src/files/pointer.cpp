@@ -149,23 +149,23 @@ void mouse_poll(RunState& rs) {
   if (!(cell == m.previous_mouse_cell)) {
     m.previous_mouse_cell = cell;
     m.mouse_cell = cell;
-    if (rs.keyboard_mode == 2) chooser_point_row(rs, cell.row);
-    else if (rs.keyboard_mode == 0) hover_labels(rs, cell);
+    if (rs.keyboard_mode == KeyboardMode::chooser) chooser_point_row(rs, cell.row);
+    else if (rs.keyboard_mode == KeyboardMode::input_line) hover_labels(rs, cell);
   }
   switch (read_click(p)) {
     case Click::none:
       break;
     case Click::left:
-      if (rs.keyboard_mode == 2) chooser_choose(rs);
-      else if (rs.keyboard_mode == 0 && m.hot_label != 0) press_label(rs, m.hot_label);
+      if (rs.keyboard_mode == KeyboardMode::chooser) chooser_choose(rs);
+      else if (rs.keyboard_mode == KeyboardMode::input_line && m.hot_label != 0) press_label(rs, m.hot_label);
       else left_button_action(rs, cell.row);
       break;
     case Click::right:
-      if (rs.keyboard_mode == 2) chooser_cancel(rs);
+      if (rs.keyboard_mode == KeyboardMode::chooser) chooser_cancel(rs);
       else right_button_action(rs, cell.row);
       break;
     case Click::both:
-      if (rs.keyboard_mode == 2) chooser_next_page(rs);
+      if (rs.keyboard_mode == KeyboardMode::chooser) chooser_next_page(rs);
       else both_buttons_action(rs, cell.row);
       break;
   }

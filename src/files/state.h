@@ -1,6 +1,7 @@
 // Choosers, the mouse, the log file, the selection and message files.
 #pragma once
 #include "platform/platform.h"
+#include "screen/modes.h"
 
 namespace chat3 {
 
@@ -19,7 +20,7 @@ struct ChooserState {
   bool lettered = false;            // items carry "A " prefixes
   ChooserOutcome outcome = ChooserOutcome::none;
   int32_t last_key_time = 0;        // seconds since midnight
-  int previous_mode = 0;
+  KeyboardMode previous_mode = KeyboardMode::input_line;
 };
 
 struct MouseCell {

@@ -15,7 +15,7 @@ namespace {
 
 void show_piece(RunState& rs, std::string_view padded, uint8_t attr) {
   Platform& p = rs.platform;
-  const int top = rs.view_mode != 0 ? LIVE_TOP : 1;
+  const int top = rs.view_mode != ViewMode::none ? LIVE_TOP : 1;
   scroll_up(p, top, AREA_ROWS - top + 1);
   at(p, AREA_ROWS, 1);
   erase_to_end_of_row(p);

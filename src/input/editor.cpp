@@ -4,15 +4,15 @@
 #include <string>
 
 #include "files/pointer.h"
-#include "screen/backscroll.h"
 #include "screen/popups.h"
+#include "screen/views.h"
 
 namespace chat3 {
 namespace {
 
 LineEditor& ed(RunState& rs) { return rs.input.live_editor; }
 Platform& plat(RunState& rs) { return rs.platform; }
-bool in_field(const RunState& rs) { return rs.keyboard_mode == 1; }
+bool in_field(const RunState& rs) { return rs.keyboard_mode == KeyboardMode::dialog_field; }
 
 size_t total(const LineEditor& e) { return e.before_cursor.size() + e.after_cursor.size(); }
 
@@ -334,7 +334,7 @@ void undo_edit(RunState& rs) {
 
 void cancel_edit(RunState& rs) {
   auto& e = ed(rs);
-  if (rs.keyboard_mode == 0 && rs.view_mode != 0) {
+  if (rs.keyboard_mode == KeyboardMode::input_line && rs.view_mode != ViewMode::none) {
     view_close_function(rs);
   } else if (total(e) > 0) {
     clear_line(rs);
@@ -348,7 +348,7 @@ void cancel_edit(RunState& rs) {
 
 // Inside a dialog field the switch would put a whole input line in the field's place.
 void switch_line(RunState& rs) {
-  if (rs.keyboard_mode != 0) return;
+  if (rs.keyboard_mode != KeyboardMode::input_line) return;
   auto& in = rs.input;
   if (in.active_line == 0) {
     in.line_slot_1 = in.live_editor;

@@ -8,9 +8,9 @@
 #include "files/pointer.h"
 #include "incoming/assembly.h"
 #include "keys/dispatch.h"
-#include "screen/backscroll.h"
 #include "screen/labels.h"
 #include "screen/popups.h"
+#include "screen/views.h"
 
 namespace chat3 {
 namespace {
@@ -35,7 +35,7 @@ void toggle_single_area_standin(RunState& rs) { bell(rs.platform); }
 void wait_key_serving(RunState& rs) {
   auto& p = rs.platform;
   auto& e = ed(rs);
-  const bool input_line = rs.keyboard_mode == 0;
+  const bool input_line = rs.keyboard_mode == KeyboardMode::input_line;
   reset_mouse_input(rs);
   at(p, e.cursor_row, e.cursor_col);
   sync_hardware_cursor(p);
@@ -92,7 +92,7 @@ InputText run_editor(RunState& rs, int row, int col) {
     if (ed(rs).end_key != 0) break;
   }
   auto& e = ed(rs);
-  if (rs.keyboard_mode == 0) {
+  if (rs.keyboard_mode == KeyboardMode::input_line) {
     at(p, e.start_row + 1, e.start_col);
     erase_to_end_of_row(p);
     at(p, e.start_row, e.start_col);
@@ -108,11 +108,11 @@ struct FieldScope {
   RunState& rs;
   explicit FieldScope(RunState& r) : rs(r) {
     rs.input.field_save = rs.input.live_editor;
-    rs.keyboard_mode = 1;
+    rs.keyboard_mode = KeyboardMode::dialog_field;
   }
   ~FieldScope() {
     rs.input.live_editor = rs.input.field_save;
-    rs.keyboard_mode = 0;
+    rs.keyboard_mode = KeyboardMode::input_line;
   }
 };
 
@@ -136,21 +136,21 @@ bool edit_field(RunState& rs, int max_len) {
 }
 
 void left_button_action(RunState& rs, int row) {
-  if (rs.keyboard_mode == 1) {
+  if (rs.keyboard_mode == KeyboardMode::dialog_field) {
     enter_line(rs);
     return;
   }
-  if (rs.keyboard_mode != 0) return;
+  if (rs.keyboard_mode != KeyboardMode::input_line) return;
   hide_pointer(rs);
   if (row <= 7)
-    page_back(rs);
+    view_page_back(rs);
   else if (row <= 15)
-    page_forward(rs);
+    view_page_forward(rs);
 }
 
 void right_button_action(RunState& rs, int row) {
   auto& e = ed(rs);
-  if (rs.keyboard_mode == 1) {
+  if (rs.keyboard_mode == KeyboardMode::dialog_field) {
     if (!e.before_cursor.empty() || !e.after_cursor.empty()) {
       clear_line(rs);
     } else {
@@ -160,7 +160,7 @@ void right_button_action(RunState& rs, int row) {
     }
     return;
   }
-  if (rs.keyboard_mode != 0) return;
+  if (rs.keyboard_mode != KeyboardMode::input_line) return;
   if (row <= 15)
     view_close_function(rs);
   else
@@ -168,12 +168,12 @@ void right_button_action(RunState& rs, int row) {
 }
 
 void both_buttons_action(RunState& rs, int row) {
-  if (rs.keyboard_mode != 0) return;
+  if (rs.keyboard_mode != KeyboardMode::input_line) return;
   if (row <= 7)
     view_start_function(rs);
   else if (row <= 15)
     view_end_function(rs);
-  else if (rs.view_mode == 0)
+  else if (rs.view_mode == ViewMode::none)
     toggle_single_area_standin(rs);
 }
 

@@ -7,9 +7,9 @@
 #include "incoming/members.h"
 #include "input/editor.h"
 #include "members/highlight.h"
-#include "screen/backscroll.h"
 #include "screen/labels.h"
 #include "screen/popups.h"
+#include "screen/views.h"
 #include "settings/quit.h"
 
 namespace chat3 {
@@ -111,9 +111,9 @@ void run_slot(RunState& rs, int slot) {
   if (f == 0) return;
   Operation op = nullptr;
   switch (rs.keyboard_mode) {
-    case 0: op = main_function(f); break;
-    case 1: op = field_function(f); break;
-    case 2: op = chooser_function(f); break;
+    case KeyboardMode::input_line: op = main_function(f); break;
+    case KeyboardMode::dialog_field: op = field_function(f); break;
+    case KeyboardMode::chooser: op = chooser_function(f); break;
   }
   if (op) op(rs);
   rs.current_key = 0;

@@ -92,7 +92,7 @@ void draw_separator(RunState& rs) {
 void open_view(RunState& rs) {
   view_end(rs);
   draw_separator(rs);
-  rs.view_mode = 1;
+  rs.view_mode = ViewMode::backscroll;
 }
 
 void scroll_back_one(RunState& rs) {
@@ -198,27 +198,27 @@ void view_start(RunState& rs) {
 }
 
 void line_back(RunState& rs) {
-  if (rs.view_mode == 2 || !ring(rs).reserved) return;
-  if (rs.view_mode == 1) scroll(rs, 1, scroll_back_one);
+  if (!ring(rs).reserved) return;
+  if (rs.view_mode == ViewMode::backscroll) scroll(rs, 1, scroll_back_one);
   else open_view(rs);
 }
 
 void line_forward(RunState& rs) {
-  if (rs.view_mode == 2 || !ring(rs).reserved) return;
-  if (rs.view_mode == 1) scroll(rs, 1, scroll_forward_one);
+  if (!ring(rs).reserved) return;
+  if (rs.view_mode == ViewMode::backscroll) scroll(rs, 1, scroll_forward_one);
   else open_view(rs);
 }
 
 void page_back(RunState& rs) {
-  if (rs.view_mode == 2 || !ring(rs).reserved) return;
-  if (rs.view_mode == 1) scroll(rs, PAGE, scroll_back_one);
+  if (!ring(rs).reserved) return;
+  if (rs.view_mode == ViewMode::backscroll) scroll(rs, PAGE, scroll_back_one);
   else open_view(rs);
   reset_mouse_input(rs);
 }
 
 void page_forward(RunState& rs) {
-  if (rs.view_mode == 2 || !ring(rs).reserved) return;
-  if (rs.view_mode == 1) scroll(rs, PAGE, scroll_forward_one);
+  if (!ring(rs).reserved) return;
+  if (rs.view_mode == ViewMode::backscroll) scroll(rs, PAGE, scroll_forward_one);
   else open_view(rs);
   reset_mouse_input(rs);
 }
@@ -229,7 +229,7 @@ void leave_view(RunState& rs) {
     draw_lines(rs, AREA_ROWS);
   }
   set_normal(rs.platform);
-  rs.view_mode = 0;
+  rs.view_mode = ViewMode::none;
 }
 
 bool search_backscroll(RunState& rs, std::string_view text) {
@@ -237,7 +237,7 @@ bool search_backscroll(RunState& rs, std::string_view text) {
   Platform& p = rs.platform;
   if (!b.reserved) return false;
   open_status_box(rs, SEARCHING);
-  const int start = rs.view_mode == 1 ? b.view_top : b.head;
+  const int start = rs.view_mode == ViewMode::backscroll ? b.view_top : b.head;
   int cursor = start;
   bool found = false;
   for (;;) {
@@ -261,13 +261,13 @@ void show_found_line(RunState& rs) {
   b.view_top = b.view_next = b.found_line;
   draw_lines(rs, VIEW_ROWS);
   draw_separator(rs);
-  rs.view_mode = 1;
+  rs.view_mode = ViewMode::backscroll;
 }
 
 BackscrollText view_top_line(RunState& rs) {
   BackscrollText out;
   if (!ring(rs).reserved) return out;
-  if (rs.view_mode != 1) position_at_end(rs);
+  if (rs.view_mode != ViewMode::backscroll) position_at_end(rs);
   out.assign(without_padding(slot_text(rs, ring(rs).view_top)));
   return out;
 }
@@ -301,56 +301,6 @@ bool is_command_response(std::string_view text) {
     if (char_at(text, prev) == ')') return true;
   }
   return is_command_text(text);
-}
-
-void view_start_function(RunState& rs) {
-  if (rs.view_mode != 1) return;
-  hide_pointer(rs);
-  if (shift_down(rs.platform)) view_end(rs);
-  else view_start(rs);
-}
-
-void view_end_function(RunState& rs) {
-  if (rs.view_mode != 1) return;
-  hide_pointer(rs);
-  if (shift_down(rs.platform)) view_start(rs);
-  else view_end(rs);
-}
-
-void view_back_function(RunState& rs) {
-  hide_pointer(rs);
-  line_back(rs);
-}
-
-void view_forward_function(RunState& rs) {
-  hide_pointer(rs);
-  line_forward(rs);
-}
-
-void view_search_function(RunState& rs) {
-  const auto line = input_line_text(rs);
-  const std::string_view text = trim_separators(line.view());
-  if (text.empty() || text.size() > LINE_TEXT) return;
-  hide_pointer(rs);
-  if (search_backscroll(rs, text)) show_found_line(rs);
-}
-
-void view_copy_function(RunState& rs) {
-  hide_pointer(rs);
-  flush_input(rs);
-  const BackscrollText text = view_top_line(rs);
-  if (is_command_response(text.view())) {
-    bell(rs.platform);
-    return;
-  }
-  type_ahead(rs.platform, text.view());
-}
-
-void view_close_function(RunState& rs) {
-  if (rs.view_mode == 0) return;
-  hide_pointer(rs);
-  leave_view(rs);
-  flush_typeahead(rs);
 }
 
 }  // namespace chat3

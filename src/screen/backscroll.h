@@ -32,7 +32,7 @@ uint8_t slot_attr(const RunState& rs, int slot);
 int next_slot(const RunState& rs, int slot);
 int prev_slot(const RunState& rs, int slot);
 
-// The view. Each opens the view first when none is open; nothing while a file is shown.
+// The view. Each opens the view first when none is open.
 void line_back(RunState& rs);
 void line_forward(RunState& rs);
 void page_back(RunState& rs);     // 12 lines; the left mouse button over rows 1 to 7
@@ -52,15 +52,6 @@ BackscrollText view_top_line(RunState& rs);
 // The backlog walk: oldest non-empty line first, up to the newest; never the marker.
 bool has_stored_lines(RunState& rs);
 bool next_stored_line(RunState& rs, BackscrollText& line);
-
-// Functions 16 to 22 on the backscroll view.
-void view_start_function(RunState& rs);    // 16: start; Shift: end
-void view_end_function(RunState& rs);      // 17: end; Shift: start
-void view_back_function(RunState& rs);     // 18
-void view_forward_function(RunState& rs);  // 19
-void view_search_function(RunState& rs);   // 20: the input line's text
-void view_copy_function(RunState& rs);     // 21: the top line into the input line
-void view_close_function(RunState& rs);    // 22
 
 // Command responses are never copied into the input line.
 bool is_command_response(std::string_view text);

@@ -108,11 +108,11 @@ TEST_F(ChooserFixture, ClosingPutsTheScreenBack) {
   build(5, "T", 24, 30);
   ASSERT_TRUE(open_chooser(t.rs, 2));
   EXPECT_NE(t.p.console.grid, before);
-  EXPECT_EQ(t.rs.keyboard_mode, 2);
+  EXPECT_EQ(t.rs.keyboard_mode, KeyboardMode::chooser);
   press("\x1b");
   EXPECT_FALSE(close_chooser(t.rs));
   EXPECT_EQ(t.p.console.grid, before);
-  EXPECT_EQ(t.rs.keyboard_mode, 0);
+  EXPECT_EQ(t.rs.keyboard_mode, KeyboardMode::input_line);
 }
 
 TEST_F(ChooserFixture, FortyFiveItemsOnThreePages) {

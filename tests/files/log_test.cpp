@@ -118,7 +118,7 @@ TEST_F(Log, ElapsedTimeOnRowOneAcrossMidnight) {
   EXPECT_EQ(today_log(), "") << "bit 0 off: no records";
 
   // Not while a view covers the upper rows.
-  rs.view_mode = 1;
+  rs.view_mode = ViewMode::backscroll;
   at(t.p, 1, 1);
   put_text(t.p, std::string(80, '-'));
   advance(1000);

@@ -229,10 +229,10 @@ TEST_F(EditorLoop, CancelOnAnEmptyLineOnlyDiscardsTypeAhead) {
 }
 
 TEST_F(EditorLoop, CancelClosesAnOpenViewAndKeepsTheLine) {
-  t.rs.view_mode = 1;
+  t.rs.view_mode = ViewMode::backscroll;
   t.rs.input.live_editor.before_cursor.assign("abc");
   cancel_edit(t.rs);
-  EXPECT_EQ(t.rs.view_mode, 0);
+  EXPECT_EQ(t.rs.view_mode, ViewMode::none);
   EXPECT_EQ(t.rs.input.live_editor.before_cursor.str(), "abc");
 }
 
@@ -289,7 +289,7 @@ struct MouseCase {
   void (*action)(RunState&, int);
   int row;
   bool view_open;
-  int want_view;
+  ViewMode want_view;
   std::string want_line;
   int want_bells;
 };
@@ -305,7 +305,7 @@ TEST_P(MouseTable, Case) {
   init_line_editor(t.rs);
   t.rs.input.live_editor.before_cursor.assign("abc");
   if (c.view_open) page_back(t.rs);
-  ASSERT_EQ(t.rs.view_mode, c.view_open ? 1 : 0);
+  ASSERT_EQ(t.rs.view_mode, c.view_open ? ViewMode::backscroll : ViewMode::none);
   const auto bells = [&] {
     return std::count(t.machine.terminal_output.begin(), t.machine.terminal_output.end(), '\a');
   };
@@ -319,15 +319,15 @@ TEST_P(MouseTable, Case) {
 INSTANTIATE_TEST_SUITE_P(
     Editor, MouseTable,
     ::testing::Values(
-        MouseCase{"left over rows 1-7 opens the backscroll", left_button_action, 7, false, 1, "abc", 0},
-        MouseCase{"left over rows 8-15 opens it too", left_button_action, 15, false, 1, "abc", 0},
-        MouseCase{"left over row 16 does nothing", left_button_action, 16, false, 0, "abc", 0},
-        MouseCase{"right over rows 1-15 closes the view", right_button_action, 15, true, 0, "abc", 0},
-        MouseCase{"right over row 16 clears the line", right_button_action, 16, true, 1, "", 0},
-        MouseCase{"both over the view keep it open", both_buttons_action, 3, true, 1, "abc", 0},
-        MouseCase{"both over row 16 with a view open do nothing", both_buttons_action, 16, true, 1, "abc", 0},
+        MouseCase{"left over rows 1-7 opens the backscroll", left_button_action, 7, false, ViewMode::backscroll, "abc", 0},
+        MouseCase{"left over rows 8-15 opens it too", left_button_action, 15, false, ViewMode::backscroll, "abc", 0},
+        MouseCase{"left over row 16 does nothing", left_button_action, 16, false, ViewMode::none, "abc", 0},
+        MouseCase{"right over rows 1-15 closes the view", right_button_action, 15, true, ViewMode::none, "abc", 0},
+        MouseCase{"right over row 16 clears the line", right_button_action, 16, true, ViewMode::backscroll, "", 0},
+        MouseCase{"both over the view keep it open", both_buttons_action, 3, true, ViewMode::backscroll, "abc", 0},
+        MouseCase{"both over row 16 with a view open do nothing", both_buttons_action, 16, true, ViewMode::backscroll, "abc", 0},
         MouseCase{"both over row 16 without a view: the window switch, refused for now",
-                  both_buttons_action, 16, false, 0, "abc", 1}),
+                  both_buttons_action, 16, false, ViewMode::none, "abc", 1}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // Dialog fields.
@@ -344,7 +344,7 @@ TEST_F(Field, UFieldOfSixBytesTakesThreeMore) {
   EXPECT_EQ(t.rs.input.field_text.str(), "/U 123");
   EXPECT_EQ(rstrip(t.row(22)), PROMPT + std::string(33, ' ') + "/U 123");
   // The input line and its context come back untouched.
-  EXPECT_EQ(t.rs.keyboard_mode, 0);
+  EXPECT_EQ(t.rs.keyboard_mode, KeyboardMode::input_line);
   EXPECT_EQ(t.rs.input.live_editor.before_cursor.str(), "kept");
   EXPECT_EQ(t.rs.input.live_editor.capacity, 146);
 }
@@ -367,8 +367,8 @@ TEST_F(Field, CursorStandsAfterTheInitialText) {
 }
 
 TEST_F(Field, CancelClearsAFieldWithTextAndCancelsAnEmptyOne) {
-  t.rs.keyboard_mode = 1;
-  t.rs.view_mode = 1;  // an open view is not the field's to close
+  t.rs.keyboard_mode = KeyboardMode::dialog_field;
+  t.rs.view_mode = ViewMode::backscroll;  // an open view is not the field's to close
   auto& e = t.rs.input.live_editor;
   e.capacity = 10;
   e.before_cursor.assign("abc");
@@ -377,11 +377,11 @@ TEST_F(Field, CancelClearsAFieldWithTextAndCancelsAnEmptyOne) {
   EXPECT_TRUE(e.before_cursor.empty());
   cancel_edit(t.rs);
   EXPECT_EQ(e.end_key, 27);
-  EXPECT_EQ(t.rs.view_mode, 1);
+  EXPECT_EQ(t.rs.view_mode, ViewMode::backscroll);
 }
 
 TEST_F(Field, RightButtonClearsThenCancelsLeftButtonEnters) {
-  t.rs.keyboard_mode = 1;
+  t.rs.keyboard_mode = KeyboardMode::dialog_field;
   auto& e = t.rs.input.live_editor;
   e.before_cursor.assign("abc");
   right_button_action(t.rs, 22);
@@ -431,7 +431,7 @@ TEST_F(Field, ReceivedBytesWaitWhileAFieldIsEdited) {
 }
 
 TEST_F(Field, SwitchLineDoesNothingInAField) {
-  t.rs.keyboard_mode = 1;
+  t.rs.keyboard_mode = KeyboardMode::dialog_field;
   t.rs.input.live_editor.before_cursor.assign("field");
   switch_line(t.rs);
   EXPECT_EQ(t.rs.input.active_line, 0);
@@ -439,7 +439,7 @@ TEST_F(Field, SwitchLineDoesNothingInAField) {
 }
 
 TEST_F(Field, MoveOtherRowDoesNothingInAField) {
-  t.rs.keyboard_mode = 1;
+  t.rs.keyboard_mode = KeyboardMode::dialog_field;
   t.rs.input.live_editor.after_cursor.assign(digits(100));
   move_other_row(t.rs);
   EXPECT_TRUE(t.rs.input.live_editor.before_cursor.empty());

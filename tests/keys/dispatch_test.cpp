@@ -8,8 +8,8 @@
 #include "input/editor.h"
 #include "keys/dispatch.h"
 #include "members/highlight.h"
-#include "screen/backscroll.h"
 #include "screen/labels.h"
+#include "screen/views.h"
 #include "files/chooser.h"
 #include "settings/quit.h"
 #include "support/test_system.h"
@@ -95,13 +95,13 @@ TEST(FunctionTables, FunctionsStillToComeRingTheBellAndConsume) {
 TEST(FunctionTables, NumberWithoutOperationStillConsumes) {
   TestSystem t;
   t.rs.keys.key_table[1] = 14;
-  for (int mode : {1, 2}) {
+  for (KeyboardMode mode : {KeyboardMode::dialog_field, KeyboardMode::chooser}) {
     t.rs.keyboard_mode = mode;
     t.rs.current_key = PF_FIRST;
     const size_t before = bells(t);
     dispatch_key(t.rs);
-    EXPECT_EQ(t.rs.current_key, 0) << mode;
-    EXPECT_EQ(bells(t), before) << mode;
+    EXPECT_EQ(t.rs.current_key, 0) << static_cast<int>(mode);
+    EXPECT_EQ(bells(t), before) << static_cast<int>(mode);
   }
 }
 

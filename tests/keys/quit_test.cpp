@@ -53,7 +53,7 @@ TEST_F(QuitFixture, Answers) {
     quit_key_then(c.keys);
     EXPECT_EQ(t.rs.quit_requested, c.quits) << c.keys + 0;
     EXPECT_EQ(t.rs.current_key, 0);
-    EXPECT_EQ(t.rs.keyboard_mode, 0);
+    EXPECT_EQ(t.rs.keyboard_mode, KeyboardMode::input_line);
   }
 }
 

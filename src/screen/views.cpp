@@ -1,0 +1,116 @@
+#include "screen/views.h"
+
+#include "app/run_state.h"
+#include "files/pointer.h"
+#include "incoming/text_scan.h"
+#include "input/editor.h"
+#include "screen/backscroll.h"
+#include "screen/popups.h"
+
+namespace chat3 {
+namespace {
+
+void search_backscroll_view(RunState& rs, std::string_view text) {
+  if (search_backscroll(rs, text)) show_found_line(rs);
+}
+
+void copy_backscroll_line(RunState& rs) {
+  const BackscrollText text = view_top_line(rs);
+  if (is_command_response(text.view())) {
+    bell(rs.platform);
+    return;
+  }
+  type_ahead(rs.platform, text.view());
+}
+
+void nothing(RunState&) {}
+
+constexpr ViewOperations BACKSCROLL_VIEW = {
+    .to_start = view_start,
+    .to_end = view_end,
+    .line_back = line_back,
+    .line_forward = line_forward,
+    .page_back = page_back,
+    .page_forward = page_forward,
+    .search = search_backscroll_view,
+    .copy_top_line = copy_backscroll_line,
+    .close = leave_view,
+};
+
+// TEMPORARY stand-in until the file view is built: with a file shown the functions keep
+// what they did before there was a table - no moves, while search, copy and close act on the
+// backscroll. The file view replaces this entry with its own operations.
+constexpr ViewOperations FILE_VIEW = {
+    .to_start = nullptr,
+    .to_end = nullptr,
+    .line_back = nothing,
+    .line_forward = nothing,
+    .page_back = nothing,
+    .page_forward = nothing,
+    .search = search_backscroll_view,
+    .copy_top_line = copy_backscroll_line,
+    .close = leave_view,
+};
+
+const ViewOperations& current_view(const RunState& rs) { return view_operations(rs.view_mode); }
+
+// Function 16 goes to the start and 17 to the end; Shift turns each into the other.
+void to_start_or_end(RunState& rs, bool start) {
+  const ViewOperations& v = current_view(rs);
+  if (rs.view_mode == ViewMode::none || v.to_start == nullptr) return;
+  hide_pointer(rs);
+  if (shift_down(rs.platform)) start = !start;
+  (start ? v.to_start : v.to_end)(rs);
+}
+
+}  // namespace
+
+const ViewOperations& view_operations(ViewMode mode) {
+  switch (mode) {
+    case ViewMode::none:
+    case ViewMode::backscroll: return BACKSCROLL_VIEW;
+    case ViewMode::file_view: return FILE_VIEW;
+  }
+  return BACKSCROLL_VIEW;
+}
+
+void view_start_function(RunState& rs) { to_start_or_end(rs, true); }
+
+void view_end_function(RunState& rs) { to_start_or_end(rs, false); }
+
+void view_back_function(RunState& rs) {
+  hide_pointer(rs);
+  current_view(rs).line_back(rs);
+}
+
+void view_forward_function(RunState& rs) {
+  hide_pointer(rs);
+  current_view(rs).line_forward(rs);
+}
+
+void view_page_back(RunState& rs) { current_view(rs).page_back(rs); }
+
+void view_page_forward(RunState& rs) { current_view(rs).page_forward(rs); }
+
+void view_search_function(RunState& rs) {
+  const auto line = input_line_text(rs);
+  const std::string_view text = trim_separators(line.view());
+  if (text.empty() || text.size() > LINE_TEXT) return;
+  hide_pointer(rs);
+  current_view(rs).search(rs, text);
+}
+
+void view_copy_function(RunState& rs) {
+  hide_pointer(rs);
+  flush_input(rs);
+  current_view(rs).copy_top_line(rs);
+}
+
+void view_close_function(RunState& rs) {
+  if (rs.view_mode == ViewMode::none) return;
+  hide_pointer(rs);
+  current_view(rs).close(rs);
+  flush_typeahead(rs);
+}
+
+}  // namespace chat3
