@@ -28,7 +28,7 @@ struct Drive {
 enum class OpenMode : uint8_t { read, write /* create or truncate */, append, update /* existing, read and write */ };
 
 struct OpenFile {
-  int fd = -1;
+  int fd = -1;              // the machine's handle
   OpenMode mode = OpenMode::read;
   char drive = 0;
   std::string host_path;

@@ -70,7 +70,7 @@ TEST_F(DiskErrors, MediaFailuresReachTheHandlerAsTheDosReport) {
        [](DiskErrors& f) { return open_file(f.p, "IN.TXT", OpenMode::append) >= 0; }, 0x02, 'C'},
       {"no such device or address", [](FakeMachine& m) { m.fail(FileOp::list, "", ENXIO); },
        [](DiskErrors& f) { FindEntry e; return find_first(f.p, "*.*", 0, e); }, 0x02, 'C'},
-      {"ENOENT at the root itself", [](FakeMachine& m) { m.fail(FileOp::change_dir, "", ENOENT); },
+      {"ENOENT at the root itself", [](FakeMachine& m) { m.fail(FileOp::status, "", ENOENT); },
        [](DiskErrors& f) { return change_directory(f.p, "C:\\"); }, 0x02, 'C'},
       {"EIO reading", [](FakeMachine& m) { m.fail(FileOp::read, "IN.TXT", EIO); },
        [](DiskErrors& f) { return f.read_one("IN.TXT"); }, 0x0B, 'C'},
