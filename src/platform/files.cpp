@@ -333,6 +333,19 @@ bool delete_file(Platform& p, std::string_view path) {
   return rc >= 0;
 }
 
+bool rename_file(Platform& p, std::string_view from, std::string_view to) {
+  Resolved rf, rt;
+  if (!resolve(p, from, rf) || !resolve(p, to, rt)) {
+    set_error(p, TEXT_BAD_DRIVE);
+    return false;
+  }
+  // Both directories change: a write-protected target drive refuses as the source would.
+  const char drive = write_protection(p, FileJob::rename, rt.drive) ? rt.drive : rf.drive;
+  const int rc = host_call(p, FileJob::rename, drive, rf.host,
+                           [&] { return machine_of(p).rename_path(rf.host, rt.host); });
+  return rc >= 0;
+}
+
 bool file_exists(Platform& p, std::string_view path) {
   Resolved r;
   if (!resolve(p, path, r)) return false;
