@@ -1,11 +1,7 @@
 // Drives over the host file system and the mapping between DOS and host paths.
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
+#include <cerrno>
 
 #include "platform/charset.h"
 #include "platform/files_internal.h"
@@ -72,30 +68,26 @@ void apply_components(std::vector<std::string>& out, const std::vector<std::stri
 
 // The host spelling of `dos` inside `dir`: the exact name when it exists, else the first
 // name (in byte order) that is equal after upper-casing, else the name as written.
-std::string find_in_dir(const std::string& dir, const std::string& dos) {
+std::string find_in_dir(Machine& m, const std::string& dir, const std::string& dos) {
   const std::string exact = host_name_of(dos);
-  struct stat st {};
-  if (lstat(join_host(dir, exact).c_str(), &st) == 0) return exact;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return exact;
+  FileInfo st;
+  if (m.link_status(join_host(dir, exact), st) == 0) return exact;
+  std::vector<std::string> names;
+  if (m.list_directory(dir, names) != 0) return exact;
   const std::string want = upper_sjis(dos);
   std::string best;
   bool found = false;
-  while (dirent* e = readdir(d)) {
-    const std::string_view n = e->d_name;
-    if (n == "." || n == "..") continue;
+  for (const std::string& n : names) {
     if (dos_name(n) != want) continue;
-    if (!found || n < best) best = std::string(n);
+    if (!found || n < best) best = n;
     found = true;
   }
-  closedir(d);
   return found ? best : exact;
 }
 
-std::string canonical(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  std::string r = real ? real : path;
-  std::free(real);
+std::string canonical(Machine& m, const std::string& path) {
+  std::string r;
+  if (m.real_path(path, r) != 0) r = path;
   while (r.size() > 1 && r.back() == '/') r.pop_back();
   return r;
 }
@@ -199,7 +191,7 @@ bool resolve(const Platform& p, std::string_view s, Resolved& out) {
   apply_components(comps, split_dos(s, out.trailing_separator));
   out.host = d->host_root;
   for (const auto& c : comps) {
-    std::string name = find_in_dir(out.host, c);
+    std::string name = find_in_dir(machine_of(p), out.host, c);
     out.host = join_host(out.host, name);
     out.host_names.push_back(std::move(name));
   }
@@ -230,11 +222,11 @@ void setup_drives(Platform& p, std::string_view mapping, const std::string& host
     }
     if (path.empty()) continue;
     if (path[0] != '/') path = join_host(host_cwd, path);
-    f.drives[letter - 'A'] = Drive{letter, canonical(path), ro, "\\"};
+    f.drives[letter - 'A'] = Drive{letter, canonical(machine_of(p), path), ro, "\\"};
   }
   // Start where the host working directory is.
   std::string rest;
-  const std::string cwd = canonical(host_cwd);
+  const std::string cwd = canonical(machine_of(p), host_cwd);
   if (const Drive* d = drive_holding(p, cwd, rest)) {
     f.current = d->letter;
     f.drives[d->letter - 'A'].current = dos_directory_of(split_host(rest));
@@ -266,16 +258,12 @@ bool change_directory(Platform& p, std::string_view path) {
     set_error(p, TEXT_BAD_DRIVE);
     return false;
   }
-  const int rc = host_call(p, FileOp::change_dir, r.drive, r.host, [&] {
-    struct stat st {};
-    if (stat(r.host.c_str(), &st) != 0) return -1;
-    if (!S_ISDIR(st.st_mode)) {
-      errno = ENOTDIR;
-      return -1;
-    }
-    return 0;
+  const int rc = host_call(p, FileJob::change_dir, r.drive, r.host, [&] {
+    FileInfo st;
+    const int status = machine_of(p).path_status(r.host, st);
+    if (status != 0) return status;
+    return st.kind == FileKind::directory ? 0 : -ENOTDIR;
   });
-  if (rc == HOST_FAILED) set_errno_error(p, errno, FileOp::change_dir, r.host);
   if (rc < 0) return false;
   drive_of(p, r.drive)->current = dos_directory_of(r.host_names);
   return true;
@@ -287,8 +275,7 @@ bool make_directory(Platform& p, std::string_view path) {
     set_error(p, TEXT_BAD_DRIVE);
     return false;
   }
-  const int rc = host_call(p, FileOp::make_dir, r.drive, r.host, [&] { return mkdir(r.host.c_str(), 0777); });
-  if (rc == HOST_FAILED) set_errno_error(p, errno, FileOp::make_dir, r.host);
+  const int rc = host_call(p, FileJob::make_dir, r.drive, r.host, [&] { return machine_of(p).make_directory(r.host); });
   return rc >= 0;
 }
 
@@ -303,7 +290,7 @@ bool dos_path_of(const Platform& p, std::string_view host_path, std::string& dos
   if (host_path.empty() || host_path[0] != '/') return false;
   const bool trailing = host_path.size() > 1 && host_path.back() == '/';
   std::string rest;
-  const Drive* d = drive_holding(p, canonical(std::string(host_path)), rest);
+  const Drive* d = drive_holding(p, canonical(machine_of(p), std::string(host_path)), rest);
   if (!d) d = drive_holding(p, std::string(host_path), rest);
   if (!d) return false;
   const auto parts = split_host(rest);

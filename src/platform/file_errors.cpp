@@ -1,5 +1,5 @@
 // How host failures of the file service become critical-error reports or pending errors.
-#include <sys/stat.h>
+#include <cerrno>
 
 #include "platform/files_internal.h"
 #include "platform/platform.h"
@@ -8,32 +8,38 @@ namespace chat3 {
 
 namespace files_detail {
 
-bool is_write_op(FileOp op) {
-  return op == FileOp::open_write || op == FileOp::create || op == FileOp::write || op == FileOp::remove ||
-         op == FileOp::make_dir;
+bool is_write_job(FileJob job) {
+  return job == FileJob::open_write || job == FileJob::create || job == FileJob::write || job == FileJob::remove ||
+         job == FileJob::rename || job == FileJob::make_dir;
 }
 
-int injected_fault(Platform& p, FileOp op, char drive, const std::string& host) {
+Machine& machine_of(const Platform& p) { return *p.machine; }
+
+int write_protection(const Platform& p, FileJob job, char drive) {
   // A write-protected drive refuses before the host is asked, like the diskette's tab.
   const Drive* d = drive_of(p, drive);
-  const int fault = p.machine ? p.machine->file_fault(op, host) : 0;
-  if (fault) return fault;
-  if (d && d->read_only && is_write_op(op)) return EROFS;
-  return 0;
+  return d && d->read_only && is_write_job(job) ? EROFS : 0;
 }
 
-int media_code(const Platform& p, char drive, FileOp op, int err, const std::string& host) {
+namespace {
+
+bool is_directory(const Platform& p, const std::string& host) {
+  FileInfo info;
+  return machine_of(p).path_status(host, info) == 0 && info.kind == FileKind::directory;
+}
+
+}  // namespace
+
+int media_code(const Platform& p, char drive, FileJob job, int err, const std::string& host) {
   switch (err) {
     case EROFS: return 0x00;
     case ENOMEDIUM: case ENODEV: case ENXIO: return 0x02;
-    case EIO: return is_write_op(op) ? 0x0A : 0x0B;
+    case EIO: return is_write_job(job) ? 0x0A : 0x0B;
     case ENOENT: {
       const Drive* d = drive_of(p, drive);
       if (!d) return -1;
       if (host == d->host_root) return 0x02;
-      struct stat st {};
-      if (stat(d->host_root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0x02;
-      return -1;
+      return is_directory(p, d->host_root) ? -1 : 0x02;
     }
     default: return -1;
   }
@@ -59,19 +65,17 @@ void set_media_text(Platform& p, uint8_t code) {
   }
 }
 
-void set_errno_error(Platform& p, int err, FileOp op, const std::string& host) {
+void set_errno_error(Platform& p, int err, FileJob job, const std::string& host) {
   switch (err) {
     case ENOENT: {
-      if (op == FileOp::list || op == FileOp::change_dir || op == FileOp::make_dir) {
+      if (job == FileJob::list || job == FileJob::change_dir || job == FileJob::make_dir) {
         set_error(p, TEXT_BAD_PATH);
         return;
       }
       // A missing file in an existing directory, or a directory on the way that is missing.
       const size_t slash = host.rfind('/');
       const std::string dir = slash == 0 ? "/" : host.substr(0, slash);
-      struct stat st {};
-      const bool dir_ok = stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-      set_error(p, dir_ok && op != FileOp::create ? TEXT_NO_FILE : TEXT_BAD_PATH);
+      set_error(p, is_directory(p, dir) && job != FileJob::create ? TEXT_NO_FILE : TEXT_BAD_PATH);
       return;
     }
     case ENOTDIR: case ENAMETOOLONG: case ELOOP: set_error(p, TEXT_BAD_PATH); return;

@@ -1,11 +1,8 @@
 // DOS files over the host: handles, text lines, records and the pending error.
 #include "platform/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/charset.h"
 #include "platform/files_internal.h"
@@ -46,13 +43,13 @@ OpenFile* writable(Platform& p, int h) {
 
 // Loads the whole file of a read handle; false with the pending error set.
 bool load(Platform& p, OpenFile& f) {
+  Machine& m = machine_of(p);
   f.buffer.clear();
   std::string chunk(READ_CHUNK, '\0');
   for (;;) {
-    const int n = host_call(p, FileOp::read, f.drive, f.host_path,
-                            [&] { return static_cast<int>(::read(f.fd, chunk.data(), chunk.size())); });
+    const int n = host_call(p, FileJob::read, f.drive, f.host_path,
+                            [&] { return m.file_read(f.fd, chunk.data(), static_cast<int>(chunk.size())); });
     if (n == HOST_IGNORED || n == 0) break;
-    if (n == HOST_FAILED) set_errno_error(p, errno, FileOp::read, f.host_path);
     if (n < 0) return false;
     if (f.buffer.size() + n > MAX_READ_FILE) {
       set_error(p, TEXT_TOO_BIG);
@@ -67,8 +64,8 @@ bool load(Platform& p, OpenFile& f) {
   return true;
 }
 
-void release(OpenFile& f) {
-  if (f.fd >= 0) ::close(f.fd);
+void release(Platform& p, OpenFile& f) {
+  if (f.fd >= 0) machine_of(p).file_close(f.fd);
   f = OpenFile{};
 }
 
@@ -90,7 +87,8 @@ bool hand_out(Platform& p, const OpenFile& f, size_t start, size_t end, LineText
   return true;
 }
 
-int open_with(Platform& p, std::string_view path, OpenMode mode, int flags, FileOp op) {
+int open_with(Platform& p, std::string_view path, OpenMode mode, unsigned flags, FileJob job) {
+  Machine& m = machine_of(p);
   Resolved r;
   if (!resolve(p, path, r)) {
     set_error(p, TEXT_BAD_DRIVE);
@@ -103,17 +101,16 @@ int open_with(Platform& p, std::string_view path, OpenMode mode, int flags, File
     return -1;
   }
   // Devices and pipes are no DOS files: opening one could block or never end.
-  struct stat pre {};
-  if (stat(r.host.c_str(), &pre) == 0 && !S_ISREG(pre.st_mode) && !S_ISDIR(pre.st_mode)) {
+  FileInfo pre;
+  if (m.path_status(r.host, pre) == 0 && pre.kind == FileKind::other) {
     set_error(p, TEXT_ACCESS_DENIED);
     return -1;
   }
-  const int fd = host_call(p, op, r.drive, r.host, [&] { return ::open(r.host.c_str(), flags | O_CLOEXEC, 0666); });
-  if (fd == HOST_FAILED) set_errno_error(p, errno, op, r.host);
+  const int fd = host_call(p, job, r.drive, r.host, [&] { return m.file_open(r.host, flags); });
   if (fd < 0) return -1;
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
+  FileInfo st;
+  if (m.file_status(fd, st) == 0 && st.kind == FileKind::directory) {
+    m.file_close(fd);
     set_error(p, TEXT_ACCESS_DENIED);
     return -1;
   }
@@ -124,10 +121,10 @@ int open_with(Platform& p, std::string_view path, OpenMode mode, int flags, File
   f.drive = r.drive;
   f.host_path = r.host;
   if (mode == OpenMode::read && !load(p, f)) {
-    release(f);
+    release(p, f);
     return -1;
   }
-  if (mode == OpenMode::append) lseek(fd, 0, SEEK_END);
+  if (mode == OpenMode::append) m.file_seek(fd, 0, SeekFrom::end);
   return h;
 }
 
@@ -155,16 +152,16 @@ void set_error(Platform& p, std::string_view text) {
 
 int open_file(Platform& p, std::string_view path, OpenMode mode) {
   switch (mode) {
-    case OpenMode::read: return open_with(p, path, mode, O_RDONLY, FileOp::open_read);
-    case OpenMode::write: return open_with(p, path, mode, O_WRONLY | O_CREAT | O_TRUNC, FileOp::create);
-    case OpenMode::append: return open_with(p, path, mode, O_WRONLY | O_CREAT, FileOp::open_write);
-    case OpenMode::update: return open_with(p, path, mode, O_RDWR, FileOp::open_write);
+    case OpenMode::read: return open_with(p, path, mode, FILE_READ, FileJob::open_read);
+    case OpenMode::write: return open_with(p, path, mode, FILE_WRITE | FILE_CREATE | FILE_TRUNCATE, FileJob::create);
+    case OpenMode::append: return open_with(p, path, mode, FILE_WRITE | FILE_CREATE, FileJob::open_write);
+    case OpenMode::update: return open_with(p, path, mode, FILE_READ | FILE_WRITE, FileJob::open_write);
   }
   return -1;
 }
 
 int create_new_file(Platform& p, std::string_view path) {
-  return open_with(p, path, OpenMode::write, O_WRONLY | O_CREAT | O_EXCL, FileOp::create);
+  return open_with(p, path, OpenMode::write, FILE_WRITE | FILE_CREATE | FILE_EXCLUSIVE, FileJob::create);
 }
 
 bool read_line(Platform& p, int h, LineText& line) {
@@ -206,10 +203,10 @@ bool write_text(Platform& p, int h, std::string_view bytes) {
   OpenFile* f = writable(p, h);
   if (!f) return false;
   while (!bytes.empty()) {
-    const int k = host_call(p, FileOp::write, f->drive, f->host_path,
-                            [&] { return static_cast<int>(::write(f->fd, bytes.data(), bytes.size())); });
+    const int k = host_call(p, FileJob::write, f->drive, f->host_path, [&] {
+      return machine_of(p).file_write(f->fd, bytes.data(), static_cast<int>(bytes.size()));
+    });
     if (k == HOST_IGNORED) return true;
-    if (k == HOST_FAILED) set_errno_error(p, errno, FileOp::write, f->host_path);
     if (k < 0) return false;
     bytes.remove_prefix(static_cast<size_t>(k));
   }
@@ -231,10 +228,9 @@ int read_bytes(Platform& p, int h, void* buf, int n) {
     f->buffer_pos += k;
     return static_cast<int>(k);
   }
-  const int k = host_call(p, FileOp::read, f->drive, f->host_path,
-                          [&] { return static_cast<int>(::read(f->fd, buf, n)); });
+  const int k = host_call(p, FileJob::read, f->drive, f->host_path,
+                          [&] { return machine_of(p).file_read(f->fd, buf, n); });
   if (k == HOST_IGNORED) return 0;
-  if (k == HOST_FAILED) set_errno_error(p, errno, FileOp::read, f->host_path);
   return k < 0 ? -1 : k;
 }
 
@@ -250,8 +246,9 @@ bool seek_file(Platform& p, int h, int64_t position) {
     f->eof = false;
     return true;
   }
-  if (lseek(f->fd, position, SEEK_SET) < 0) {
-    set_errno_error(p, errno, FileOp::read, f->host_path);
+  const int64_t at = machine_of(p).file_seek(f->fd, position, SeekFrom::start);
+  if (at < 0) {
+    set_errno_error(p, static_cast<int>(-at), FileJob::read, f->host_path);
     return false;
   }
   return true;
@@ -261,28 +258,32 @@ int64_t file_size(Platform& p, int h) {
   OpenFile* f = readable(p, h);
   if (!f) return -1;
   if (f->mode == OpenMode::read) return static_cast<int64_t>(f->buffer.size());
-  struct stat st {};
-  if (fstat(f->fd, &st) != 0) {
-    set_errno_error(p, errno, FileOp::read, f->host_path);
+  FileInfo st;
+  const int rc = machine_of(p).file_status(f->fd, st);
+  if (rc < 0) {
+    set_errno_error(p, -rc, FileJob::read, f->host_path);
     return -1;
   }
-  return st.st_size;
+  return st.size;
 }
 
 int64_t file_position(Platform& p, int h) {
   OpenFile* f = readable(p, h);
   if (!f) return -1;
   if (f->mode == OpenMode::read) return static_cast<int64_t>(f->buffer_pos);
-  return lseek(f->fd, 0, SEEK_CUR);
+  const int64_t at = machine_of(p).file_seek(f->fd, 0, SeekFrom::current);
+  return at < 0 ? -1 : at;
 }
 
 bool truncate_file(Platform& p, int h) {
   OpenFile* f = writable(p, h);
   if (!f) return false;
-  const off_t at = lseek(f->fd, 0, SEEK_CUR);
-  const int rc = host_call(p, FileOp::write, f->drive, f->host_path, [&] { return ftruncate(f->fd, at); });
+  Machine& m = machine_of(p);
+  const int rc = host_call(p, FileJob::write, f->drive, f->host_path, [&] {
+    const int64_t at = m.file_seek(f->fd, 0, SeekFrom::current);
+    return at < 0 ? static_cast<int>(at) : m.file_truncate(f->fd, at);
+  });
   if (rc == HOST_IGNORED) return true;
-  if (rc == HOST_FAILED) set_errno_error(p, errno, FileOp::write, f->host_path);
   return rc >= 0;
 }
 
@@ -293,13 +294,12 @@ void close_file(Platform& p, int h) {
     return;
   }
   const bool wrote = f->mode != OpenMode::read;
-  const int rc = ::close(f->fd);
-  const int err = errno;
+  const int rc = machine_of(p).file_close(f->fd);
   const std::string host = f->host_path;
   f->fd = -1;
-  release(*f);
+  release(p, *f);
   // Some file systems report a failed write only when the file is closed.
-  if (rc != 0 && wrote && err != EINTR) set_errno_error(p, err, FileOp::write, host);
+  if (rc < 0 && wrote && rc != -EINTR) set_errno_error(p, -rc, FileJob::write, host);
 }
 
 void close_all_files(Platform& p) {
@@ -311,8 +311,11 @@ bool end_of_file(Platform& p, int h) {
   OpenFile* f = readable(p, h);
   if (!f) return true;
   if (f->mode == OpenMode::read) return f->buffer_pos >= f->text_end;
-  struct stat st {};
-  return fstat(f->fd, &st) == 0 && lseek(f->fd, 0, SEEK_CUR) >= st.st_size;
+  Machine& m = machine_of(p);
+  FileInfo st;
+  if (m.file_status(f->fd, st) != 0) return false;
+  const int64_t at = m.file_seek(f->fd, 0, SeekFrom::current);
+  return at >= 0 && at >= st.size;
 }
 
 bool delete_file(Platform& p, std::string_view path) {
@@ -321,24 +324,33 @@ bool delete_file(Platform& p, std::string_view path) {
     set_error(p, TEXT_BAD_DRIVE);
     return false;
   }
-  const int rc = host_call(p, FileOp::remove, r.drive, r.host, [&] {
-    struct stat st {};
-    if (lstat(r.host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      errno = EISDIR;
-      return -1;
-    }
-    return unlink(r.host.c_str());
+  Machine& m = machine_of(p);
+  const int rc = host_call(p, FileJob::remove, r.drive, r.host, [&] {
+    FileInfo st;
+    if (m.link_status(r.host, st) == 0 && st.kind == FileKind::directory) return -EISDIR;
+    return m.remove_file(r.host);
   });
-  if (rc == HOST_FAILED) set_errno_error(p, errno, FileOp::remove, r.host);
+  return rc >= 0;
+}
+
+bool rename_file(Platform& p, std::string_view from, std::string_view to) {
+  Resolved rf, rt;
+  if (!resolve(p, from, rf) || !resolve(p, to, rt)) {
+    set_error(p, TEXT_BAD_DRIVE);
+    return false;
+  }
+  // Both directories change: a write-protected target drive refuses as the source would.
+  const char drive = write_protection(p, FileJob::rename, rt.drive) ? rt.drive : rf.drive;
+  const int rc = host_call(p, FileJob::rename, drive, rf.host,
+                           [&] { return machine_of(p).rename_path(rf.host, rt.host); });
   return rc >= 0;
 }
 
 bool file_exists(Platform& p, std::string_view path) {
   Resolved r;
   if (!resolve(p, path, r)) return false;
-  if (injected_fault(p, FileOp::list, r.drive, r.host)) return false;
-  struct stat st {};
-  return stat(r.host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  FileInfo st;
+  return machine_of(p).path_status(r.host, st) == 0 && st.kind == FileKind::regular;
 }
 
 }  // namespace chat3

@@ -28,7 +28,7 @@ struct Drive {
 enum class OpenMode : uint8_t { read, write /* create or truncate */, append, update /* existing, read and write */ };
 
 struct OpenFile {
-  int fd = -1;
+  int fd = -1;              // the machine's handle
   OpenMode mode = OpenMode::read;
   char drive = 0;
   std::string host_path;
@@ -116,6 +116,9 @@ void close_file(Platform& p, int h);
 void close_all_files(Platform& p);
 bool end_of_file(Platform& p, int h);
 bool delete_file(Platform& p, std::string_view path);
+// Gives a file another name, replacing a file of that name: a file written whole under a
+// temporary name takes the place of the old one in one step.
+bool rename_file(Platform& p, std::string_view from, std::string_view to);
 bool file_exists(Platform& p, std::string_view path);
 bool find_first(Platform& p, std::string_view pattern, uint8_t attributes, FindEntry& entry);
 bool find_next(Platform& p, FindEntry& entry);

@@ -1,7 +1,6 @@
-// Shared by the file service's sources: its texts, path resolution and the host-call
-// wrapper that turns media failures into critical-error reports.
+// Shared by the file service's sources: its texts, path resolution and the wrapper of the
+// machine's file operations that turns media failures into critical-error reports.
 #pragma once
-#include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,48 +68,53 @@ std::string upper_sjis(std::string_view s);
 // The host spelling of a name written in Shift-JIS (UTF-8 when it holds non-ASCII).
 std::string host_name_of(std::string_view sjis_name);
 
-// Result of a host call made through host_call.
-constexpr int HOST_FAILED = -1;   // errno holds the reason; no text set yet
-constexpr int HOST_REPORTED = -3; // a critical error was reported and the operation failed
-constexpr int HOST_IGNORED = -2;  // the handler said ignore
+// What the file service was doing when the machine failed: it chooses the critical-error
+// code and the text of the pending error.
+enum class FileJob { open_read, open_write, create, read, write, remove, rename, list, make_dir, change_dir };
 
-bool is_write_op(FileOp op);
-// Runs `call` (returns >= 0 or -1 with errno) after the machine's fault check. Media-level
-// failures go to the disk-error handler, which may retry, ignore, fail or throw.
+// Failures of host_call; either way the pending error is set.
+constexpr int HOST_FAILED = -1;
+constexpr int HOST_IGNORED = -2;  // the handler said ignore: the transfer counts as done
+
+bool is_write_job(FileJob job);
+Machine& machine_of(const Platform& p);
+
+// Runs `call`, one machine file operation (>= 0, or -errno), for `job` on `drive`. A write
+// to a write-protected drive is refused before the machine is asked. Media-level failures
+// go to the disk-error handler, which may retry, ignore, fail or throw; every other failure
+// sets the pending error from its errno.
 template <class Call>
-int host_call(Platform& p, FileOp op, char drive, const std::string& host, Call call);
+auto host_call(Platform& p, FileJob job, char drive, const std::string& host, Call call) -> decltype(call());
 
+// The write protection of a drive: EROFS, or 0.
+int write_protection(const Platform& p, FileJob job, char drive);
 // Handler round for one media failure: returns the action taken.
 DiskErrorAction report_media_error(Platform& p, char drive, uint8_t code);
 // The critical-error code of a failure, -1 when it is an ordinary one.
-int media_code(const Platform& p, char drive, FileOp op, int err, const std::string& host);
-int injected_fault(Platform& p, FileOp op, char drive, const std::string& host);
+int media_code(const Platform& p, char drive, FileJob job, int err, const std::string& host);
 void set_media_text(Platform& p, uint8_t code);
 // The pending error for an ordinary failure.
-void set_errno_error(Platform& p, int err, FileOp op, const std::string& host);
+void set_errno_error(Platform& p, int err, FileJob job, const std::string& host);
 
 template <class Call>
-int host_call(Platform& p, FileOp op, char drive, const std::string& host, Call call) {
+auto host_call(Platform& p, FileJob job, char drive, const std::string& host, Call call) -> decltype(call()) {
   for (;;) {
-    int err = injected_fault(p, op, drive, host);
-    int r = 0;
-    if (err == 0) {
-      r = call();
-      if (r >= 0) return r;
-      err = errno;
-    }
-    const int code = media_code(p, drive, op, err, host);
+    const int refused = write_protection(p, job, drive);
+    const auto r = refused ? -refused : call();
+    if (r >= 0) return r;
+    const int err = static_cast<int>(-r);
+    const int code = media_code(p, drive, job, err, host);
     if (code < 0) {
-      errno = err;
+      set_errno_error(p, err, job, host);
       return HOST_FAILED;
     }
     switch (report_media_error(p, drive, static_cast<uint8_t>(code))) {
       case DiskErrorAction::retry: continue;
       case DiskErrorAction::ignore:
         // Only a transfer can be passed over; anything else fails as it must.
-        if (op == FileOp::read || op == FileOp::write) return HOST_IGNORED;
+        if (job == FileJob::read || job == FileJob::write) return HOST_IGNORED;
         [[fallthrough]];
-      case DiskErrorAction::fail: set_media_text(p, static_cast<uint8_t>(code)); return HOST_REPORTED;
+      case DiskErrorAction::fail: set_media_text(p, static_cast<uint8_t>(code)); return HOST_FAILED;
     }
   }
 }

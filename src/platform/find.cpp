@@ -1,8 +1,4 @@
 // find_first / find_next: DOS wildcards over a host directory.
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <ctime>
 
@@ -67,7 +63,8 @@ bool dos_match(std::string_view pattern, std::string_view name) {
   return glob(chars_of(pb), 0, chars_of(nb), 0) && glob(chars_of(pe), 0, chars_of(ne), 0);
 }
 
-void stamp(time_t mtime, uint16_t& date, uint16_t& time_word) {
+void stamp(int64_t modified, uint16_t& date, uint16_t& time_word) {
+  const time_t mtime = static_cast<time_t>(modified);
   std::tm tm{};
   localtime_r(&mtime, &tm);
   if (tm.tm_year < 80) {
@@ -101,17 +98,7 @@ bool find_first(Platform& p, std::string_view pattern, uint8_t attributes, FindE
     return false;
   }
   std::vector<std::string> names;
-  const int rc = host_call(p, FileOp::list, r.drive, r.host, [&] {
-    DIR* d = opendir(r.host.c_str());
-    if (!d) return -1;
-    while (dirent* e = readdir(d)) {
-      const std::string_view n = e->d_name;
-      if (n != "." && n != "..") names.emplace_back(n);
-    }
-    closedir(d);
-    return 0;
-  });
-  if (rc == HOST_FAILED) set_errno_error(p, errno, FileOp::list, r.host);
+  const int rc = host_call(p, FileJob::list, r.drive, r.host, [&] { return machine_of(p).list_directory(r.host, names); });
   if (rc < 0) return false;
   std::sort(names.begin(), names.end());
   if (!r.host_names.empty()) names.insert(names.begin(), {".", ".."});  // DOS lists them below a root
@@ -129,6 +116,7 @@ bool find_first(Platform& p, std::string_view pattern, uint8_t attributes, FindE
 bool find_next(Platform& p, FindEntry& entry) {
   FindState& fs = p.files.find;
   const Drive* drive = drive_of(p, fs.drive);
+  Machine& m = machine_of(p);
   while (fs.next < fs.names.size()) {
     const std::string& host_name = fs.names[fs.next++];
     const bool dot_entry = host_name == "." || host_name == "..";
@@ -137,12 +125,12 @@ bool find_next(Platform& p, FindEntry& entry) {
     if (fs.pattern.empty() || !e.name.assign(dos)) continue;  // an over-long name has no DOS form
     if (dot_entry ? !all_wild(fs.pattern) : !dos_match(fs.pattern, dos)) continue;
     const std::string host = fs.host_dir + (fs.host_dir == "/" ? "" : "/") + host_name;
-    struct stat st {};
-    if (stat(host.c_str(), &st) != 0) continue;  // a dangling link
-    if (S_ISDIR(st.st_mode)) {
+    FileInfo st;
+    if (m.path_status(host, st) != 0) continue;  // a dangling link
+    if (st.kind == FileKind::directory) {
       if (!(fs.attributes & ATTR_DIRECTORY)) continue;
       e.attributes = ATTR_DIRECTORY;
-    } else if (S_ISREG(st.st_mode)) {
+    } else if (st.kind == FileKind::regular) {
       e.attributes = ATTR_ARCHIVE;
     } else {
       continue;  // devices, pipes and sockets are no DOS files
@@ -151,10 +139,10 @@ bool find_next(Platform& p, FindEntry& entry) {
       if (!(fs.attributes & ATTR_HIDDEN)) continue;
       e.attributes |= ATTR_HIDDEN;
     }
-    if ((drive && drive->read_only) || !(st.st_mode & 0222) || access(host.c_str(), W_OK) != 0)
+    if ((drive && drive->read_only) || !(st.permissions & 0222) || m.path_access(host, ACCESS_WRITE) != 0)
       e.attributes |= ATTR_READ_ONLY;
-    stamp(st.st_mtime, e.date, e.time);
-    e.size = st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+    stamp(st.modified, e.date, e.time);
+    e.size = st.size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(st.size);
     entry = e;
     return true;
   }

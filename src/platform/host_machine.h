@@ -49,6 +49,23 @@ class HostMachine final : public Machine {
   std::string executable_path() override;
   std::string working_directory() override;
 
+  // The file system (host_files.cpp).
+  int file_open(const std::string& path, unsigned flags) override;
+  int file_read(int handle, void* buf, int n) override;
+  int file_write(int handle, const void* buf, int n) override;
+  int file_close(int handle) override;
+  int64_t file_seek(int handle, int64_t offset, SeekFrom from) override;
+  int file_truncate(int handle, int64_t length) override;
+  int file_status(int handle, FileInfo& info) override;
+  int path_status(const std::string& path, FileInfo& info) override;
+  int link_status(const std::string& path, FileInfo& info) override;
+  int path_access(const std::string& path, unsigned access) override;
+  int real_path(const std::string& path, std::string& real) override;
+  int remove_file(const std::string& path) override;
+  int rename_path(const std::string& from, const std::string& to) override;
+  int list_directory(const std::string& path, std::vector<std::string>& names) override;
+  int make_directory(const std::string& path) override;
+
  private:
   void find_caps();
   void query_kitty();

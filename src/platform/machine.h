@@ -1,10 +1,11 @@
-// The one seam to the machine. The host implementation talks to the real terminal,
-// tty and processes; the test implementation scripts them. Everything the services
-// do on top of these raw operations is shared code.
+// The one seam to the machine. The host implementation talks to the real terminal, tty,
+// file system and processes; the test implementation scripts them. Everything the
+// services do on top of these raw operations is shared code.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace chat3 {
 
@@ -53,8 +54,28 @@ struct LineOpenRequest {
 
 enum class LineOpenResult { ok, cannot_open, not_a_tty, busy };
 
-// File operations that fault injection can strike.
-enum class FileOp { open_read, open_write, create, read, write, remove, list, make_dir, change_dir };
+// How a file is opened (bits). Without FILE_WRITE it is read only.
+enum FileOpenFlags : unsigned {
+  FILE_WRITE = 1,      // write only; with FILE_READ read and write
+  FILE_READ = 2,
+  FILE_CREATE = 4,     // made when missing
+  FILE_TRUNCATE = 8,   // emptied when it exists
+  FILE_EXCLUSIVE = 16, // with FILE_CREATE: fails when it exists
+};
+
+enum class SeekFrom { start, current, end };
+
+enum class FileKind { regular, directory, other /* devices, pipes, sockets */ };
+
+struct FileInfo {
+  FileKind kind = FileKind::other;
+  int64_t size = 0;
+  int64_t modified = 0;      // seconds since the epoch
+  unsigned permissions = 0;  // the host's rwx bits (0777)
+};
+
+// What path_access asks (bits); 0 only whether the path exists.
+enum FileAccess : unsigned { ACCESS_EXECUTE = 1, ACCESS_WRITE = 2, ACCESS_READ = 4 };
 
 class Machine {
  public:
@@ -104,8 +125,25 @@ class Machine {
   virtual std::string executable_path() = 0;
   virtual std::string working_directory() = 0;
 
-  // Fault injection: an errno to fail the operation with, or 0. The host never injects.
-  virtual int file_fault(FileOp op, const std::string& host_path) { return 0; }
+  // Host file system, by host paths. Every result < 0 is -errno; a handle is >= 0.
+  virtual int file_open(const std::string& path, unsigned flags) = 0;
+  virtual int file_read(int handle, void* buf, int n) = 0;  // bytes read, 0 at the end
+  virtual int file_write(int handle, const void* buf, int n) = 0;
+  virtual int file_close(int handle) = 0;  // the handle is gone even when this fails
+  virtual int64_t file_seek(int handle, int64_t offset, SeekFrom from) = 0;  // the new position
+  virtual int file_truncate(int handle, int64_t length) = 0;
+  virtual int file_status(int handle, FileInfo& info) = 0;
+  virtual int path_status(const std::string& path, FileInfo& info) = 0;  // through links
+  virtual int link_status(const std::string& path, FileInfo& info) = 0;  // a link itself
+  virtual int path_access(const std::string& path, unsigned access) = 0;
+  // The absolute path with every link and "." or ".." resolved.
+  virtual int real_path(const std::string& path, std::string& real) = 0;
+  virtual int remove_file(const std::string& path) = 0;
+  virtual int rename_path(const std::string& from, const std::string& to) = 0;  // replaces `to`
+  // The names in a directory, "." and ".." left out, in no particular order.
+  virtual int list_directory(const std::string& path, std::vector<std::string>& names) = 0;
+  virtual int make_directory(const std::string& path) = 0;
+
   // Bytes of memory the program may still reserve.
   virtual size_t memory_free() { return SIZE_MAX; }
 };

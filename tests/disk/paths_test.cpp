@@ -75,6 +75,8 @@ TEST_F(PathsTest, DiskErrorsMapToTheirStatus) {
       {ENOMEDIUM, DRIVE_MISSING, "ドライブ(A:)がアクセスできない"},  // an empty diskette drive
       {EIO, DRIVE_DISK_ERROR, "ドライブ(A:)に書き込めない"},          // write fault
   };
+  // A write-protected drive refuses before the machine is asked: the faults need A: writable.
+  setup_drives(p, "C=" + t.root + ",A=" + t.root + "/a", t.root);
   for (const Case& c : cases) {
     t.machine.faults.clear();
     t.machine.fail(FileOp::create, "$D$D$D$D", c.error);

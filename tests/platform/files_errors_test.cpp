@@ -70,7 +70,7 @@ TEST_F(DiskErrors, MediaFailuresReachTheHandlerAsTheDosReport) {
        [](DiskErrors& f) { return open_file(f.p, "IN.TXT", OpenMode::append) >= 0; }, 0x02, 'C'},
       {"no such device or address", [](FakeMachine& m) { m.fail(FileOp::list, "", ENXIO); },
        [](DiskErrors& f) { FindEntry e; return find_first(f.p, "*.*", 0, e); }, 0x02, 'C'},
-      {"ENOENT at the root itself", [](FakeMachine& m) { m.fail(FileOp::change_dir, "", ENOENT); },
+      {"ENOENT at the root itself", [](FakeMachine& m) { m.fail(FileOp::status, "", ENOENT); },
        [](DiskErrors& f) { return change_directory(f.p, "C:\\"); }, 0x02, 'C'},
       {"EIO reading", [](FakeMachine& m) { m.fail(FileOp::read, "IN.TXT", EIO); },
        [](DiskErrors& f) { return f.read_one("IN.TXT"); }, 0x0B, 'C'},
@@ -129,6 +129,89 @@ TEST_F(DiskErrors, OrdinaryFailuresSetThePendingErrorWithoutTheHandler) {
     EXPECT_TRUE(error_pending(p)) << c.what;
     EXPECT_EQ(pending_error(p), sj(c.text)) << c.what;
   }
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(DiskErrors, AnInjectedFaultGivesTheErrorTheHostGivesForTheSameErrno) {
+  struct Case {
+    const char* what;
+    std::function<bool(DiskErrors&)> host_failure;  // the host itself refuses
+    std::function<void(FakeMachine&)> fault;        // the same errno, injected
+    std::function<bool(DiskErrors&)> operation;     // would succeed without the fault
+    const char* text;
+  };
+  const Case cases[] = {
+      {"rename (ENOENT)", [](DiskErrors& f) { return rename_file(f.p, "NONE.TXT", "X.TXT"); },
+       [](FakeMachine& m) { m.fail(FileOp::rename, "IN.TXT", ENOENT); },
+       [](DiskErrors& f) { return rename_file(f.p, "IN.TXT", "X.TXT"); }, "ファイルが有りません。"},
+      {"list (ENOTDIR)", [](DiskErrors& f) { FindEntry e; return find_first(f.p, "IN.TXT\\*.*", 0, e); },
+       [](FakeMachine& m) { m.fail(FileOp::list, "", ENOTDIR); },
+       [](DiskErrors& f) { FindEntry e; return find_first(f.p, "*.*", 0, e); }, "パス名が誤りです。"},
+      {"make_dir (EEXIST)", [](DiskErrors& f) { return make_directory(f.p, "IN.TXT"); },
+       [](FakeMachine& m) { m.fail(FileOp::make_dir, "NEWDIR", EEXIST); },
+       [](DiskErrors& f) { return make_directory(f.p, "NEWDIR"); }, "ファイルが既に有ります。"},
+  };
+  for (const Case& c : cases) {
+    m.faults.clear();
+    clear_error(p);
+    EXPECT_FALSE(c.host_failure(*this)) << c.what;
+    EXPECT_EQ(pending_error(p), sj(c.text)) << c.what;
+    clear_error(p);
+    c.fault(m);
+    EXPECT_FALSE(c.operation(*this)) << c.what;
+    EXPECT_EQ(pending_error(p), sj(c.text)) << c.what;
+  }
+  EXPECT_TRUE(reports.empty());
+  EXPECT_TRUE(t.host_file_exists("IN.TXT"));
+  EXPECT_FALSE(t.host_file_exists("X.TXT"));
+  EXPECT_FALSE(t.host_file_exists("NEWDIR"));
+}
+
+TEST_F(DiskErrors, RenameReplacesTheTargetAndFailsLikeEveryWrite) {
+  t.write_host_file("NEW.TMP", "new\r\n");
+  ASSERT_TRUE(rename_file(p, "new.tmp", "IN.TXT"));
+  EXPECT_EQ(t.read_host_file("IN.TXT"), "new\r\n");
+  EXPECT_FALSE(t.host_file_exists("NEW.TMP"));
+  EXPECT_FALSE(error_pending(p));
+
+  EXPECT_FALSE(rename_file(p, "D:\\IN.TXT", "D:\\OUT.TXT"));  // write-protected
+  EXPECT_FALSE(rename_file(p, "IN.TXT", "D:\\IN.TXT"));        // into a write-protected drive
+  m.fail(FileOp::rename, "IN.TXT", EIO);
+  EXPECT_FALSE(rename_file(p, "IN.TXT", "OUT.TXT"));
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_EQ(reports[0].code, 0x00);
+  EXPECT_EQ(reports[0].drive, 'D');
+  EXPECT_EQ(reports[1].code, 0x00);
+  EXPECT_EQ(reports[1].drive, 'D');
+  EXPECT_EQ(reports[2].code, 0x0A);  // a write fault
+  EXPECT_EQ(reports[2].drive, 'C');
+  EXPECT_TRUE(t.host_file_exists("ro/IN.TXT"));
+  EXPECT_FALSE(t.host_file_exists("ro/OUT.TXT"));
+  EXPECT_TRUE(t.host_file_exists("IN.TXT"));
+  EXPECT_FALSE(t.host_file_exists("OUT.TXT"));
+
+  clear_error(p);
+  EXPECT_FALSE(rename_file(p, "IN.TXT", "Q:\\IN.TXT"));
+  EXPECT_EQ(pending_error(p), sj("ドライブ指定が誤りです。"));
+}
+
+TEST_F(DiskErrors, AWriteRefusedOnlyAtCloseIsReportedAndTheHandleIsFreed) {
+  const int w = open_file(p, "OUT.TXT", OpenMode::write);
+  ASSERT_GE(w, 0);
+  ASSERT_TRUE(write_line(p, w, "text"));
+  m.fail(FileOp::close, "OUT", ENOSPC);
+  close_file(p, w);
+  EXPECT_EQ(pending_error(p), sj("ディスク容量限界です。"));
+  EXPECT_EQ(p.files.open[w].fd, -1);
+
+  // Nothing written, nothing lost: a read handle closes quietly.
+  clear_error(p);
+  m.fail(FileOp::close, "IN.TXT", EIO);
+  const int r = open_file(p, "IN.TXT", OpenMode::read);
+  ASSERT_GE(r, 0);
+  close_file(p, r);
+  EXPECT_FALSE(error_pending(p));
+  EXPECT_EQ(p.files.open[r].fd, -1);
   EXPECT_TRUE(reports.empty());
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/host_files.h"
 #include "platform/keyboard.h"
 
 namespace chat3 {
@@ -120,13 +121,103 @@ bool FakeMachine::getenv(const char* name, std::string& value) {
   return true;
 }
 
-int FakeMachine::file_fault(FileOp op, const std::string& host_path) {
+int FakeMachine::fault(FileOp op, const std::string& path, const std::string& other_path) {
   for (auto& f : faults) {
-    if (f.op != op || host_path.find(f.path_part) == std::string::npos) continue;
+    if (f.op != op) continue;
+    if (path.find(f.path_part) == std::string::npos &&
+        (other_path.empty() || other_path.find(f.path_part) == std::string::npos))
+      continue;
     if (f.after > 0) { --f.after; continue; }
     return f.error;
   }
   return 0;
+}
+
+int FakeMachine::handle_fault(FileOp op, int handle) {
+  const auto it = open_paths_.find(handle);
+  return it == open_paths_.end() ? 0 : fault(op, it->second);
+}
+
+int FakeMachine::file_open(const std::string& path, unsigned flags) {
+  const FileOp op = (flags & (FILE_TRUNCATE | FILE_EXCLUSIVE)) ? FileOp::create
+                    : (flags & FILE_WRITE)                     ? FileOp::open_write
+                                                               : FileOp::open_read;
+  if (const int e = fault(op, path)) return -e;
+  const int h = host_files::file_open(path, flags);
+  if (h >= 0) open_paths_[h] = path;
+  return h;
+}
+
+int FakeMachine::file_read(int handle, void* buf, int n) {
+  if (const int e = handle_fault(FileOp::read, handle)) return -e;
+  return host_files::file_read(handle, buf, n);
+}
+
+int FakeMachine::file_write(int handle, const void* buf, int n) {
+  if (const int e = handle_fault(FileOp::write, handle)) return -e;
+  return host_files::file_write(handle, buf, n);
+}
+
+int FakeMachine::file_close(int handle) {
+  const int e = handle_fault(FileOp::close, handle);
+  open_paths_.erase(handle);
+  const int rc = host_files::file_close(handle);  // a failed close still lets the handle go
+  return e ? -e : rc;
+}
+
+int64_t FakeMachine::file_seek(int handle, int64_t offset, SeekFrom from) {
+  if (const int e = handle_fault(FileOp::seek, handle)) return -e;
+  return host_files::file_seek(handle, offset, from);
+}
+
+int FakeMachine::file_truncate(int handle, int64_t length) {
+  if (const int e = handle_fault(FileOp::truncate, handle)) return -e;
+  return host_files::file_truncate(handle, length);
+}
+
+int FakeMachine::file_status(int handle, FileInfo& info) {
+  if (const int e = handle_fault(FileOp::status, handle)) return -e;
+  return host_files::file_status(handle, info);
+}
+
+int FakeMachine::path_status(const std::string& path, FileInfo& info) {
+  if (const int e = fault(FileOp::status, path)) return -e;
+  return host_files::path_status(path, info);
+}
+
+int FakeMachine::link_status(const std::string& path, FileInfo& info) {
+  if (const int e = fault(FileOp::status, path)) return -e;
+  return host_files::link_status(path, info);
+}
+
+int FakeMachine::path_access(const std::string& path, unsigned access) {
+  if (const int e = fault(FileOp::access, path)) return -e;
+  return host_files::path_access(path, access);
+}
+
+int FakeMachine::real_path(const std::string& path, std::string& real) {
+  if (const int e = fault(FileOp::real_path, path)) return -e;
+  return host_files::real_path(path, real);
+}
+
+int FakeMachine::remove_file(const std::string& path) {
+  if (const int e = fault(FileOp::remove, path)) return -e;
+  return host_files::remove_file(path);
+}
+
+int FakeMachine::rename_path(const std::string& from, const std::string& to) {
+  if (const int e = fault(FileOp::rename, from, to)) return -e;
+  return host_files::rename_path(from, to);
+}
+
+int FakeMachine::list_directory(const std::string& path, std::vector<std::string>& names) {
+  if (const int e = fault(FileOp::list, path)) return -e;
+  return host_files::list_directory(path, names);
+}
+
+int FakeMachine::make_directory(const std::string& path) {
+  if (const int e = fault(FileOp::make_dir, path)) return -e;
+  return host_files::make_directory(path);
 }
 
 }  // namespace chat3

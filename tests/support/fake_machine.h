@@ -1,5 +1,6 @@
 // The test machine: scripted keys and line bytes, a virtual clock that jumps ahead
-// whenever the program waits, recorded output and injected file faults.
+// whenever the program waits, recorded output, and the host file system (the test's
+// temporary directory) behind injected file faults.
 #pragma once
 #include <cerrno>
 #include <deque>
@@ -17,6 +18,14 @@ struct WaitsForever : std::runtime_error {
   WaitsForever() : std::runtime_error("the program waits with nothing left to happen") {}
 };
 
+// The machine's file operations a fault can strike. An open is `create` when it empties or
+// must make the file, `open_write` when it writes otherwise, else `open_read`; `status` is
+// any of the three status operations.
+enum class FileOp {
+  open_read, open_write, create, read, write, close, seek, truncate, status, access, real_path, remove, rename,
+  list, make_dir,
+};
+
 // The bytes an xterm sends for a special key with modifiers; empty for EXEC, which no
 // terminal key gives.
 std::string xterm_key_bytes(int special_key, uint8_t mods = 0);
@@ -29,7 +38,7 @@ class FakeMachine : public Machine {
   };
   struct Fault {
     FileOp op;
-    std::string path_part;  // the host path contains this
+    std::string path_part;  // the host path contains this (a rename: either path)
     int error;              // errno
     int after = 0;          // operations that still succeed first
   };
@@ -116,10 +125,30 @@ class FakeMachine : public Machine {
   }
   std::string executable_path() override { return exe_path; }
   std::string working_directory() override { return cwd; }
-  int file_fault(FileOp op, const std::string& host_path) override;
   size_t memory_free() override { return free_memory; }
 
+  int file_open(const std::string& path, unsigned flags) override;
+  int file_read(int handle, void* buf, int n) override;
+  int file_write(int handle, const void* buf, int n) override;
+  int file_close(int handle) override;
+  int64_t file_seek(int handle, int64_t offset, SeekFrom from) override;
+  int file_truncate(int handle, int64_t length) override;
+  int file_status(int handle, FileInfo& info) override;
+  int path_status(const std::string& path, FileInfo& info) override;
+  int link_status(const std::string& path, FileInfo& info) override;
+  int path_access(const std::string& path, unsigned access) override;
+  int real_path(const std::string& path, std::string& real) override;
+  int remove_file(const std::string& path) override;
+  int rename_path(const std::string& from, const std::string& to) override;
+  int list_directory(const std::string& path, std::vector<std::string>& names) override;
+  int make_directory(const std::string& path) override;
+
  private:
+  std::map<int, std::string> open_paths_;  // handle -> the host path it was opened with
+  // The errno of the first fault that strikes op on one of the paths, or 0.
+  int fault(FileOp op, const std::string& path, const std::string& other_path = {});
+  int handle_fault(FileOp op, int handle);
+
   int64_t idle_since = -1;
   bool key_ready() const { return !keys.empty() && keys.front().at_ms <= now; }
   bool line_ready() const { return !line_input.empty() && line_input.front().at_ms <= now; }
