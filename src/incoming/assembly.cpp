@@ -19,6 +19,55 @@ KeyCode take_first(std::string_view& p) {
   return c;
 }
 
+constexpr KeyCode REPLACEMENT = 0x81AC;  // 〓, as the screen draws a pair it cannot show
+constexpr uint8_t LINE_FEED = 10;
+constexpr uint8_t ESCAPE = 27;
+constexpr int ESCAPE_LIMIT = 64;  // bytes after the ESC: no sequence may hold the line longer
+
+bool is_ascii_letter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+
+void append_to_line(IncomingState& in, KeyCode c) {
+  if (!in.incoming_line.append_char(c)) in.assembly = LineAssembly::line_cut;
+}
+
+// One received byte. A sequence is looked at byte by byte, as it always was: a letter ends
+// it even where it could be the trail of a lead byte before it, which was dropped too.
+void take_byte(RunState& rs, uint8_t b) {
+  IncomingState& in = rs.incoming;
+  switch (in.assembly) {
+    case LineAssembly::in_escape:
+      if (b == LINE_FEED) break;  // ends the sequence and the line
+      if (is_ascii_letter(b) || ++in.escape_bytes >= ESCAPE_LIMIT) in.assembly = LineAssembly::collecting;
+      return;
+    case LineAssembly::after_lead:
+      in.assembly = LineAssembly::collecting;
+      if (is_trail_byte(b)) {
+        append_to_line(in, static_cast<KeyCode>(in.lead_byte << 8 | b));
+        return;
+      }
+      append_to_line(in, REPLACEMENT);  // and the byte stands on its own
+      break;
+    case LineAssembly::line_cut:
+    case LineAssembly::collecting:
+      break;
+  }
+  if (b == LINE_FEED) {
+    in.assembly = LineAssembly::collecting;
+    handle_received_line(rs);  // empties the line
+    return;
+  }
+  if (in.assembly == LineAssembly::line_cut) return;
+  if (b == ESCAPE) {
+    in.assembly = LineAssembly::in_escape;
+    in.escape_bytes = 0;
+  } else if (is_lead_byte(b)) {
+    in.assembly = LineAssembly::after_lead;
+    in.lead_byte = b;
+  } else if (b >= 32) {
+    append_to_line(in, b);
+  }  // every other control character, CR included, is dropped
+}
+
 // Byte position of the last character of s.
 size_t last_char_pos(std::string_view s) {
   size_t last = 0;
@@ -30,30 +79,18 @@ size_t last_char_pos(std::string_view s) {
 
 void poll_line(RunState& rs) {
   Platform& p = rs.platform;
-  if (char_ready(p)) receive_char(rs, recv_char(p));
+  if (rs.incoming.assembly != LineAssembly::in_escape) {
+    if (!char_ready(p)) return;
+    receive_char(rs, recv_char(p));
+  }
+  // What of a sequence is already here goes in this pass, as it did when the skip read on
+  // by itself; the limit bounds it.
+  while (rs.incoming.assembly == LineAssembly::in_escape && byte_ready(p)) take_byte(rs, recv_byte(p));
 }
 
 void receive_char(RunState& rs, KeyCode code) {
-  if (code < 32) {
-    if (code == 10) {
-      handle_received_line(rs);  // empties the line
-    } else if (code == 27) {
-      skip_escape_sequence(rs);
-    }
-    return;  // every other control character, CR included, is dropped
-  }
-  rs.incoming.incoming_line.append_char(code);  // a character that does not fit is lost
-}
-
-void skip_escape_sequence(RunState& rs) {
-  Platform& p = rs.platform;
-  for (;;) {
-    // A line that is gone can never deliver the letter: waiting on would hang the program.
-    if (p.line.rx_count == 0 && (!p.line.open || line_dead(p))) return;
-    uint8_t b = recv_byte(p);
-    if (b >= 'a' && b <= 'z') b = static_cast<uint8_t>(b - 'a' + 'A');
-    if (b >= 'A' && b <= 'Z') return;
-  }
+  if (code > 0xFF) take_byte(rs, static_cast<uint8_t>(code >> 8));
+  take_byte(rs, static_cast<uint8_t>(code & 0xFF));
 }
 
 SpeakerSplit split_speaker(std::string_view pattern, std::string_view line) {

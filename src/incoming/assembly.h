@@ -12,12 +12,13 @@ struct SpeakerSplit {
   LineBuffer text;       // the text after the speaker, or the whole line
 };
 
-// One received character into the line being assembled, when the line has one ready.
+// One received character into the line being assembled, when the line has one ready;
+// with it, whatever of an escape sequence has already arrived.
 void poll_line(RunState& rs);
-// Adds one received character (lead byte high) or ends the line on a line feed.
+// Adds one received character (lead byte high) or ends the line on a line feed. Its bytes
+// are taken one at a time: a lead byte pairs only with a byte that can follow it, and an
+// escape sequence is dropped byte by byte however the reads split it.
 void receive_char(RunState& rs, KeyCode code);
-// Discards received bytes up to and including the first letter.
-void skip_escape_sequence(RunState& rs);
 
 // Splits by the given pattern; the RunState form uses current_pattern.
 SpeakerSplit split_speaker(std::string_view pattern, std::string_view line);

@@ -53,8 +53,19 @@ struct LineAnalysis {
   int window_slot = 0;
 };
 
+// Where line assembly stands between two received bytes.
+enum class LineAssembly : uint8_t {
+  collecting,  // the next byte starts a character
+  after_lead,  // a lead byte waits for its trail byte
+  in_escape,   // the bytes of an escape sequence are being dropped
+  line_cut,    // a character did not fit: the rest of the line is dropped
+};
+
 struct IncomingState {
   LineBuffer incoming_line;
+  LineAssembly assembly = LineAssembly::collecting;
+  uint8_t lead_byte = 0;  // while after_lead
+  int escape_bytes = 0;   // dropped so far while in_escape
   std::array<DelimiterPattern, PATTERN_SLOTS> pattern_table{};
   int pattern_count = 0;
 

@@ -186,6 +186,11 @@ bool char_ready(Platform& p) {
   return !is_lead_byte(l.rx[l.rx_head]) || l.rx_count >= 2;
 }
 
+bool byte_ready(Platform& p) {
+  pump_line(p);
+  return p.line.rx_count > 0;
+}
+
 uint8_t recv_byte(Platform& p) {
   SerialLine& l = p.line;
   if (l.rx_count > 0) return take_byte(l);

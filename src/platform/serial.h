@@ -46,6 +46,7 @@ void restore_uart(Platform& p);
 void send_line(Platform& p, std::string_view text);   // text + terminator
 bool send_bytes(Platform& p, std::string_view bytes); // raw; false when the ring is full
 bool char_ready(Platform& p);
+bool byte_ready(Platform& p);  // any byte, a lone lead byte too
 uint8_t recv_byte(Platform& p);  // waits up to the receive time-out; 0 and the flag on expiry
 KeyCode recv_char(Platform& p);
 bool timed_out(Platform& p);

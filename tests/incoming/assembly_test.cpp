@@ -1,7 +1,10 @@
 // Received bytes taken from the line one character at a time: controls dropped, escape
-// sequences skipped, the line feed ending a line, the 256-byte limit.
+// sequences skipped, lead bytes paired, the line feed ending a line, the 256-byte limit.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "input/editor.h"
 #include "line/takeover.h"
 #include "receiving_fixture.h"
 
@@ -56,12 +59,17 @@ TEST_F(Assembly, LineIsCutAt256Bytes) {
   serve();
   EXPECT_EQ(row_text(18), std::string(79, 'y'));
   EXPECT_EQ(row_text(21), std::string(256 - 3 * 79, 'y'));
-  // A double-byte character that does not fit in the last byte is dropped whole.
+  // A double-byte character that does not fit in the last byte is dropped whole, and with
+  // it the rest of the line: no later character may end the cut line.
   feed(std::string(255, 'z'));
   feed(sj("あ"));
   EXPECT_EQ(rs.incoming.incoming_line.size(), 255u);
-  feed("!");
-  EXPECT_EQ(rs.incoming.incoming_line.size(), 256u);
+  feed(sj("ﾊ!"));
+  EXPECT_EQ(rs.incoming.incoming_line.str(), std::string(255, 'z'));
+  feed("\x1b[1m\x81");
+  EXPECT_EQ(rs.incoming.incoming_line.str(), std::string(255, 'z'));
+  feed("\n[::Bob]next\n");
+  EXPECT_EQ(newest_stored(), "[::Bob]next") << "the line feed ends the cut line, the next is whole";
 }
 
 TEST_F(Assembly, EscapeOnADeadLineDoesNotHang) {
@@ -70,6 +78,117 @@ TEST_F(Assembly, EscapeOnADeadLineDoesNotHang) {
   t.machine.line_is_dead = true;
   serve();  // the escape sequence would wait for ever for its letter
   EXPECT_EQ(rs.incoming.incoming_line.str(), "abc");
+}
+
+// A run whose received bytes arrive in reads 100 ms apart, on a line of its own or on the
+// parent's, with the log open so that every byte that reaches it can be seen.
+struct LineRun : ReceivingFixture {
+  explicit LineRun(bool handed_over) {
+    rs.env.line_speed = 9600;
+    t.machine.inherited = handed_over;
+    rs.owns_line = runtime_user_count(t.p) == 1;
+    start_line(rs);
+    open_log(rs, false);
+  }
+  // After each read the line is served as the editor's wait loop serves it.
+  std::string logged_after(const std::vector<std::string>& reads) {
+    const int64_t start = t.machine.now;
+    for (size_t i = 0; i < reads.size(); ++i) t.machine.receive(reads[i], 100 * static_cast<int64_t>(i + 1));
+    for (size_t i = 0; i < reads.size(); ++i) {
+      t.machine.now = std::max<int64_t>(t.machine.now, start + 100 * static_cast<int64_t>(i + 1));
+      for (int pass = 0; pass < 10000 && char_ready(t.p); ++pass) poll_line(rs);
+    }
+    flush_log_if_idle(rs);
+    return today_log();
+  }
+};
+
+std::vector<std::string> bytewise(std::string_view s) {
+  std::vector<std::string> reads;
+  for (char c : s) reads.emplace_back(1, c);
+  return reads;
+}
+
+std::string digits(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += static_cast<char>('0' + i % 10);
+  return s;
+}
+
+const std::string GETA = "\x81\xac";  // 〓
+
+struct ReadsCase {
+  const char* name;
+  std::vector<std::string> reads;
+  std::string logged;
+};
+
+TEST(ReceivedReads, SequencesAndLeadBytesHoweverTheReadsSplitThem) {
+  const ReadsCase cases[] = {
+      {"sequence split across reads", {"[::Ann]ab\x1b[3", "3;44mcd\n"}, "[::Ann]abcd\r\n"},
+      {"ESC at the end of a read", {"[::Ann]ab\x1b", "[0mcd\n"}, "[::Ann]abcd\r\n"},
+      {"every byte a read of its own", bytewise("x\x1b[1;32my\x1b[0m!\n"), "xy!\r\n"},
+      {"a line feed ends the sequence and the line", {"[::Ann]a\x1b[1\n[::Bob]b\n"}, "[::Ann]a\r\n[::Bob]b\r\n"},
+      {"64 bytes after ESC at most", {"\x1b" + digits(70) + "text\n"}, "456789text\r\n"},
+      {"a letter as the 64th byte still ends it", {"\x1b" + digits(63) + "m" + "ok\n"}, "ok\r\n"},
+      // Bytes, not characters: the letter after a lead-range byte ends the sequence.
+      {"a letter after a lead byte inside a sequence", {"\x1b[\x83" "Aok\n"}, "ok\r\n"},
+      {"lead bytes before ESC", {"[U:01:M]hi \x81\x1b[2J\x81\x1b[31mRED\n"}, "[U:01:M]hi " + GETA + GETA + "RED\r\n"},
+      {"a lead byte before the line feed", {"[::Ann]a\x81\n[::Bob]b\n"}, "[::Ann]a" + GETA + "\r\n[::Bob]b\r\n"},
+      {"a lead byte before a byte that cannot follow it", {"\x81" "1\xe0\xfd\x9f\x7f\n"}, GETA + "1" + GETA + "\xfd" + GETA + "\x7f\r\n"},
+      {"lead byte and trail byte in two reads", {"[::Ann]\x82", "\xa0!\n"}, "[::Ann]" + sj("あ") + "!\r\n"},
+      {"a trail byte that is a letter", {"[::Ann]\x83", "A\x1b[m\n"}, "[::Ann]" + sj("ア") + "\r\n"},
+  };
+  for (bool handed_over : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (handed_over ? ", handed-over line" : ", own line"));
+      LineRun run(handed_over);
+      EXPECT_EQ(run.logged_after(c.reads), c.logged);
+      EXPECT_TRUE(run.rs.incoming.incoming_line.empty());
+    }
+  }
+}
+
+TEST(ReceivedReads, NoByteBelowBlankReachesTheLogButItsLineEnds) {
+  std::string bytes;
+  int leads = 0;
+  for (int b = 0; b <= 0xFF; ++b) {
+    if (is_trail_byte(static_cast<uint8_t>(b))) continue;
+    bytes += "[::Ann]x\x81";
+    bytes += static_cast<char>(b);
+    bytes += "y\n";
+    ++leads;
+  }
+  LineRun run(false);
+  const std::string log = run.logged_after({bytes});
+  for (size_t i = 0; i < log.size(); ++i) {
+    const auto b = static_cast<uint8_t>(log[i]);
+    if (b == '\r' && i + 1 < log.size() && log[i + 1] == '\n') ++i;
+    else EXPECT_GE(b, 0x20) << "byte " << i << " of the log";
+  }
+  size_t geta = 0;
+  for (size_t at = log.find(GETA); at != std::string::npos; at = log.find(GETA, at + 2)) ++geta;
+  EXPECT_EQ(geta, static_cast<size_t>(leads)) << "each lone lead byte is one replacement character";
+}
+
+// A lone ESC and then silence: the edit goes on, keys are taken and the clock ticks.
+TEST(ReceivedReads, ALoneEscapeHoldsNothingUp) {
+  for (bool handed_over : {false, true}) {
+    SCOPED_TRACE(handed_over ? "handed-over line" : "own line");
+    LineRun run(handed_over);
+    RunState& rs = run.rs;
+    rs.env.time_mode = 2;
+    init_line_editor(rs);
+    show_input_prompt(rs);
+    run.t.machine.receive("[::Ann]hi\x1b", 100);
+    run.t.machine.type("x", 1000);
+    run.t.machine.type("\r", 5500);
+    EXPECT_EQ(edit_input_line(rs).str(), "x");
+    EXPECT_EQ(run.t.row(1).substr(66, 8), "00:00:05") << "the elapsed time went on being drawn";
+    EXPECT_EQ(rs.incoming.incoming_line.str(), "[::Ann]hi");
+    // The next line feed still ends the line, whatever came between.
+    EXPECT_EQ(run.logged_after({"[2\n[::Bob]b\n"}), "[::Ann]hi\r\n[::Bob]b\r\n");
+  }
 }
 
 }  // namespace
