@@ -7,7 +7,7 @@
 #include "app/run_state.h"
 #include "disk/paths.h"
 #include "incoming/assembly.h"
-#include "incoming/text_scan.h"
+#include "base/text_scan.h"
 #include "screen/popups.h"
 
 namespace chat3 {
@@ -72,7 +72,7 @@ size_t prefix_bytes(std::string_view s, int n) {
 }
 
 [[noreturn]] void bad_parameter(RunState& rs, std::string_view shown) {
-  fatal_error(rs, std::string(shown) + std::string(TEXT_BAD_PARAMETER));
+  fatal_error(std::string(shown) + std::string(TEXT_BAD_PARAMETER));
 }
 
 // A decimal number in [low, high], or -1. Leading zeros are allowed; the value stops growing
@@ -176,7 +176,7 @@ void parse_command_line(RunState& rs) {
     }
   }
 
-  if (!path_writable(rs, rs.environment_dir.view())) fatal_error(rs, TEXT_ENV_PATH_READ_ONLY);
+  if (!path_writable(rs, rs.environment_dir.view())) fatal_error(TEXT_ENV_PATH_READ_ONLY);
   clear_error(rs.platform);
 }
 

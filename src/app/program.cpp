@@ -156,8 +156,6 @@ void run_main_loop(RunState& rs) {
 
 }  // namespace
 
-void fatal_error(RunState&, std::string_view text) { throw FatalError{std::string(text)}; }
-
 void main_loop(RunState& rs) {
   Platform& p = rs.platform;
   rs.reset_environment = false;

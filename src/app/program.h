@@ -19,9 +19,6 @@ void main_loop(RunState& rs);
 void dispatch_step(RunState& rs);
 // The exit sequence without the process exit. hangup: the terminal may be gone.
 void finish_run(RunState& rs, bool hangup = false);
-// Never returns: throws FatalError, caught by run_program (terminal restored, text written,
-// exit code 1, nothing saved).
-[[noreturn]] void fatal_error(RunState& rs, std::string_view text);
 // What the restart after a disk error does before the main loop starts afresh: the pointer
 // hidden, saved rows and the status box put back, the pending error shown. run_program calls it
 // when DiskErrorRestart reaches the main loop.

@@ -3,7 +3,7 @@
 
 #include "app/run_state.h"
 #include "disk/disk_errors.h"
-#include "incoming/text_scan.h"
+#include "base/text_scan.h"
 #include "screen/popups.h"
 
 namespace chat3 {

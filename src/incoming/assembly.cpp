@@ -2,7 +2,7 @@
 
 #include "files/chooser.h"
 #include "incoming/received.h"
-#include "incoming/text_scan.h"
+#include "base/text_scan.h"
 
 namespace chat3 {
 namespace {

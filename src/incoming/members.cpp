@@ -2,7 +2,7 @@
 
 #include "files/chooser.h"
 #include "files/pointer.h"
-#include "incoming/text_scan.h"
+#include "base/text_scan.h"
 #include "screen/popups.h"
 
 namespace chat3 {

@@ -4,7 +4,7 @@
 #include "files/pointer.h"
 #include "incoming/assembly.h"
 #include "incoming/members.h"
-#include "incoming/text_scan.h"
+#include "base/text_scan.h"
 #include "members/user_list.h"
 #include "screen/backscroll.h"
 #include "screen/popups.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "keys/dispatch.h"
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "screen/labels.h"
 
 namespace chat3 {

@@ -3,13 +3,13 @@
 #include "platform/charset.h"
 #include "platform/console.h"
 #include "platform/display.h"
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/serial.h"
 #include "platform/system.h"
-#include "platform/text.h"
+#include "base/text.h"
 
 namespace chat3 {
 

@@ -5,7 +5,7 @@
 #include "files/pointer.h"
 #include "incoming/assembly.h"
 #include "incoming/received.h"
-#include "incoming/text_scan.h"
+#include "base/text_scan.h"
 #include "input/editor.h"
 #include "screen/popups.h"
 

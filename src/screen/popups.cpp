@@ -1,10 +1,10 @@
 // Pop-up boxes and the small screen, key and clock helpers.
 #include "screen/popups.h"
 
-#include "app/program.h"
+#include "base/errors.h"
 #include "app/run_state.h"
 #include "files/pointer.h"
-#include "incoming/text_scan.h"
+#include "base/text_scan.h"
 
 namespace chat3 {
 namespace {
@@ -129,7 +129,7 @@ void reserve_screen_save(RunState& rs) {
   if (s.save_reserved) return;
   if (!allocate_block(rs.platform, SCREEN_SAVE_BYTES, s.screen_save)) {
     clear_screen(rs.platform);
-    fatal_error(rs, TEXT_NO_MEMORY);
+    fatal_error(TEXT_NO_MEMORY);
   }
   s.save_reserved = true;
 }
@@ -145,7 +145,7 @@ void release_screen_save(RunState& rs) {
 void save_rows(RunState& rs, int first, int count) {
   auto& s = rs.screen.popups;
   if (s.rows_saved || count > SCREEN_ROWS || count < 0 || first < 1 || first + count - 1 > SCREEN_ROWS)
-    fatal_error(rs, TEXT_VRAM_ERROR);
+    fatal_error(TEXT_VRAM_ERROR);
   // A pop-up used without the start-up (a tool, a test) gets the area on first use.
   reserve_screen_save(rs);
   for (int i = 0; i < count; ++i) {

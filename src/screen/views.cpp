@@ -2,7 +2,7 @@
 
 #include "app/run_state.h"
 #include "files/pointer.h"
-#include "incoming/text_scan.h"
+#include "base/text_scan.h"
 #include "input/editor.h"
 #include "screen/backscroll.h"
 #include "screen/popups.h"

@@ -6,7 +6,7 @@
 
 #include "app/run_state.h"
 #include "disk/disk_errors.h"
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "support/test_system.h"
 
 namespace chat3 {

@@ -1,6 +1,7 @@
 // The never-returning paths, caught at one place in the program.
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace chat3 {
 
@@ -16,5 +17,9 @@ struct TerminateRequest {
 
 // A disk error struck an ordinary operation: unwind to the main loop.
 struct DiskErrorRestart {};
+
+// A fault of the program itself: the text on standard output, a beep, exit code 1, nothing
+// saved. Caught where the run is started.
+[[noreturn]] inline void fatal_error(std::string_view text) { throw FatalError{std::string(text)}; }
 
 }  // namespace chat3
