@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "app/program.h"
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "disk/paths.h"
 #include "incoming/assembly.h"
 #include "base/text_scan.h"

@@ -18,6 +18,7 @@
 #include "screen/labels.h"
 #include "screen/popups.h"
 #include "settings/environment.h"
+#include "state/run_state.h"
 #include "windows/windows.h"
 
 namespace chat3 {

@@ -2,9 +2,11 @@
 #pragma once
 #include <string_view>
 
-#include "app/run_state.h"
+#include "platform/machine.h"
 
 namespace chat3 {
+
+struct RunState;
 
 // The whole run on machine m: start-up, main loop, exit sequence; returns the exit code.
 // Starts the platform itself when rs.platform has no machine yet (the usage text is written

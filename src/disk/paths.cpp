@@ -1,7 +1,7 @@
 // Quiet drive and directory checks and the "\..\" resolution.
 #include "disk/paths.h"
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "disk/disk_errors.h"
 #include "base/text_scan.h"
 #include "screen/popups.h"

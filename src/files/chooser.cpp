@@ -9,6 +9,7 @@
 #include "keys/dispatch.h"
 #include "screen/labels.h"
 #include "screen/popups.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -33,8 +34,8 @@ std::string_view leading_characters(std::string_view text, size_t n) {
   return text.substr(0, end);
 }
 
-ChooserState& chooser(RunState& rs) { return rs.files.chooser; }
-const ChooserState& chooser(const RunState& rs) { return rs.files.chooser; }
+ChooserState& chooser(RunState& rs) { return rs.screen.chooser; }
+const ChooserState& chooser(const RunState& rs) { return rs.screen.chooser; }
 
 int page_count(const ChooserState& c) { return (c.item_count - 1) / PAGE_ROWS + 1; }
 bool paged(const ChooserState& c) { return c.item_count > PAGE_ROWS; }
@@ -87,7 +88,7 @@ void draw_chooser(RunState& rs) {
 
 void point_pointer_at_cursor(RunState& rs) {
   const ChooserState& c = chooser(rs);
-  if (!rs.files.pointer.mouse_in_use || c.page_cursor == 0) return;
+  if (!rs.screen.pointer.mouse_in_use || c.page_cursor == 0) return;
   mouse_move_to(rs.platform, c.left_col * 8 + 4, (c.top_row + c.page_cursor - 1) * 8 + 4);
 }
 

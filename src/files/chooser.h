@@ -3,9 +3,9 @@
 #include <string_view>
 #include <utility>
 
-#include "app/run_state.h"
-
 namespace chat3 {
+
+struct RunState;
 
 constexpr uint8_t CHOOSER_CURSOR_ATTR = 0x6F;
 constexpr int CHOOSER_IDLE_SECONDS = 20;

@@ -5,6 +5,7 @@
 #include "disk/paths.h"
 #include "screen/backscroll.h"
 #include "screen/popups.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

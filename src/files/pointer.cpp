@@ -5,6 +5,7 @@
 #include "input/editor.h"
 #include "screen/labels.h"
 #include "screen/popups.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -14,7 +15,7 @@ constexpr std::string_view NO_MOUSE =
     "\x83\x7d\x83\x45\x83\x58\x82\xcd\x8e\x67\x82\xa6\x82\xdc\x82\xb9\x82\xf1";
 constexpr int CELL_PIXELS = 8;
 
-PointerState& pointer(RunState& rs) { return rs.files.pointer; }
+PointerState& pointer(RunState& rs) { return rs.screen.pointer; }
 
 MouseCell pointer_cell(Platform& p) {
   const auto [x, y] = mouse_position(p);

@@ -1,8 +1,9 @@
 // The mouse: the pointer over the label row, the choosers and the input line.
 #pragma once
-#include "app/run_state.h"
 
 namespace chat3 {
+
+struct RunState;
 
 void mouse_start(RunState& rs);
 void mouse_end(RunState& rs);

@@ -1,8 +1,9 @@
 #include "incoming/assembly.h"
 
+#include "base/text_scan.h"
 #include "files/chooser.h"
 #include "incoming/received.h"
-#include "base/text_scan.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

@@ -1,9 +1,10 @@
 #include "incoming/members.h"
 
+#include "base/text_scan.h"
 #include "files/chooser.h"
 #include "files/pointer.h"
-#include "base/text_scan.h"
 #include "screen/popups.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -64,7 +65,7 @@ void set_id(MemberEntry& e, std::string_view id) {
 }  // namespace
 
 void reset_member_list(RunState& rs) {
-  MemberList& list = rs.incoming.members;
+  MemberList& list = rs.members.list;
   for (auto& e : list.entries) e.id.fill(0);
   list.member_count = 0;
   list.last_member_choice = 1;
@@ -80,7 +81,7 @@ void reset_member_list(RunState& rs) {
 }
 
 void add_member(RunState& rs, std::string_view handle) {
-  MemberList& list = rs.incoming.members;
+  MemberList& list = rs.members.list;
   if (list.member_count >= MEMBER_SLOTS) return;
   for (int i = 0; i < list.member_count; ++i)
     if (list.entries[i].handle.view() == handle) return;
@@ -90,12 +91,12 @@ void add_member(RunState& rs, std::string_view handle) {
 }
 
 int real_member_count(const RunState& rs) {
-  const int n = rs.incoming.members.member_count - 2;
+  const int n = rs.members.list.member_count - 2;
   return n > 0 ? n : 0;
 }
 
 SpeakerField choose_member(RunState& rs, int row, int col) {
-  MemberList& list = rs.incoming.members;
+  MemberList& list = rs.members.list;
   if (list.member_count == 0) return {};
   begin_chooser(rs, CHOOSER_TITLE, row, col);
   for (int i = 0; i < list.member_count; ++i) add_item(rs, list.entries[i].handle.view());
@@ -109,7 +110,7 @@ SpeakerField choose_member(RunState& rs, int row, int col) {
 }
 
 SpeakerField choose_real_member(RunState& rs, std::string_view title, int row, int col) {
-  MemberList& list = rs.incoming.members;
+  MemberList& list = rs.members.list;
   if (real_member_count(rs) == 0) return {};
   begin_chooser(rs, title, row, col);
   for (int i = 2; i < list.member_count; ++i) add_item(rs, list.entries[i].handle.view());
@@ -165,9 +166,9 @@ void member_menu_function(RunState& rs) {
   flush_input(rs);
   const auto [row, col] = popup_position(rs, MEMBER_MENU_FUNCTION);
   for (;;) {
-    const int k = choose_option(rs, MENU_OPTIONS, MENU_TITLE, row, col, rs.incoming.member_menu_choice);
+    const int k = choose_option(rs, MENU_OPTIONS, MENU_TITLE, row, col, rs.members.member_menu_choice);
     if (k == 0) return;
-    rs.incoming.member_menu_choice = k;
+    rs.members.member_menu_choice = k;
     if (k == 1) {
       short_notice(rs, CLEAR);
       reset_member_list(rs);

@@ -2,9 +2,12 @@
 #pragma once
 #include <string_view>
 
-#include "app/run_state.h"
+#include "base/text.h"
+#include "state/incoming.h"
 
 namespace chat3 {
+
+struct RunState;
 
 using AddressText = Text<40>;
 

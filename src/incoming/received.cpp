@@ -1,13 +1,14 @@
 #include "incoming/received.h"
 
+#include "base/text_scan.h"
 #include "files/log.h"
 #include "files/pointer.h"
 #include "incoming/assembly.h"
 #include "incoming/members.h"
-#include "base/text_scan.h"
 #include "members/user_list.h"
 #include "screen/backscroll.h"
 #include "screen/popups.h"
+#include "state/run_state.h"
 #include "windows/windows.h"
 
 namespace chat3 {

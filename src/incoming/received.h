@@ -7,10 +7,11 @@
 #include <span>
 #include <string_view>
 
-#include "app/run_state.h"
-#include "incoming/state.h"
+#include "state/incoming.h"
 
 namespace chat3 {
+
+struct RunState;
 
 constexpr uint8_t HIGHLIGHT_ATTR = 0x2F;  // bright white on green: a highlighted speaker
 constexpr uint8_t MENTION_ATTR = 0x6F;    // bright white on yellow: the line mentions the user

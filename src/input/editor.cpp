@@ -6,6 +6,7 @@
 #include "files/pointer.h"
 #include "screen/popups.h"
 #include "screen/views.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

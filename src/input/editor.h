@@ -1,8 +1,11 @@
 // The two-row input line and the dialog-field editor.
 #pragma once
-#include "app/run_state.h"
+#include "base/text.h"
+#include "state/input.h"
 
 namespace chat3 {
+
+struct RunState;
 
 void init_line_editor(RunState& rs);
 // "入力＞" at row 22; "入力" reversed while input line 2 is live.

@@ -3,6 +3,7 @@
 #include "incoming/assembly.h"
 #include "incoming/received.h"
 #include "screen/popups.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <utility>
 
-#include "input/editor.h"
 #include "files/log.h"
 #include "files/pointer.h"
 #include "incoming/assembly.h"
+#include "input/editor.h"
 #include "keys/dispatch.h"
 #include "screen/labels.h"
 #include "screen/popups.h"
 #include "screen/views.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

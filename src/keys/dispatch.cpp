@@ -11,6 +11,7 @@
 #include "screen/popups.h"
 #include "screen/views.h"
 #include "settings/quit.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

@@ -1,8 +1,10 @@
 // Turning keys into functions: the key table and the three function tables.
 #pragma once
-#include "app/run_state.h"
+#include "base/text.h"
 
 namespace chat3 {
+
+struct RunState;
 
 using Operation = void (*)(RunState&);
 

@@ -4,9 +4,10 @@
 #include <array>
 #include <string>
 
-#include "keys/dispatch.h"
 #include "base/errors.h"
+#include "keys/dispatch.h"
 #include "screen/labels.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

@@ -4,6 +4,7 @@
 #include "files/pointer.h"
 #include "incoming/members.h"
 #include "screen/popups.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "base/text_scan.h"
 #include "files/pointer.h"
 #include "incoming/assembly.h"
 #include "incoming/received.h"
-#include "base/text_scan.h"
 #include "input/editor.h"
 #include "screen/popups.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

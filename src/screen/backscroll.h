@@ -3,9 +3,11 @@
 #pragma once
 #include <string_view>
 
-#include "app/run_state.h"
+#include "base/text.h"
 
 namespace chat3 {
+
+struct RunState;
 
 constexpr int LINE_TEXT = 80;
 constexpr int SLOT_BYTES = 82;

@@ -2,7 +2,7 @@
 #include "screen/popups.h"
 
 #include "base/errors.h"
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "files/pointer.h"
 #include "base/text_scan.h"
 

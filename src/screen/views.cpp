@@ -1,6 +1,6 @@
 #include "screen/views.h"
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "files/pointer.h"
 #include "base/text_scan.h"
 #include "input/editor.h"

@@ -1,5 +1,5 @@
 // Loading and saving CHAT.ENV, and the defaults of a reset block.
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "screen/popups.h"
 #include "settings/environment.h"
 

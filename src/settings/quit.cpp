@@ -3,6 +3,7 @@
 
 #include "files/chooser.h"
 #include "files/pointer.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "settings/environment.h"
 #include "disk/disk_errors.h"
 #include "screen/popups.h"
 #include "support/test_system.h"

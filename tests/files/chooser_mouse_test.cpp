@@ -47,7 +47,7 @@ struct MouseFixture : ::testing::Test {
 };
 
 TEST_F(MouseFixture, StartsOnlyWhenAskedFor) {
-  EXPECT_TRUE(t.rs.files.pointer.mouse_in_use);
+  EXPECT_TRUE(t.rs.screen.pointer.mouse_in_use);
   // The pointer starts on row 21, column 76 and stays within rows 1 to 24.
   const auto [x, y] = mouse_position(t.p);
   EXPECT_EQ(std::make_pair(y / 8 + 1, x / 8 + 1), std::make_pair(21, 76));
@@ -55,34 +55,34 @@ TEST_F(MouseFixture, StartsOnlyWhenAskedFor) {
   EXPECT_EQ(t.p.mouse.max_y, 191);
   EXPECT_EQ(t.p.mouse.ratio, 4);
   mouse_end(t.rs);
-  EXPECT_FALSE(t.rs.files.pointer.mouse_in_use);
+  EXPECT_FALSE(t.rs.screen.pointer.mouse_in_use);
   t.rs.env.use_mouse = 0;
   mouse_start(t.rs);
-  EXPECT_FALSE(t.rs.files.pointer.mouse_in_use);
+  EXPECT_FALSE(t.rs.screen.pointer.mouse_in_use);
 }
 
 TEST(MouseStart, MissingMouseIsReportedAndTheProgramGoesOn) {
   TestSystem t;  // a terminal without mouse reports
   t.rs.env.use_mouse = 1;
   mouse_start(t.rs);
-  EXPECT_FALSE(t.rs.files.pointer.mouse_in_use);
+  EXPECT_FALSE(t.rs.screen.pointer.mouse_in_use);
   EXPECT_NE(t.machine.terminal_output.find("マウスは使えません"), std::string::npos);
   mouse_poll(t.rs);  // does nothing without the mouse
 }
 
 TEST_F(MouseFixture, PointingAtALabelLightsIt) {
   send(motion(24, 10));
-  EXPECT_EQ(t.rs.files.pointer.hot_label, 1);
+  EXPECT_EQ(t.rs.screen.pointer.hot_label, 1);
   EXPECT_EQ(t.attr(24, 9), HOT_LABEL_ATTR);
   send(motion(24, 17));
-  EXPECT_EQ(t.rs.files.pointer.hot_label, 2);
+  EXPECT_EQ(t.rs.screen.pointer.hot_label, 2);
   EXPECT_EQ(t.attr(24, 9), 0x70);
   EXPECT_EQ(t.attr(24, 16), HOT_LABEL_ATTR);
   send(motion(24, 15));  // between two labels
-  EXPECT_EQ(t.rs.files.pointer.hot_label, 0);
+  EXPECT_EQ(t.rs.screen.pointer.hot_label, 0);
   EXPECT_EQ(t.attr(24, 16), 0x70);
   send(motion(10, 17));
-  EXPECT_EQ(t.rs.files.pointer.hot_label, 0);
+  EXPECT_EQ(t.rs.screen.pointer.hot_label, 0);
 }
 
 TEST_F(MouseFixture, LabelColumns) {
@@ -110,7 +110,7 @@ TEST_F(MouseFixture, ClickOnShiftTogglesTheLock) {
 }
 
 struct MouseChooserFixture : MouseFixture {
-  ChooserState& c = t.rs.files.chooser;
+  ChooserState& c = t.rs.screen.chooser;
   void SetUp() override {
     MouseFixture::SetUp();
     begin_chooser(t.rs, "T", 24, 30);

@@ -21,7 +21,7 @@ const char* SHIFT_LEFT = "\x1b[1;2D";
 
 struct ChooserFixture : ::testing::Test {
   TestSystem t;
-  ChooserState& c = t.rs.files.chooser;
+  ChooserState& c = t.rs.screen.chooser;
 
   void build(int n, std::string_view title = "LIST", int row = 24, int col = 70) {
     begin_chooser(t.rs, title, row, col);

@@ -61,7 +61,7 @@ TEST_F(Members, ResetHoldsTheTwoAddressingWordsWithoutABell) {
   const int before = bells();
   reset_member_list(rs);
   EXPECT_EQ(bells(), before);
-  const MemberList& list = rs.incoming.members;
+  const MemberList& list = rs.members.list;
   ASSERT_EQ(list.member_count, 2);
   EXPECT_EQ(list.entries[0].handle.str(), field(sj("皆さん")));
   EXPECT_EQ(list.entries[1].handle.str(), field(sj("ＡＬＬ")));
@@ -79,10 +79,10 @@ TEST_F(Members, SameHandleOnceAndTheBellOnlyTheFirstTime) {
   const int before = bells();
   add_member(rs, field("Taro"));
   add_member(rs, field("Taro"));
-  EXPECT_EQ(rs.incoming.members.member_count, 3);
+  EXPECT_EQ(rs.members.list.member_count, 3);
   EXPECT_EQ(bells() - before, 1);
   add_member(rs, field("Taro "));  // the same after padding: the fields compare equal
-  EXPECT_EQ(rs.incoming.members.member_count, 3);
+  EXPECT_EQ(rs.members.list.member_count, 3);
   reset_member_list(rs);
   add_member(rs, field("Taro"));
   EXPECT_EQ(bells() - before, 2) << "after a reset the speaker is new again";
@@ -90,13 +90,13 @@ TEST_F(Members, SameHandleOnceAndTheBellOnlyTheFirstTime) {
 
 TEST_F(Members, ListStopsAtSixtyWithoutABell) {
   for (int i = 0; i < 70; ++i) add_member(rs, field("m" + std::to_string(i)));
-  EXPECT_EQ(rs.incoming.members.member_count, 60);
+  EXPECT_EQ(rs.members.list.member_count, 60);
   EXPECT_EQ(real_member_count(rs), 58);
-  EXPECT_EQ(rs.incoming.members.entries[59].handle.str(), field("m57"));
+  EXPECT_EQ(rs.members.list.entries[59].handle.str(), field("m57"));
   const int before = bells();
   line("[::Newcomer]hello");
   EXPECT_EQ(bells(), before);
-  EXPECT_EQ(rs.incoming.members.member_count, 60);
+  EXPECT_EQ(rs.members.list.member_count, 60);
 }
 
 TEST_F(Members, SelectingAMemberTypesTheAddressAndSends) {
@@ -104,7 +104,7 @@ TEST_F(Members, SelectingAMemberTypesTheAddressAndSends) {
   keys({"\x1f", "\x1f", "\r"});  // down twice: Taro
   select_member_function(rs);
   EXPECT_EQ(t.p.keyboard.typeahead, sj("＞Taroさん") + "\r");
-  EXPECT_EQ(rs.incoming.members.last_member_choice, 3);
+  EXPECT_EQ(rs.members.list.last_member_choice, 3);
 
   // send_on_select 1: only typed.
   t.p.keyboard.typeahead.clear();
@@ -148,7 +148,7 @@ TEST_F(Members, RealMemberChooserIsEmptyWithOnlyTheAddressingWords) {
   add_member(rs, field("Hana"));
   keys({"\x1f", "\r"});
   EXPECT_EQ(choose_real_member(rs, "x", 24, 70).str(), field("Hana"));
-  EXPECT_EQ(rs.incoming.members.last_member_choice, 1) << "not changed by the real-member chooser";
+  EXPECT_EQ(rs.members.list.last_member_choice, 1) << "not changed by the real-member chooser";
 }
 
 TEST_F(Members, MemberMenuClearsAndSetsTheTwoSettings) {
@@ -158,7 +158,7 @@ TEST_F(Members, MemberMenuClearsAndSetsTheTwoSettings) {
         "\x1f", "\r", "\x1f", "\r",  // 送信: from する down to しない
         "\x1b"});
   member_menu_function(rs);
-  EXPECT_EQ(rs.incoming.members.member_count, 2);
+  EXPECT_EQ(rs.members.list.member_count, 2);
   EXPECT_EQ(rs.env.add_honorific, 0);
   EXPECT_EQ(rs.env.send_on_select, 1);
 }

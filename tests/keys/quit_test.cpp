@@ -31,7 +31,7 @@ TEST_F(QuitFixture, ChooserAboveTheQuitLabel) {
   t.machine.type("\x1b", 50);
   const Grid before = t.p.console.grid;
   quit_function(t.rs);
-  const ChooserState& c = t.rs.files.chooser;
+  const ChooserState& c = t.rs.screen.chooser;
   EXPECT_EQ(c.title.view(), sj("確　認"));
   EXPECT_EQ(c.item_count, 2);
   EXPECT_EQ(c.items[0].view(), sj("終了しない"));

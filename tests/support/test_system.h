@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "support/fake_machine.h"
 
 namespace chat3 {

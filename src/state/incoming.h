@@ -1,5 +1,4 @@
-// The received line being assembled, the speaker split, the per-line analysis and the
-// member list used for addressing.
+// The received line being assembled, the speaker split and the per-line analysis.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -13,23 +12,10 @@ constexpr int PATTERN_SLOTS = 10;
 constexpr int PATTERN_BYTES = 10;
 constexpr int SPEAKER_BYTES = 20;
 constexpr int ALIAS_SLOTS = 10;
-constexpr int MEMBER_SLOTS = 60;
-constexpr int MEMBER_ID_BYTES = 8;
 
 using LineBuffer = Text<LINE_BYTES>;
 using SpeakerField = Text<SPEAKER_BYTES>;  // exactly 20 bytes, blank-padded; empty: no speaker
 using DelimiterPattern = Text<PATTERN_BYTES>;
-
-struct MemberEntry {
-  std::array<char, MEMBER_ID_BYTES> id{};  // blank-padded ID, or 8 zero bytes when unknown
-  SpeakerField handle;                     // blank-padded to 20 bytes
-};
-
-struct MemberList {
-  std::array<MemberEntry, MEMBER_SLOTS> entries{};
-  int member_count = 0;  // entries 1 and 2 are the two addressing words
-  int last_member_choice = 1;
-};
 
 enum class ColourClass { normal, highlighted_speaker, mentions_user };
 
@@ -74,9 +60,6 @@ struct IncomingState {
 
   std::array<SpeakerField, ALIAS_SLOTS> alias_list{};
   int alias_count = 0;
-
-  MemberList members;
-  int member_menu_choice = 1;  // the member menu's cursor, the item used last
 };
 
 }  // namespace chat3

@@ -1,18 +1,18 @@
 // Everything the program holds for the whole run, in one place, handed to every operation.
 #pragma once
-#include "commands/state.h"
-#include "disk/state.h"
-#include "files/state.h"
-#include "incoming/state.h"
-#include "input/state.h"
-#include "keys/state.h"
-#include "line/state.h"
-#include "members/state.h"
+#include "state/commands.h"
+#include "state/disk.h"
+#include "state/files.h"
+#include "state/incoming.h"
+#include "state/input.h"
+#include "state/keys.h"
+#include "state/line.h"
+#include "state/members.h"
 #include "platform/platform.h"
-#include "screen/modes.h"
-#include "screen/state.h"
-#include "settings/environment.h"
-#include "windows/state.h"
+#include "state/modes.h"
+#include "state/screen.h"
+#include "state/environment.h"
+#include "state/windows.h"
 
 namespace chat3 {
 
