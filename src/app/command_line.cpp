@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "app/program.h"
-#include "state/run_state.h"
+#include "base/text_scan.h"
 #include "disk/paths.h"
 #include "incoming/assembly.h"
-#include "base/text_scan.h"
 #include "screen/popups.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

@@ -1,8 +1,8 @@
 #include "incoming/assembly.h"
 
 #include "base/text_scan.h"
-#include "files/chooser.h"
 #include "incoming/received.h"
+#include "screen/chooser.h"
 #include "state/run_state.h"
 
 namespace chat3 {

@@ -3,11 +3,12 @@
 
 #include <array>
 
-#include "files/chooser.h"
 #include "incoming/members.h"
-#include "input/editor.h"
+#include "input/input_line.h"
 #include "members/highlight.h"
+#include "screen/chooser.h"
 #include "screen/labels.h"
+#include "screen/line_editor.h"
 #include "screen/popups.h"
 #include "screen/views.h"
 #include "settings/quit.h"

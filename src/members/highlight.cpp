@@ -1,8 +1,8 @@
 #include "members/highlight.h"
 
-#include "files/chooser.h"
-#include "files/pointer.h"
 #include "incoming/members.h"
+#include "screen/chooser.h"
+#include "screen/pointer.h"
 #include "screen/popups.h"
 #include "state/run_state.h"
 

@@ -3,10 +3,8 @@
 #include <algorithm>
 
 #include "base/text_scan.h"
-#include "files/pointer.h"
 #include "incoming/assembly.h"
-#include "incoming/received.h"
-#include "input/editor.h"
+#include "screen/pointer.h"
 #include "screen/popups.h"
 #include "state/run_state.h"
 
@@ -290,6 +288,13 @@ bool next_stored_line(RunState& rs, BackscrollText& line) {
   line.assign(without_padding(slot_text(rs, b.read_pos)));
   b.read_pos = next_slot(rs, b.read_pos);
   return true;
+}
+
+bool is_command_text(std::string_view text) {
+  const size_t bar = find_char(text, '|');
+  if (bar == std::string_view::npos) return false;
+  const size_t open = find_char(text, '[', bar + 1);
+  return open != std::string_view::npos && find_char(text, ']', open + 1) != std::string_view::npos;
 }
 
 bool is_command_response(std::string_view text) {

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "files/pointer.h"
+#include "screen/pointer.h"
 #include "screen/popups.h"
 #include "state/run_state.h"
 

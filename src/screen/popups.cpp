@@ -2,9 +2,9 @@
 #include "screen/popups.h"
 
 #include "base/errors.h"
-#include "state/run_state.h"
-#include "files/pointer.h"
 #include "base/text_scan.h"
+#include "screen/pointer.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

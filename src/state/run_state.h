@@ -1,17 +1,17 @@
 // Everything the program holds for the whole run, in one place, handed to every operation.
 #pragma once
+#include "platform/platform.h"
 #include "state/commands.h"
 #include "state/disk.h"
+#include "state/environment.h"
 #include "state/files.h"
 #include "state/incoming.h"
 #include "state/input.h"
 #include "state/keys.h"
 #include "state/line.h"
 #include "state/members.h"
-#include "platform/platform.h"
 #include "state/modes.h"
 #include "state/screen.h"
-#include "state/environment.h"
 #include "state/windows.h"
 
 namespace chat3 {

@@ -8,7 +8,8 @@
 using namespace std::string_literals;
 
 #include "../incoming/receiving_fixture.h"
-#include "input/editor.h"
+#include "input/input_line.h"
+#include "screen/line_editor.h"
 #include "line/takeover.h"
 
 namespace chat3 {

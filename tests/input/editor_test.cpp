@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "input/editor.h"
+#include "input/input_line.h"
+#include "screen/line_editor.h"
 #include "line/takeover.h"
 #include "screen/backscroll.h"
 #include "support/test_system.h"

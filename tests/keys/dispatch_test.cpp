@@ -5,12 +5,13 @@
 #include <algorithm>
 
 #include "incoming/members.h"
-#include "input/editor.h"
+#include "input/input_line.h"
+#include "screen/line_editor.h"
 #include "keys/dispatch.h"
 #include "members/highlight.h"
 #include "screen/labels.h"
 #include "screen/views.h"
-#include "files/chooser.h"
+#include "screen/chooser.h"
 #include "settings/quit.h"
 #include "support/test_system.h"
 

@@ -1,7 +1,7 @@
 // The quit confirmation, reached through the key table like any function.
 #include <gtest/gtest.h>
 
-#include "files/chooser.h"
+#include "screen/chooser.h"
 #include "keys/dispatch.h"
 #include "keys/key_file.h"
 #include "screen/labels.h"

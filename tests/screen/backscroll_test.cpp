@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "../incoming/receiving_fixture.h"
-#include "input/editor.h"
+#include "input/input_line.h"
+#include "screen/line_editor.h"
 #include "line/takeover.h"
 #include "screen/popups.h"
 #include "screen/views.h"

@@ -1,9 +1,9 @@
 // The mouse: hovering and clicking the label row, pointing in choosers, the editor's buttons.
-#include "files/pointer.h"
+#include "screen/pointer.h"
 
-#include "files/chooser.h"
-#include "input/editor.h"
+#include "screen/chooser.h"
 #include "screen/labels.h"
+#include "screen/line_editor.h"
 #include "screen/popups.h"
 #include "state/run_state.h"
 

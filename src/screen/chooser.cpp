@@ -1,13 +1,13 @@
 // The pop-up list chooser: building, drawing, paging, keys, the idle limit, option strings.
-#include "files/chooser.h"
+#include "screen/chooser.h"
 
 #include <algorithm>
 #include <string>
 
 #include "files/log.h"
-#include "files/pointer.h"
 #include "keys/dispatch.h"
 #include "screen/labels.h"
+#include "screen/pointer.h"
 #include "screen/popups.h"
 #include "state/run_state.h"
 

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "files/log.h"
-#include "files/pointer.h"
 #include "incoming/assembly.h"
-#include "input/editor.h"
 #include "keys/dispatch.h"
 #include "screen/labels.h"
+#include "screen/line_editor.h"
+#include "screen/pointer.h"
 #include "screen/popups.h"
 #include "screen/views.h"
 #include "state/run_state.h"
@@ -119,7 +119,7 @@ struct FieldScope {
 
 }  // namespace
 
-InputText edit_input_line(RunState& rs) { return run_editor(rs, INPUT_ROW, INPUT_COL); }
+InputText edit_line_at(RunState& rs, int row, int col) { return run_editor(rs, row, col); }
 
 bool edit_field(RunState& rs, int max_len) {
   FieldScope scope(rs);

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "files/chooser.h"
+#include "screen/chooser.h"
 #include "keys/dispatch.h"
 #include "screen/labels.h"
 #include "support/test_system.h"

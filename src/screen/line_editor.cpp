@@ -1,9 +1,9 @@
 // The editing operations of the input line and of dialog fields, and their display.
-#include "input/editor.h"
+#include "screen/line_editor.h"
 
 #include <string>
 
-#include "files/pointer.h"
+#include "screen/pointer.h"
 #include "screen/popups.h"
 #include "screen/views.h"
 #include "state/run_state.h"
@@ -152,10 +152,6 @@ void show_inserted(RunState& rs, KeyCode c) {
   if (!ed(rs).after_cursor.empty()) redraw_after_cursor(rs);
 }
 
-constexpr char PROMPT_WORD[] = "\x93\xfc\x97\xcd";  // 入力
-constexpr char PROMPT_SIGN[] = "\x81\x84";          // ＞
-constexpr uint8_t REVERSE_WHITE = 0x70;
-
 }  // namespace
 
 void redraw_line(RunState& rs) {
@@ -167,20 +163,6 @@ void redraw_line(RunState& rs) {
   take_text_cursor(rs);
   sync_hardware_cursor(p);
   redraw_after_cursor(rs);
-}
-
-void init_line_editor(RunState& rs) {
-  auto& e = ed(rs);
-  e = LineEditor{};
-  rs.input.line_slot_2 = e;
-  rs.input.active_line = 0;
-}
-
-void show_input_prompt(RunState& rs) {
-  auto& p = plat(rs);
-  at(p, INPUT_ROW, 1);
-  put_text_in(p, rs.input.active_line == 0 ? NORMAL_ATTR : REVERSE_WHITE, PROMPT_WORD);
-  put_text_in(p, NORMAL_ATTR, PROMPT_SIGN);
 }
 
 InputText input_line_text(RunState& rs) {
@@ -345,23 +327,6 @@ void cancel_edit(RunState& rs) {
     rs.current_key = 0;
   }
   flush_typeahead(rs);
-}
-
-// Inside a dialog field the switch would put a whole input line in the field's place.
-void switch_line(RunState& rs) {
-  if (rs.keyboard_mode != KeyboardMode::input_line) return;
-  auto& in = rs.input;
-  if (in.active_line == 0) {
-    in.line_slot_1 = in.live_editor;
-    in.live_editor = in.line_slot_2;
-    in.active_line = 1;
-  } else {
-    in.line_slot_2 = in.live_editor;
-    in.live_editor = in.line_slot_1;
-    in.active_line = 0;
-  }
-  show_input_prompt(rs);
-  redraw_line(rs);
 }
 
 }  // namespace chat3

@@ -2,8 +2,8 @@
 // pointing, choosing and cancelling in a chooser.
 #include <gtest/gtest.h>
 
-#include "files/chooser.h"
-#include "files/pointer.h"
+#include "screen/chooser.h"
+#include "screen/pointer.h"
 #include "keys/key_file.h"
 #include "screen/labels.h"
 #include "support/test_system.h"

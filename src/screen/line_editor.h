@@ -1,4 +1,5 @@
-// The two-row input line and the dialog-field editor.
+// The line editor shared by the input line and dialog fields: the edit loop with its key
+// wait, and the editing operations on the live editor.
 #pragma once
 #include "base/text.h"
 #include "state/input.h"
@@ -7,18 +8,16 @@ namespace chat3 {
 
 struct RunState;
 
-void init_line_editor(RunState& rs);
-// "入力＞" at row 22; "入力" reversed while input line 2 is live.
-void show_input_prompt(RunState& rs);
-// Edits the live input line at rows 22/23 until Enter (or quit); the line, possibly empty.
-InputText edit_input_line(RunState& rs);
+// Edits the live editor from (row, col) until Enter, a cancelled field or quit; the text,
+// possibly empty. Each key is offered to the key dispatch first.
+InputText edit_line_at(RunState& rs, int row, int col);
 // Edits field_text in a field of at most max_len bytes at the text cursor.
 // True when ended with Enter, false when cancelled; field_text holds the result either way.
 bool edit_field(RunState& rs, int max_len);
 // The whole live line without ending the edit.
 InputText input_line_text(RunState& rs);
 
-// The editing functions 1-13 and 46.
+// The editing functions 1-13.
 void move_right(RunState& rs);
 void move_left(RunState& rs);
 void move_other_row(RunState& rs);
@@ -31,7 +30,6 @@ void delete_to_start(RunState& rs);
 void clear_line(RunState& rs);
 void undo_edit(RunState& rs);
 void cancel_edit(RunState& rs);
-void switch_line(RunState& rs);
 
 // Keys the editor handles itself when no function took them.
 void insert_char(RunState& rs, KeyCode code);
