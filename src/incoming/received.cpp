@@ -3,7 +3,7 @@
 #include "base/text_scan.h"
 #include "files/log.h"
 #include "incoming/assembly.h"
-#include "incoming/members.h"
+#include "members/member_list.h"
 #include "members/user_list.h"
 #include "screen/backscroll.h"
 #include "screen/pointer.h"

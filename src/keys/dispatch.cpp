@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "incoming/members.h"
 #include "input/input_line.h"
 #include "members/highlight.h"
+#include "members/member_list.h"
 #include "screen/chooser.h"
 #include "screen/labels.h"
 #include "screen/line_editor.h"

@@ -1,6 +1,6 @@
 #include "members/highlight.h"
 
-#include "incoming/members.h"
+#include "members/member_list.h"
 #include "screen/chooser.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"

@@ -7,8 +7,8 @@
 
 #include "files/log.h"
 #include "incoming/assembly.h"
-#include "incoming/members.h"
 #include "incoming/received.h"
+#include "members/member_list.h"
 #include "screen/backscroll.h"
 #include "support/test_system.h"
 #include "windows/windows.h"

@@ -4,14 +4,14 @@
 
 #include <algorithm>
 
-#include "incoming/members.h"
 #include "input/input_line.h"
-#include "screen/line_editor.h"
 #include "keys/dispatch.h"
 #include "members/highlight.h"
-#include "screen/labels.h"
-#include "screen/views.h"
+#include "members/member_list.h"
 #include "screen/chooser.h"
+#include "screen/labels.h"
+#include "screen/line_editor.h"
+#include "screen/views.h"
 #include "settings/quit.h"
 #include "support/test_system.h"
 

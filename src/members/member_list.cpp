@@ -1,4 +1,4 @@
-#include "incoming/members.h"
+#include "members/member_list.h"
 
 #include "base/text_scan.h"
 #include "screen/chooser.h"

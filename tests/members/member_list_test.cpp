@@ -1,7 +1,7 @@
 // The member list and the addressing text built from a chosen member.
 #include <gtest/gtest.h>
 
-#include "receiving_fixture.h"
+#include "../incoming/receiving_fixture.h"
 
 namespace chat3 {
 namespace {
