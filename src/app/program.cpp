@@ -2,6 +2,7 @@
 #include "app/program.h"
 
 #include "app/command_line.h"
+#include "app/serving_hooks.h"
 #include "disk/disk_errors.h"
 #include "disk/paths.h"
 #include "files/log.h"
@@ -238,6 +239,7 @@ int run_program(RunState& rs, Machine& m) {
   Platform& p = rs.platform;
   const bool start_platform = p.machine == nullptr;
   if (start_platform) p.machine = &m;
+  install_serving_hooks(rs);
   try {
     // Nothing is started or read before the usage question is answered.
     if (show_usage_if_asked(rs)) return rs.exit_code = 0;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/errors.h"
-#include "keys/dispatch.h"
+#include "keys/key_table.h"
 #include "screen/labels.h"
 #include "state/run_state.h"
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/text_scan.h"
-#include "incoming/assembly.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
 #include "state/run_state.h"
@@ -122,7 +121,7 @@ void scroll(RunState& rs, int n, void (*step)(RunState&)) {
   Platform& p = rs.platform;
   while (shift_key_held(p)) {
     step(rs);
-    poll_line(rs);
+    if (rs.hooks.poll_line) rs.hooks.poll_line(rs);
     idle(p, now_ms(p) + SHIFT_SCROLL_MS);  // shows the step and lets the Shift state change
   }
 }

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <string>
 
-#include "files/log.h"
-#include "keys/dispatch.h"
 #include "screen/labels.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
@@ -179,7 +177,7 @@ void handle_key(RunState& rs, KeyCode k) {
       break;
   }
   rs.current_key = k;
-  dispatch_key(rs);
+  if (rs.hooks.dispatch_key) rs.hooks.dispatch_key(rs);
   if (rs.current_key != 0) unbound_key(rs, rs.current_key);
 }
 
@@ -268,7 +266,7 @@ void chooser_pass(RunState& rs) {
   }
   if (acted) return;
   track_shift(rs);  // a Shift-modified key is announced before it arrives
-  time_tick(rs);
+  if (rs.hooks.time_tick) rs.hooks.time_tick(rs);
   if (take_break(p)) {
     bell(p);
     pause_ms(rs, BREAK_PAUSE_MS);

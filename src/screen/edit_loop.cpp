@@ -1,11 +1,7 @@
-// The edit loop, the key wait that keeps the rest of the system running, dialog fields and
-// the mouse buttons over the input line.
+// The edit loop, the key wait that keeps the rest of the system running, and dialog fields.
 #include <algorithm>
 #include <utility>
 
-#include "files/log.h"
-#include "incoming/assembly.h"
-#include "keys/dispatch.h"
 #include "screen/labels.h"
 #include "screen/line_editor.h"
 #include "screen/pointer.h"
@@ -26,11 +22,6 @@ void break_beeps(RunState& rs) {
   bell(rs.platform);
 }
 
-// TEMPORARY stand-in for the member-window functions, which are not in the program yet: the
-// two-button switch between the single display area and the member windows is refused with
-// the bell, as the window functions are. Replace by the switch when the windows land.
-void toggle_single_area_standin(RunState& rs) { bell(rs.platform); }
-
 // One key into current_key, offered to the key dispatch first. Returns without a key when a
 // mouse action ended the edit.
 void wait_key_serving(RunState& rs) {
@@ -50,13 +41,13 @@ void wait_key_serving(RunState& rs) {
     if (e.end_key != 0) return;
     bool busy = false;
     if (input_line && char_ready(p)) {
-      poll_line(rs);
+      if (rs.hooks.poll_line) rs.hooks.poll_line(rs);
       busy = true;
     }
-    time_tick(rs);
+    if (rs.hooks.time_tick) rs.hooks.time_tick(rs);
     if (take_break(p)) break_beeps(rs);
     if (!busy) {
-      flush_log_if_idle(rs);
+      if (rs.hooks.flush_log) rs.hooks.flush_log(rs);
       idle(p);  // the platform wakes each second for the clock
     }
     // A received line may have moved the text cursor; the key wait keeps the blinking one.
@@ -64,7 +55,7 @@ void wait_key_serving(RunState& rs) {
     sync_hardware_cursor(p);
   }
   rs.current_key = key;
-  dispatch_key(rs);
+  if (rs.hooks.dispatch_key) rs.hooks.dispatch_key(rs);
 }
 
 InputText run_editor(RunState& rs, int row, int col) {
@@ -134,48 +125,6 @@ bool edit_field(RunState& rs, int max_len) {
   const InputText text = run_editor(rs, row, col);
   rs.input.field_text.assign(text.view());
   return ed(rs).end_key != 27;
-}
-
-void left_button_action(RunState& rs, int row) {
-  if (rs.keyboard_mode == KeyboardMode::dialog_field) {
-    enter_line(rs);
-    return;
-  }
-  if (rs.keyboard_mode != KeyboardMode::input_line) return;
-  hide_pointer(rs);
-  if (row <= 7)
-    view_page_back(rs);
-  else if (row <= 15)
-    view_page_forward(rs);
-}
-
-void right_button_action(RunState& rs, int row) {
-  auto& e = ed(rs);
-  if (rs.keyboard_mode == KeyboardMode::dialog_field) {
-    if (!e.before_cursor.empty() || !e.after_cursor.empty()) {
-      clear_line(rs);
-    } else {
-      e.deleting = false;
-      e.moving = false;
-      e.end_key = 27;
-    }
-    return;
-  }
-  if (rs.keyboard_mode != KeyboardMode::input_line) return;
-  if (row <= 15)
-    view_close_function(rs);
-  else
-    clear_line(rs);
-}
-
-void both_buttons_action(RunState& rs, int row) {
-  if (rs.keyboard_mode != KeyboardMode::input_line) return;
-  if (row <= 7)
-    view_start_function(rs);
-  else if (row <= 15)
-    view_end_function(rs);
-  else if (rs.view_mode == ViewMode::none)
-    toggle_single_area_standin(rs);
 }
 
 }  // namespace chat3

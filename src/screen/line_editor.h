@@ -36,11 +36,6 @@ void insert_char(RunState& rs, KeyCode code);
 void backspace(RunState& rs);
 void insert_tab(RunState& rs);
 
-// What the mouse buttons do outside choosers; row is the screen row under the pointer.
-void left_button_action(RunState& rs, int row);
-void right_button_action(RunState& rs, int row);
-void both_buttons_action(RunState& rs, int row);
-
 // Redraws the whole live line (after its text was changed from outside, e.g. a copy into it).
 void redraw_line(RunState& rs);
 

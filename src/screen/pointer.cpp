@@ -1,9 +1,7 @@
-// The mouse: hovering and clicking the label row, pointing in choosers, the editor's buttons.
+// The mouse: the pointer, its movement and buttons, hovering and clicking the label row.
 #include "screen/pointer.h"
 
-#include "screen/chooser.h"
 #include "screen/labels.h"
-#include "screen/line_editor.h"
 #include "screen/popups.h"
 #include "state/run_state.h"
 
@@ -27,32 +25,15 @@ void move_pointer_to(RunState& rs, MouseCell cell) {
                 (cell.row - 1) * CELL_PIXELS + CELL_PIXELS / 2);
 }
 
-void hover_labels(RunState& rs, MouseCell cell) {
-  PointerState& m = pointer(rs);
-  hide_pointer(rs);
-  const int label = cell.row >= 23 ? label_at_column(cell.col) : 0;
-  if (label == m.hot_label) return;
-  if (m.hot_label != 0) clear_hot(rs, m.hot_label);
-  m.hot_label = label;
-  if (label != 0) set_hot(rs, label);
-}
-
-void press_label(RunState& rs, int label) {
-  if (label == SHIFT_LABEL) toggle_shift_lock(rs);
-  else push_key(rs.platform, static_cast<KeyCode>(0x8840 + label));
-}
-
-enum class Click { none, left, right, both };
-
 // The mouse service counts two buttons pressed within its double-press time as a press of
 // both; a press while the other button is still held counts as both as well.
-Click read_click(Platform& p) {
+MouseClick read_click(Platform& p) {
   const bool left_down = left_held(p), right_down = right_held(p);
   const int left = left_presses(p), right = right_presses(p);
-  if (left > 0 && right > 0) return Click::both;
-  if (left > 0) return right_down ? Click::both : Click::left;
-  if (right > 0) return left_down ? Click::both : Click::right;
-  return Click::none;
+  if (left > 0 && right > 0) return MouseClick::both;
+  if (left > 0) return right_down ? MouseClick::both : MouseClick::left;
+  if (right > 0) return left_down ? MouseClick::both : MouseClick::right;
+  return MouseClick::none;
 }
 
 }  // namespace
@@ -146,30 +127,30 @@ void mouse_poll(RunState& rs) {
   PointerState& m = pointer(rs);
   if (!m.mouse_in_use) return;
   Platform& p = rs.platform;
-  const MouseCell cell = pointer_cell(p);
-  if (!(cell == m.previous_mouse_cell)) {
-    m.previous_mouse_cell = cell;
-    m.mouse_cell = cell;
-    if (rs.keyboard_mode == KeyboardMode::chooser) chooser_point_row(rs, cell.row);
-    else if (rs.keyboard_mode == KeyboardMode::input_line) hover_labels(rs, cell);
+  MouseEvent event;
+  event.cell = pointer_cell(p);
+  if (!(event.cell == m.previous_mouse_cell)) {
+    m.previous_mouse_cell = event.cell;
+    m.mouse_cell = event.cell;
+    event.moved = true;
   }
-  switch (read_click(p)) {
-    case Click::none:
-      break;
-    case Click::left:
-      if (rs.keyboard_mode == KeyboardMode::chooser) chooser_choose(rs);
-      else if (rs.keyboard_mode == KeyboardMode::input_line && m.hot_label != 0) press_label(rs, m.hot_label);
-      else left_button_action(rs, cell.row);
-      break;
-    case Click::right:
-      if (rs.keyboard_mode == KeyboardMode::chooser) chooser_cancel(rs);
-      else right_button_action(rs, cell.row);
-      break;
-    case Click::both:
-      if (rs.keyboard_mode == KeyboardMode::chooser) chooser_next_page(rs);
-      else both_buttons_action(rs, cell.row);
-      break;
-  }
+  event.click = read_click(p);
+  if (rs.hooks.route_mouse) rs.hooks.route_mouse(rs, event);
+}
+
+void hover_labels(RunState& rs, MouseCell cell) {
+  PointerState& m = pointer(rs);
+  hide_pointer(rs);
+  const int label = cell.row >= 23 ? label_at_column(cell.col) : 0;
+  if (label == m.hot_label) return;
+  if (m.hot_label != 0) clear_hot(rs, m.hot_label);
+  m.hot_label = label;
+  if (label != 0) set_hot(rs, label);
+}
+
+void press_label(RunState& rs, int label) {
+  if (label == SHIFT_LABEL) toggle_shift_lock(rs);
+  else push_key(rs.platform, static_cast<KeyCode>(0x8840 + label));
 }
 
 }  // namespace chat3

@@ -1,5 +1,6 @@
 // The mouse: the pointer over the label row, the choosers and the input line.
 #pragma once
+#include "state/screen.h"
 
 namespace chat3 {
 
@@ -7,7 +8,8 @@ struct RunState;
 
 void mouse_start(RunState& rs);
 void mouse_end(RunState& rs);
-// Reacts to pointer movement and button presses since the last poll.
+// Pointer movement and button presses since the last poll, handed to the routing of the
+// keyboard mode (hooks.route_mouse).
 void mouse_poll(RunState& rs);
 void hide_pointer(RunState& rs);
 void show_pointer(RunState& rs);
@@ -17,6 +19,10 @@ void reset_mouse_input(RunState& rs);
 void flush_input(RunState& rs);
 void remember_mouse_cell(RunState& rs);
 void restore_mouse_cell(RunState& rs);
+// The label under the pointer becomes the hot one (rows 23 and 24).
+void hover_labels(RunState& rs, MouseCell cell);
+// A click on label 1 to 10 presses its PF key; on "SHIFT" it toggles the shift lock.
+void press_label(RunState& rs, int label);
 // The label under a cell of row 23 or 24: 1 to 10, 21 for "SHIFT", 0 between labels.
 int label_at_column(int col);
 

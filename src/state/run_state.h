@@ -5,6 +5,7 @@
 #include "state/disk.h"
 #include "state/environment.h"
 #include "state/files.h"
+#include "state/hooks.h"
 #include "state/incoming.h"
 #include "state/input.h"
 #include "state/keys.h"
@@ -46,6 +47,7 @@ struct RunState {
   KeyCode current_key = 0;
   ViewMode view_mode = ViewMode::none;
   CommandOptions options;
+  ServingHooks hooks;
 
   // About the settings block (not saved).
   bool reset_environment = false;   // start from the defaults ("/I", or CHAT.ENV unreadable)

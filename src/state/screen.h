@@ -66,6 +66,15 @@ struct MouseCell {
   bool operator==(const MouseCell&) const = default;
 };
 
+enum class MouseClick : uint8_t { none, left, right, both };
+
+// What one poll of the mouse found.
+struct MouseEvent {
+  bool moved = false;  // the pointer is on another cell than at the last poll
+  MouseCell cell;
+  MouseClick click = MouseClick::none;
+};
+
 // The mouse pointer as the program sees it.
 struct PointerState {
   bool mouse_in_use = false;

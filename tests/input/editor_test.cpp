@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "app/mouse_routing.h"
 #include "input/input_line.h"
-#include "screen/line_editor.h"
 #include "line/takeover.h"
 #include "screen/backscroll.h"
+#include "screen/line_editor.h"
 #include "support/test_system.h"
 
 namespace chat3 {

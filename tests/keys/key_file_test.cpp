@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "keys/dispatch.h"
 #include "keys/key_file.h"
+#include "keys/key_table.h"
 #include "screen/labels.h"
 #include "support/test_system.h"
 

@@ -1,9 +1,9 @@
 // The quit confirmation, reached through the key table like any function.
 #include <gtest/gtest.h>
 
-#include "screen/chooser.h"
-#include "keys/dispatch.h"
+#include "app/dispatch.h"
 #include "keys/key_file.h"
+#include "screen/chooser.h"
 #include "screen/labels.h"
 #include "settings/quit.h"
 #include "support/test_system.h"

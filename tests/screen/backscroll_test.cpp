@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "../incoming/receiving_fixture.h"
+#include "app/mouse_routing.h"
 #include "input/input_line.h"
-#include "screen/line_editor.h"
 #include "line/takeover.h"
+#include "screen/line_editor.h"
 #include "screen/popups.h"
 #include "screen/views.h"
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "screen/chooser.h"
-#include "keys/dispatch.h"
 #include "screen/labels.h"
 #include "support/test_system.h"
 

@@ -13,6 +13,7 @@ TestSystem::TestSystem(bool start_now) {
   machine.cwd = root;
   machine.exe_path = root + "/chat3";
   machine.env["CHAT_DRIVES"] = "C=" + root;
+  install_test_hooks(rs);
   if (start_now) start();
 }
 

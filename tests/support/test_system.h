@@ -31,6 +31,10 @@ struct TestSystem {
   bool host_file_exists(const std::string& relative) const;
 };
 
+// The hooks a test system's waits serve through: those the program installs at start-up, or
+// none in the platform's own tests (support/hooks/, one linked into each test binary).
+void install_test_hooks(RunState& rs);
+
 // A data file shipped with the program (data/CHAT3.KEY, ...), as its bytes; empty when missing.
 std::string shipped_data_file(const std::string& name);
 

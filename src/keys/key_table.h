@@ -1,12 +1,10 @@
-// Turning keys into functions: the key table and the three function tables.
+// The key table's slots: which slot a key stands for.
 #pragma once
 #include "base/text.h"
 
 namespace chat3 {
 
 struct RunState;
-
-using Operation = void (*)(RunState&);
 
 // Codes the special keys deliver once install_key_strings has run.
 constexpr KeyCode PF_FIRST = 0x8841;   // PF1; PF10 is 0x884A
@@ -22,14 +20,9 @@ int control_letter(KeyCode x);
 // The base slot of prefix entry 1 to 3 (62, 94, 126).
 constexpr int prefix_base(int entry) { return 62 + 32 * (entry - 1); }
 
-// Runs the function bound to rs.current_key; current_key is 0 afterwards when consumed.
-void dispatch_key(RunState& rs);
-// Runs the function of a slot through the table of rs.keyboard_mode.
-void run_slot(RunState& rs, int slot);
-
-// The operation function f runs in each keyboard context (nullptr: consumes the key only).
-Operation main_function(int f);
-Operation field_function(int f);
-Operation chooser_function(int f);
+// The slot rs.current_key stands for, 0 when none. A prefix key waits for its second key,
+// which takes its place in current_key; a second key that is no control letter (or none in
+// time) gives 0 and stays, to be taken as an ordinary key.
+int key_slot(RunState& rs);
 
 }  // namespace chat3

@@ -1,15 +1,14 @@
-// Key dispatch: key codes to slots, slots to functions, functions to operations.
-#include "keys/dispatch.h"
+// Key dispatch: slots to functions, functions to operations, by keyboard mode.
+#include "app/dispatch.h"
 
 #include <array>
 
 #include "input/input_line.h"
+#include "keys/key_table.h"
 #include "members/highlight.h"
 #include "members/member_list.h"
 #include "screen/chooser.h"
-#include "screen/labels.h"
 #include "screen/line_editor.h"
-#include "screen/popups.h"
 #include "screen/views.h"
 #include "settings/quit.h"
 #include "state/run_state.h"
@@ -62,46 +61,7 @@ constexpr Table CHOOSER_TABLE = [] {
 
 Operation table_entry(const Table& t, int f) { return f >= 1 && f <= FUNCTIONS ? t[f] : nullptr; }
 
-// The second key of a two-stroke sequence, with '^' and the prefix letter on row 23 meanwhile.
-void await_second_key(RunState& rs, KeyCode prefix) {
-  Platform& p = rs.platform;
-  fep_off_if_enabled(rs);
-  const RowCells row23 = save_row(p, 23);
-  at(p, 23, 1);
-  put_char(p, '^');
-  put_char(p, static_cast<KeyCode>(prefix + 64));
-  start_timer(p, PREFIX_WAIT_MS);
-  rs.current_key = 0;
-  KeyCode k = 0;
-  while (!poll_key(p, k)) {
-    if (timer_expired(p)) break;
-    idle(p, p.clock.timer_deadline);
-  }
-  rs.current_key = k;
-  restore_row(p, 23, row23);
-  fep_on_if_enabled(rs);
-}
-
-void control_key(RunState& rs, KeyCode k) {
-  int entry = 0;
-  for (int i = 1; i <= PREFIX_ENTRIES; ++i)
-    if (rs.keys.prefix_keys[i] == k) entry = i;
-  if (entry == 0) {
-    run_slot(rs, k + 30);
-    return;
-  }
-  await_second_key(rs, k);
-  const int c = control_letter(rs.current_key);
-  if (c == 0) return;  // time-out or a non-letter: it passes through
-  run_slot(rs, prefix_base(entry) + c);
-}
-
 }  // namespace
-
-int control_letter(KeyCode x) {
-  if (x >= 128) return 0;
-  return x & 0x1F;
-}
 
 Operation main_function(int f) { return table_entry(MAIN_TABLE, f); }
 Operation field_function(int f) { return table_entry(FIELD_TABLE, f); }
@@ -122,19 +82,8 @@ void run_slot(RunState& rs, int slot) {
 }
 
 void dispatch_key(RunState& rs) {
-  const KeyCode k = rs.current_key;
-  if (k == 0) return;
-  if (k < 32) {
-    control_key(rs, k);
-  } else if (k >= PF_FIRST && k <= PF_LAST) {
-    // The terminal tells Shift with each key: the key in hand decides, not the last pass.
-    track_shift(rs);
-    int n = k - 0x8840;
-    if (rs.screen.labels.shifted) n += 10;
-    if (n <= 20) run_slot(rs, n);
-  } else if (k >= EDIT_KEY_FIRST && k <= EDIT_KEY_LAST) {
-    run_slot(rs, k - 0x8854 + 20);
-  }
+  if (rs.current_key == 0) return;
+  if (const int slot = key_slot(rs)) run_slot(rs, slot);
 }
 
 }  // namespace chat3

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
+#include "app/dispatch.h"
 #include "input/input_line.h"
-#include "keys/dispatch.h"
+#include "keys/key_table.h"
 #include "members/highlight.h"
 #include "members/member_list.h"
 #include "screen/chooser.h"

@@ -1,0 +1,11 @@
+// What the waits of the screen level serve from above it.
+#pragma once
+
+namespace chat3 {
+
+struct RunState;
+
+// The line, the clock, the log, the key dispatch and the mouse routing into rs.hooks.
+void install_serving_hooks(RunState& rs);
+
+}  // namespace chat3
