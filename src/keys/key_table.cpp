@@ -3,6 +3,7 @@
 
 #include "screen/labels.h"
 #include "screen/popups.h"
+#include "screen/serving.h"
 #include "state/run_state.h"
 
 namespace chat3 {
@@ -21,7 +22,7 @@ void await_second_key(RunState& rs, KeyCode prefix) {
   KeyCode k = 0;
   while (!poll_key(p, k)) {
     if (timer_expired(p)) break;
-    idle(p, p.clock.timer_deadline);
+    serve_and_wait(rs, {}, Deadline::at(p.clock.timer_deadline));
   }
   rs.current_key = k;
   restore_row(p, 23, row23);

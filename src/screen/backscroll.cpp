@@ -5,6 +5,7 @@
 #include "base/text_scan.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
+#include "screen/serving.h"
 #include "state/run_state.h"
 
 namespace chat3 {
@@ -121,8 +122,8 @@ void scroll(RunState& rs, int n, void (*step)(RunState&)) {
   Platform& p = rs.platform;
   while (shift_key_held(p)) {
     step(rs);
-    if (rs.hooks.poll_line) rs.hooks.poll_line(rs);
-    idle(p, now_ms(p) + SHIFT_SCROLL_MS);  // shows the step and lets the Shift state change
+    // The wait shows the step and lets the Shift state change.
+    serve_and_wait(rs, {.line = LineService::take_and_wait}, Deadline::after(SHIFT_SCROLL_MS));
   }
 }
 

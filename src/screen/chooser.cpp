@@ -7,6 +7,7 @@
 #include "screen/labels.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
+#include "screen/serving.h"
 #include "state/run_state.h"
 
 namespace chat3 {
@@ -19,7 +20,6 @@ constexpr int MAX_ITEMS = 80;
 constexpr int PAGE_ROWS = 20;
 constexpr int MAX_WIDTH = 78;
 constexpr int AUTO_ASSIGN_FUNCTION = 42;
-constexpr int BREAK_PAUSE_MS = 200;  // between the two beeps of Ctrl-Break
 
 // The characters of text that fit into n bytes; a double-byte character is never split.
 std::string_view leading_characters(std::string_view text, size_t n) {
@@ -265,15 +265,9 @@ void chooser_pass(RunState& rs) {
     return;
   }
   if (acted) return;
-  track_shift(rs);  // a Shift-modified key is announced before it arrives
-  if (rs.hooks.time_tick) rs.hooks.time_tick(rs);
-  if (take_break(p)) {
-    bell(p);
-    pause_ms(rs, BREAK_PAUSE_MS);
-    bell(p);
-  }
-  // Wakes for input, and once a second for the idle limit and the clock.
-  idle(p, now_ms(p) + 1000);
+  // Shift: a Shift-modified key is announced before it arrives. Wakes for input, and once a
+  // second for the idle limit and the clock.
+  serve_and_wait(rs, {.shift = true, .clock = true, .breaks = true}, Deadline::after(1000));
 }
 
 bool close_chooser(RunState& rs) {

@@ -6,6 +6,7 @@
 #include "screen/line_editor.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
+#include "screen/serving.h"
 #include "screen/views.h"
 #include "state/run_state.h"
 
@@ -14,13 +15,7 @@ namespace {
 
 LineEditor& ed(RunState& rs) { return rs.input.live_editor; }
 
-constexpr int BREAK_PAUSE_MS = 200;
-
-void break_beeps(RunState& rs) {
-  bell(rs.platform);
-  pause_ms(rs, BREAK_PAUSE_MS);
-  bell(rs.platform);
-}
+bool edit_ended(const RunState& rs) { return rs.input.live_editor.end_key != 0; }
 
 // One key into current_key, offered to the key dispatch first. Returns without a key when a
 // mouse action ended the edit.
@@ -32,24 +27,23 @@ void wait_key_serving(RunState& rs) {
   at(p, e.cursor_row, e.cursor_col);
   sync_hardware_cursor(p);
   show_cursor(p);
+  // Received text is taken only under the input line: a dialog field or a menu holds the line
+  // back until it ends. A pass that took a character comes back without waiting.
+  const Serving serving = {
+      .pointer = input_line,
+      .shift = true,
+      .mouse = true,
+      .ended = edit_ended,  // a mouse button ended the edit
+      .line = input_line ? LineService::take_or_wait : LineService::none,
+      .clock = true,
+      .breaks = true,
+      .log = true,
+  };
   KeyCode key = 0;
   for (;;) {
     if (poll_key(p, key)) break;
-    if (input_line) show_pointer(rs);
-    track_shift(rs);
-    mouse_poll(rs);
+    serve_and_wait(rs, serving);  // the platform wakes each second for the clock
     if (e.end_key != 0) return;
-    bool busy = false;
-    if (input_line && char_ready(p)) {
-      if (rs.hooks.poll_line) rs.hooks.poll_line(rs);
-      busy = true;
-    }
-    if (rs.hooks.time_tick) rs.hooks.time_tick(rs);
-    if (take_break(p)) break_beeps(rs);
-    if (!busy) {
-      if (rs.hooks.flush_log) rs.hooks.flush_log(rs);
-      idle(p);  // the platform wakes each second for the clock
-    }
     // A received line may have moved the text cursor; the key wait keeps the blinking one.
     at(p, e.cursor_row, e.cursor_col);
     sync_hardware_cursor(p);

@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/text_scan.h"
 #include "screen/pointer.h"
+#include "screen/serving.h"
 #include "state/run_state.h"
 
 namespace chat3 {
@@ -28,7 +29,7 @@ void pause_ms(RunState& rs, int ms) {
   Platform& p = rs.platform;
   // Its own deadline, in whole 55 ms ticks: the platform timer may be someone else's.
   const int64_t deadline = now_ms(p) + static_cast<int64_t>(timer_ticks(ms)) * TICK_MS;
-  while (now_ms(p) < deadline && p.machine != nullptr) idle(p, deadline);
+  while (now_ms(p) < deadline && p.machine != nullptr) serve_and_wait(rs, {}, Deadline::at(deadline));
 }
 
 namespace {
