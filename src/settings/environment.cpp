@@ -2,8 +2,6 @@
 // as length, start and data.
 #include "settings/environment.h"
 
-#include "state/run_state.h"
-
 #include <cstring>
 
 namespace chat3 {
