@@ -8,14 +8,11 @@
 #include "app/program.h"
 #include "disk/disk_errors.h"
 #include "screen/popups.h"
+#include "support/helpers.h"
 #include "support/test_system.h"
 
 namespace chat3 {
 namespace {
-
-uint16_t number_at(const std::string& b, size_t offset) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(b[offset]) | static_cast<uint8_t>(b[offset + 1]) << 8);
-}
 
 // A program directory (the temporary C:\) holding CHAT3.KEY; the platform not started yet.
 struct StartupTest : ::testing::Test {
@@ -267,11 +264,10 @@ TEST_F(StartupTest, CtrlBreakBeepsTwiceAndTheLoopGoesOn) {
   e.delimiter_index = 1;
   const EnvironmentImage image = environment_image(e);
   t.write_host_file("CHAT.ENV", std::string(image.begin(), image.end()));
-  auto bells = [](const FakeMachine& m) { return std::count(m.terminal_output.begin(), m.terminal_output.end(), '\a'); };
   t.machine.signal(SIGNAL_BREAK, 1000);
   t.machine.signal(SIGNAL_TERMINATE, 3000);
   EXPECT_EQ(run("/F"), 0);
-  EXPECT_EQ(bells(t.machine), 2);
+  EXPECT_EQ(bells_rung(t), 2);
   EXPECT_GE(t.machine.now, 3000);
 
   // The same run without the break rings no bell at all.
@@ -281,7 +277,7 @@ TEST_F(StartupTest, CtrlBreakBeepsTwiceAndTheLoopGoesOn) {
   quiet.machine.signal(SIGNAL_TERMINATE, 3000);
   quiet.rs.command_tail.assign("/F");
   EXPECT_EQ(run_program(quiet.rs, quiet.machine), 0);
-  EXPECT_EQ(bells(quiet.machine), 0);
+  EXPECT_EQ(bells_rung(quiet), 0);
 }
 
 TEST_F(StartupTest, TheFrontEndIsSwitchedOffWhenTheRunEndsEitherWay) {

@@ -8,11 +8,6 @@
 namespace chat3 {
 namespace {
 
-std::string padded(std::string s) {
-  s.resize(20, ' ');
-  return s;
-}
-
 struct SplitCase {
   const char* pattern;  // UTF-8
   const char* line;     // UTF-8
@@ -29,7 +24,7 @@ TEST_P(SplitByPattern, GivesSpeakerAndText) {
     EXPECT_TRUE(s.speaker.empty());
     EXPECT_EQ(s.text.str(), sj(c.line)) << "a failed split keeps the whole line";
   } else {
-    EXPECT_EQ(s.speaker.str(), padded(sj(c.speaker)));
+    EXPECT_EQ(s.speaker.str(), handle_field(sj(c.speaker)));
     EXPECT_EQ(s.text.str(), sj(c.text));
   }
 }
@@ -60,7 +55,7 @@ TEST(SplitSpeaker, SearchesNeverMatchInsideADoubleByteCharacter) {
   EXPECT_TRUE(s.speaker.empty());
   // '‐' is 0x81 0x5D: its trail byte is ']', which must not close the handle.
   const SpeakerSplit t = split_speaker("[::]", sj("[::A‐B]x"));
-  EXPECT_EQ(t.speaker.str(), padded(sj("A‐B")));
+  EXPECT_EQ(t.speaker.str(), handle_field(sj("A‐B")));
   EXPECT_EQ(t.text.str(), "x");
 }
 
@@ -72,7 +67,7 @@ TEST(SplitSpeaker, PatternWithoutClosingAndOpeningNeverSplits) {
 TEST(SplitSpeaker, UsesTheCurrentPattern) {
   TestSystem t;
   t.rs.env.current_pattern.assign("(,)");
-  EXPECT_EQ(split_speaker(t.rs, "(x,Ann)hi").speaker.str(), padded("Ann"));
+  EXPECT_EQ(split_speaker(t.rs, "(x,Ann)hi").speaker.str(), handle_field("Ann"));
   t.rs.env.current_pattern.assign("");
   EXPECT_TRUE(split_speaker(t.rs, "(x,Ann)hi").speaker.empty());
 }
@@ -101,7 +96,7 @@ TEST(CleanSpeaker, Table) {
   for (const auto& c : cases) {
     const SpeakerField s = clean_speaker(c.handle);
     EXPECT_EQ(s.size(), 20u);
-    EXPECT_EQ(s.str(), padded(c.speaker)) << "handle " << c.handle;
+    EXPECT_EQ(s.str(), handle_field(c.speaker)) << "handle " << c.handle;
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "support/helpers.h"
 
 namespace chat3 {
 namespace {
@@ -12,11 +13,7 @@ const std::string TITLE_TOO_LONG = "\x83\x5E\x83\x43\x83\x67\x83\x8B\x95\xB6\x8E
 
 struct ConsoleTest : ::testing::Test {
   Platform p;
-  std::string trimmed(int row) const {
-    std::string s = row_utf8(p, row);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-  }
+  std::string trimmed(int row) const { return row_text(p, row); }
 };
 
 TEST_F(ConsoleTest, PutTextOfNothingOrOfMoreThan80BytesShowsNothing) {

@@ -12,16 +12,11 @@ namespace {
 
 const std::string MARKER(80, '\xa5');
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 struct Backscroll : ::testing::Test, ReceivingFixture {
   void store(int first, int last, const std::string& prefix = "line ") {
     for (int i = first; i <= last; ++i) store_line(rs, NORMAL_ATTR, prefix + std::to_string(i));
   }
-  std::string row_bytes_trimmed(int r) const { return trimmed(row_bytes(t.p, r)); }
+  std::string row_bytes_trimmed(int r) const { return without_trailing_blanks(row_bytes(t.p, r)); }
   std::vector<std::string> walk() {
     std::vector<std::string> out;
     if (!has_stored_lines(rs)) return out;
@@ -65,7 +60,7 @@ TEST(BackscrollSize, ShownOnRow21) {
   t.rs.env.backlog_lines = 200;
   reserve_backscroll(t.rs);
   show_backscroll_size(t.rs);
-  EXPECT_EQ(trimmed(t.row(21)), "backscroll = 200");
+  EXPECT_EQ(row_text(t.p, 21), "backscroll = 200");
 }
 
 TEST_F(Backscroll, TwoHundredSlotsKeep199LinesAndTheMarker) {
@@ -246,7 +241,7 @@ TEST_F(Backscroll, SearchGoesToOlderLinesEachTime) {
   EXPECT_EQ(row_bytes_trimmed(1), "  apple one");
   // Past the oldest line the search goes on round the ring to the newest.
   ASSERT_TRUE(search_backscroll(rs, "apple"));
-  EXPECT_EQ(trimmed(std::string(slot_text(rs, rs.screen.backscroll.found_line))), "apple two");
+  EXPECT_EQ(without_trailing_blanks(std::string(slot_text(rs, rs.screen.backscroll.found_line))), "apple two");
   const std::string before = row_bytes(t.p, 1);
   EXPECT_FALSE(search_backscroll(rs, "cherry"));
   EXPECT_EQ(row_bytes(t.p, 1), before);
@@ -257,7 +252,7 @@ TEST_F(Backscroll, SearchChecksTheNewestLineFirstAndNeverInsideACharacter) {
   store_line(rs, NORMAL_ATTR, "plum old");
   store_line(rs, NORMAL_ATTR, "plum new");
   ASSERT_TRUE(search_backscroll(rs, "plum"));
-  EXPECT_EQ(trimmed(std::string(slot_text(rs, rs.screen.backscroll.found_line))), "plum new");
+  EXPECT_EQ(without_trailing_blanks(std::string(slot_text(rs, rs.screen.backscroll.found_line))), "plum new");
   // 'ー' (0x81 0x5B) holds '[' as its trail byte.
   store_line(rs, NORMAL_ATTR, sj("ー"));
   EXPECT_FALSE(search_backscroll(rs, "["));

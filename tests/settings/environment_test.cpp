@@ -3,14 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "app/run_state.h"
+#include "support/helpers.h"
 #include "support/test_system.h"
 
 namespace chat3 {
 namespace {
-
-uint16_t number_at(const std::string& bytes, size_t offset) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[offset]) | static_cast<uint8_t>(bytes[offset + 1]) << 8);
-}
 
 std::string as_string(const EnvironmentImage& image) { return std::string(image.begin(), image.end()); }
 

@@ -1,17 +1,12 @@
 // The window count and the member registrations the received lines are routed by.
 #include <gtest/gtest.h>
 
+#include "support/helpers.h"
 #include "support/test_system.h"
 #include "windows/windows.h"
 
 namespace chat3 {
 namespace {
-
-std::string field(const std::string& s) {
-  std::string f = s;
-  f.resize(20, ' ');
-  return f;
-}
 
 TEST(WindowCount, OnlyTheFiveLayouts) {
   TestSystem t;
@@ -37,15 +32,15 @@ TEST(RouteSpeaker, RegistersNewSpeakersOnlyWhenAllowed) {
   TestSystem t;
   t.rs.env.auto_assign = 0;  // the caller decides; the setting is not read here
   EXPECT_EQ(route_speaker(t.rs, "", true), 0);
-  EXPECT_EQ(route_speaker(t.rs, field("A"), true), 1);
-  EXPECT_EQ(route_speaker(t.rs, field("B"), true), 2);
-  EXPECT_EQ(route_speaker(t.rs, field("A"), true), 1);
-  EXPECT_EQ(route_speaker(t.rs, field("C"), false), 0);
-  EXPECT_EQ(route_speaker(t.rs, field("B"), false), 2) << "registered speakers keep their slot";
-  for (int i = 3; i <= 20; ++i) EXPECT_EQ(route_speaker(t.rs, field("m" + std::to_string(i)), true), i);
-  EXPECT_EQ(route_speaker(t.rs, field("late"), true), 0) << "all 20 taken";
+  EXPECT_EQ(route_speaker(t.rs, handle_field("A"), true), 1);
+  EXPECT_EQ(route_speaker(t.rs, handle_field("B"), true), 2);
+  EXPECT_EQ(route_speaker(t.rs, handle_field("A"), true), 1);
+  EXPECT_EQ(route_speaker(t.rs, handle_field("C"), false), 0);
+  EXPECT_EQ(route_speaker(t.rs, handle_field("B"), false), 2) << "registered speakers keep their slot";
+  for (int i = 3; i <= 20; ++i) EXPECT_EQ(route_speaker(t.rs, handle_field("m" + std::to_string(i)), true), i);
+  EXPECT_EQ(route_speaker(t.rs, handle_field("late"), true), 0) << "all 20 taken";
   clear_member_entries(t.rs);
-  EXPECT_EQ(route_speaker(t.rs, field("late"), true), 1);
+  EXPECT_EQ(route_speaker(t.rs, handle_field("late"), true), 1);
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+#include "support/helpers.h"
+
+#include <algorithm>
+
+namespace chat3 {
+
+std::string without_trailing_blanks(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string row_text(const Platform& p, int r) { return without_trailing_blanks(row_utf8(p, r)); }
+
+std::string handle_field(std::string_view handle) {
+  std::string f(handle);
+  f.resize(20, ' ');
+  return f;
+}
+
+uint16_t number_at(std::string_view bytes, size_t offset) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(offset)) | static_cast<uint8_t>(bytes.at(offset + 1)) << 8);
+}
+
+int bells_rung(const TestSystem& t) {
+  const auto count = [](const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\a')); };
+  return count(t.machine.terminal_output) + count(t.machine.stdout_output) + count(t.p.display.unsent);
+}
+
+void bind_control_key(RunState& rs, char letter, int f) {
+  rs.keys.key_table[(letter & 0x1F) + 30] = static_cast<uint8_t>(f);
+}
+
+}  // namespace chat3

@@ -1,0 +1,26 @@
+// Small readers and setters the tests share: text without its trailing blanks, a screen row
+// as text, a 20-byte handle field, a number of the settings file, the bells rung, a key bound
+// in the key table.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "support/test_system.h"
+
+namespace chat3 {
+
+std::string without_trailing_blanks(std::string s);
+// Row r (1 to 25) as UTF-8, trailing blanks cut.
+std::string row_text(const Platform& p, int r);
+// A handle as the member list, the windows and the speaker split hold it: 20 bytes, blank-padded.
+std::string handle_field(std::string_view handle);
+// The 16-bit little-endian number at `offset` of a settings block or file.
+uint16_t number_at(std::string_view bytes, size_t offset);
+// Every bell the run gave: on the terminal, on standard output and still waiting to be sent.
+int bells_rung(const TestSystem& t);
+// Binds function f to a control key: 'A' to '_' give the control codes 1 to 31, whose slots
+// are 31 to 61.
+void bind_control_key(RunState& rs, char letter, int f);
+
+}  // namespace chat3
