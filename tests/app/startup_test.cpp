@@ -85,7 +85,7 @@ TEST_F(StartupTest, TheStartUpScreenAfterAReset) {
   // Title: the banner in reverse cyan on row 6 from column 20, the second line green at 21.
   EXPECT_EQ(row_bytes(p, 6).substr(19, 40), sj("　おしゃべりしましょ　縁台会９１(丙)改  "));
   for (int c = 20; c <= 59; ++c) EXPECT_EQ(t.attr(6, c), 0x30) << c;
-  EXPECT_EQ(t.attr(7, 21), GREEN);
+  EXPECT_EQ(t.attr(7, 21), 0x02);
   EXPECT_NE(t.row(7).substr(20).find_first_not_of(' '), std::string::npos);
   // The framed window around rows 5 to 8, columns 19 to 60.
   EXPECT_NE(cell_at(p, 4, 18).ch, ' ');

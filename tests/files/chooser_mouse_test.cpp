@@ -73,11 +73,11 @@ TEST(MouseStart, MissingMouseIsReportedAndTheProgramGoesOn) {
 TEST_F(MouseFixture, PointingAtALabelLightsIt) {
   send(motion(24, 10));
   EXPECT_EQ(t.rs.files.pointer.hot_label, 1);
-  EXPECT_EQ(t.attr(24, 9), HOT_LABEL_ATTR);
+  EXPECT_EQ(t.attr(24, 9), 0xE0);
   send(motion(24, 17));
   EXPECT_EQ(t.rs.files.pointer.hot_label, 2);
   EXPECT_EQ(t.attr(24, 9), 0x70);
-  EXPECT_EQ(t.attr(24, 16), HOT_LABEL_ATTR);
+  EXPECT_EQ(t.attr(24, 16), 0xE0);
   send(motion(24, 15));  // between two labels
   EXPECT_EQ(t.rs.files.pointer.hot_label, 0);
   EXPECT_EQ(t.attr(24, 16), 0x70);

@@ -60,7 +60,7 @@ TEST_F(ChooserFixture, PlacedAboveTheLabelOfItsFunction) {
   EXPECT_NE(cell_at(t.p, 19, 9).ch, ' ');
   EXPECT_NE(cell_at(t.p, 23, 9).ch, ' ');
   EXPECT_EQ(row_bytes(t.p, 20).substr(9, 5), "item1");
-  EXPECT_EQ(t.attr(20, 10), CHOOSER_CURSOR_ATTR);
+  EXPECT_EQ(t.attr(20, 10), 0x6F);
   EXPECT_EQ(t.attr(21, 10), 0x07);
   EXPECT_EQ(row_bytes(t.p, 24), label_row);
   close_chooser(t.rs);

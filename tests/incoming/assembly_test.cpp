@@ -44,7 +44,7 @@ TEST_F(Assembly, EscapeSequencesAreSkippedUpToTheLetter) {
 TEST_F(Assembly, OtherControlCharactersAreDropped) {
   t.machine.receive("a\tb\x01" "c\x7f\n");
   serve();
-  EXPECT_EQ(std::string(slot_text(rs, prev_slot(rs, rs.screen.backscroll.head))).substr(0, 4), "abc\x7f");
+  EXPECT_EQ(std::string(slot_text(rs, newest_slot())).substr(0, 4), "abc\x7f");
 }
 
 TEST_F(Assembly, DoubleByteCharactersArriveWhole) {

@@ -141,12 +141,12 @@ TEST_F(Received, HighlightAndMentionColours) {
   rs.members.highlight_list[0].assign("Bob                 ");
   rs.incoming.my_handle.assign("Me                  ");
   line("[::Ann]hi Me");
-  EXPECT_EQ(t.attr(21, 1), MENTION_ATTR);
-  EXPECT_EQ(t.attr(21, 80), MENTION_ATTR) << "the whole padded row";
-  EXPECT_EQ(slot_attr(rs, prev_slot(rs, rs.screen.backscroll.head)), MENTION_ATTR);
+  EXPECT_EQ(t.attr(21, 1), 0x6F);
+  EXPECT_EQ(t.attr(21, 80), 0x6F) << "the whole padded row";
+  EXPECT_EQ(slot_attr(rs, newest_slot()), 0x6F);
   line("[::Bob]hi Me");
-  EXPECT_EQ(t.attr(21, 1), HIGHLIGHT_ATTR) << "a highlighted speaker wins over a mention";
-  EXPECT_EQ(t.attr(20, 1), MENTION_ATTR);
+  EXPECT_EQ(t.attr(21, 1), 0x2F) << "a highlighted speaker wins over a mention";
+  EXPECT_EQ(t.attr(20, 1), 0x6F);
   line("[::Ann]nothing for you");
   EXPECT_EQ(t.attr(21, 1), NORMAL_ATTR);
   line("Me without a speaker");
@@ -164,7 +164,7 @@ TEST_F(Received, BeforeSendingOnlyAliasesMention) {
   line("[::Ann]hello everyone");
   EXPECT_EQ(t.attr(21, 1), NORMAL_ATTR) << "an empty alias never matches";
   line("[::Ann]hello Taro");
-  EXPECT_EQ(t.attr(21, 1), MENTION_ATTR);
+  EXPECT_EQ(t.attr(21, 1), 0x6F);
 }
 
 TEST_F(Received, AliasesFromHandleTxt) {
@@ -182,7 +182,7 @@ TEST_F(Received, AliasesFromHandleTxt) {
   EXPECT_EQ(rs.incoming.alias_list[3].str(), std::string(20, 'L'));
   EXPECT_EQ(rs.incoming.alias_list[9].str(), "more5");
   line("[::Ann]hello たろう");
-  EXPECT_EQ(t.attr(21, 1), MENTION_ATTR);
+  EXPECT_EQ(t.attr(21, 1), 0x6F);
 }
 
 TEST_F(Received, LongLinesAreCutInto79ColumnPieces) {

@@ -193,8 +193,8 @@ struct PrefixFixture : ::testing::Test {
   std::string row23;
   void SetUp() override {
     t.rs.keys.prefix_keys[1] = 11;             // Ctrl-K
-    t.rs.keys.key_table[11 + 30] = PREFIX_MARK;
-    t.rs.keys.key_table[prefix_base(1) + 19] = NOTHING;  // Ctrl-K S
+    t.rs.keys.key_table[41] = 0x80;     // Ctrl-K starts a sequence
+    t.rs.keys.key_table[81] = NOTHING;  // Ctrl-K S: base 62 of prefix entry 1, S is 19
     at(t.p, 23, 1);
     put_text(t.p, "abcdefgh");
     row23 = row_bytes(t.p, 23);

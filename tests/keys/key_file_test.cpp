@@ -60,15 +60,17 @@ TEST(KeyFile, LinesAndTheirSlots) {
       {"", "^[ 13", 57, 13},
       {"^M 5", "^M 5", 0, 0, true},                  // a control key defined twice
       {"^M 0", "^M 5", 43, 5},                       // an empty slot may be defined again
-      {"", "^KS 24", prefix_base(1) + 19, 24},
-      {"", "^ks 24", prefix_base(1) + 19, 24},
-      {"", "^KS 24", 41, PREFIX_MARK},                // Ctrl-K becomes a prefix
+      {"", "^KS 24", 81, 24},                        // prefix entry 1: base 62, S is 19
+      {"", "^ks 24", 81, 24},
+      {"", "^KS 24", 41, 0x80},                      // Ctrl-K becomes a prefix
       {"^KS 24", "^K 5", 0, 0, true},                // a prefix cannot be a single key
       {"^K 5", "^KS 24", 0, 0, true},                // a bound key cannot become a prefix
-      {"^KS 24", "^KS 25", prefix_base(1) + 19, 25},  // a sequence may be defined again
+      {"^KS 24", "^KS 25", 81, 25},                  // a sequence may be defined again
       {"^KS 1\n^QS 2\n^WS 3", "^XS 4", 0, 0, true},  // a fourth prefix key
-      {"^KS 1\n^QS 2\n^WS 3", "^WA 9", prefix_base(3) + 1, 9},
-      {"", "^K1 7", prefix_base(1) + 17, 7},         // the digit 1 is control letter 17
+      {"^KS 1\n^QS 2\n^WS 3", "^WA 9", 127, 9},       // entry 3: base 126
+      {"", "^K_ 3", 93, 3},                          // the last slot of entry 1
+      {"^KS 1\n^QS 2", "^W_ 9", 157, 9},              // the last slot of entry 3
+      {"", "^K1 7", 79, 7},                          // the digit 1 is control letter 17
       {"", "^K  7", 0, 0, false},                    // "^K" alone, then the number
       {"", "^K 7", 41, 7},
       {"", "^ 7", 0, 0, true},
@@ -105,9 +107,9 @@ TEST(KeyFile, LinesAndTheirSlots) {
 
 TEST(KeyFile, SecondPrefixTakesTheNextEntry) {
   TestSystem t;
-  EXPECT_EQ(key_name_to_slot(t.rs, "^KS"), prefix_base(1) + 19);
-  EXPECT_EQ(key_name_to_slot(t.rs, "^QA"), prefix_base(2) + 1);
-  EXPECT_EQ(key_name_to_slot(t.rs, "^KB"), prefix_base(1) + 2);
+  EXPECT_EQ(key_name_to_slot(t.rs, "^KS"), 81);
+  EXPECT_EQ(key_name_to_slot(t.rs, "^QA"), 95);  // entry 2: base 94
+  EXPECT_EQ(key_name_to_slot(t.rs, "^KB"), 64);
   EXPECT_EQ(t.rs.keys.prefix_keys[1], 11);
   EXPECT_EQ(t.rs.keys.prefix_keys[2], 17);
   EXPECT_EQ(t.rs.keys.prefix_keys[3], 0);

@@ -71,13 +71,13 @@ TEST_F(Backscroll, TwoHundredSlotsKeep199LinesAndTheMarker) {
   EXPECT_EQ(lines.back(), "line 250");
   const int head = rs.screen.backscroll.head;
   EXPECT_EQ(std::string(slot_text(rs, head)), MARKER);
-  EXPECT_EQ(slot_attr(rs, head), CYAN);
+  EXPECT_EQ(slot_attr(rs, head), 0x03);  // cyan
 }
 
 TEST_F(Backscroll, MarkerFollowsTheMonochromeSet) {
   select_monochrome_colours(rs);
   store(1, 1);
-  EXPECT_EQ(slot_attr(rs, rs.screen.backscroll.head), WHITE);
+  EXPECT_EQ(slot_attr(rs, rs.screen.backscroll.head), 0x07);
 }
 
 TEST_F(Backscroll, EmptyRingHasNoLinesAndShowsBlankRows) {
@@ -107,7 +107,7 @@ TEST_F(SmallRing, OpeningShowsTheFourteenLinesAboveTheSevenNewest) {
   EXPECT_EQ(row_bytes_trimmed(1), "line 10");
   EXPECT_EQ(row_bytes_trimmed(14), "line 23");
   EXPECT_EQ(row_bytes(t.p, 15), std::string(80, '\x06'));
-  EXPECT_EQ(t.attr(15, 1), YELLOW);
+  EXPECT_EQ(t.attr(15, 1), 0x06);  // yellow
 }
 
 TEST_F(SmallRing, ScrollingBackGoesThroughTheMarkerWithoutEnd) {
@@ -159,7 +159,7 @@ TEST_F(SmallRing, HeldShiftScrollsOnAndKeepsTakingReceivedCharacters) {
   t.p.keyboard.shift = true;
   const int top = rs.screen.backscroll.view_top;
   line_back(rs);
-  EXPECT_EQ(rs.screen.backscroll.view_top, prev_slot(rs, top));
+  EXPECT_EQ(rs.screen.backscroll.view_top, (top + 24) % 25);  // one slot back round the ring
 }
 
 TEST_F(SmallRing, StartEndAndLeaving) {

@@ -137,7 +137,7 @@ TEST_F(EnvFileTest, AnExistingFileIsReadAndWrittenBackWithReservedAreasAndTail) 
   load_environment(rs);
   EXPECT_FALSE(rs.reset_environment);
   apply_defaults(rs);  // no reset: nothing changes
-  EXPECT_EQ(rs.env.backlog_lines, e.backlog_lines);
+  EXPECT_EQ(rs.env.backlog_lines, 53 | 54 << 8);  // the bytes at 304 and 305, taken as they are
   rs.env.time_mode = 0;
   save_environment(rs);
   std::string expected = as_string(written);
