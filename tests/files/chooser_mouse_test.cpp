@@ -85,7 +85,7 @@ TEST_F(MouseFixture, PointingAtALabelLightsIt) {
   EXPECT_EQ(t.rs.files.pointer.hot_label, 0);
 }
 
-TEST_F(MouseFixture, LabelColumns) {
+TEST(LabelAtColumn, ShiftAndTheTenLabels) {
   const std::pair<int, int> cases[] = {{1, 21}, {6, 21}, {7, 0}, {9, 1}, {14, 1}, {15, 0}, {44, 0},
                                        {45, 6}, {50, 6}, {72, 0}, {73, 10}, {80, 10}};
   for (auto [col, label] : cases) EXPECT_EQ(label_at_column(col), label) << col;

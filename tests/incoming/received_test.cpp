@@ -49,14 +49,16 @@ TEST_F(Received, CommandResponsesFollowShowCommandsAndLogMode) {
   }
 }
 
-TEST_F(Received, CommandTextNeedsBarThenBracketsInOrder) {
+TEST(CommandText, NeedsBarThenBracketsInOrder) {
   EXPECT_TRUE(is_command_text("a|b[c]d"));
   EXPECT_TRUE(is_command_text("|[]"));
   EXPECT_FALSE(is_command_text("a[b]|c"));
   EXPECT_FALSE(is_command_text("a|b]c[d"));
   EXPECT_FALSE(is_command_text("a|b[c"));
   EXPECT_FALSE(is_command_text("plain"));
-  // A line without a speaker is never a command response.
+}
+
+TEST_F(Received, ALineWithoutASpeakerIsNeverACommandResponse) {
   rs.env.show_commands = 0;
   line("list|a [x] b");
   EXPECT_EQ(row_text(21), "list|a [x] b");
@@ -203,6 +205,32 @@ TEST_F(Received, LongLinesAreCutInto79ColumnPieces) {
   EXPECT_EQ(row_text(20), first_piece);
   EXPECT_EQ(row_text(21), "ああ");
   EXPECT_EQ(newest_stored(), sj("ああ"));
+}
+
+// Pieces of at most the given columns; a double-byte character is never split.
+TEST(CutPiece, Cases) {
+  const std::string kanji40 = [] {
+    std::string s;
+    for (int i = 0; i < 40; ++i) s += "\x88\x9f";  // 亜
+    return s;
+  }();
+  struct Case {
+    std::string text;
+    int columns;
+    std::string piece, rest;
+  } cases[] = {
+      {std::string(100, 'x'), 79, std::string(79, 'x'), std::string(21, 'x')},
+      {std::string(79, 'x'), 79, std::string(79, 'x'), ""},
+      {kanji40, 79, kanji40.substr(0, 78), "\x88\x9f"},  // the 40th would start at column 79
+      {"a\x88\x9f" "b", 2, "a", "\x88\x9f" "b"},
+      {"\xb1\xb2\xb3", 2, "\xb1\xb2", "\xb3"},       // half-width katakana take one column
+      {"", 79, "", ""},
+  };
+  for (const Case& c : cases) {
+    const ScreenPiece cut = cut_piece(c.text, c.columns);
+    EXPECT_EQ(std::string(cut.piece), c.piece) << c.text;
+    EXPECT_EQ(std::string(cut.rest), c.rest) << c.text;
+  }
 }
 
 TEST_F(Received, LineFeedAloneDoesNothing) {

@@ -65,11 +65,11 @@ TEST(SplitSpeaker, PatternWithoutClosingAndOpeningNeverSplits) {
 }
 
 TEST(SplitSpeaker, UsesTheCurrentPattern) {
-  TestSystem t;
-  t.rs.env.current_pattern.assign("(,)");
-  EXPECT_EQ(split_speaker(t.rs, "(x,Ann)hi").speaker.str(), handle_field("Ann"));
-  t.rs.env.current_pattern.assign("");
-  EXPECT_TRUE(split_speaker(t.rs, "(x,Ann)hi").speaker.empty());
+  RunState rs;  // the run's data alone: no machine behind it
+  rs.env.current_pattern.assign("(,)");
+  EXPECT_EQ(split_speaker(rs, "(x,Ann)hi").speaker.str(), handle_field("Ann"));
+  rs.env.current_pattern.assign("");
+  EXPECT_TRUE(split_speaker(rs, "(x,Ann)hi").speaker.empty());
 }
 
 TEST(CleanSpeaker, Table) {
@@ -144,23 +144,23 @@ TEST(PatternSample, DisplayForms) {
 }
 
 TEST(SelectPattern, TakesTheEntryOfTheIndex) {
-  TestSystem t;
-  t.rs.env.delimiter_list.assign(sj("(,) [::] ～<>"));
-  t.rs.env.delimiter_index = 2;
-  select_pattern(t.rs);
-  EXPECT_EQ(t.rs.env.current_pattern.view(), "[::]");
-  t.rs.env.delimiter_index = 3;
-  select_pattern(t.rs);
-  EXPECT_EQ(std::string(t.rs.env.current_pattern.view()), sj("～<>"));
+  RunState rs;
+  rs.env.delimiter_list.assign(sj("(,) [::] ～<>"));
+  rs.env.delimiter_index = 2;
+  select_pattern(rs);
+  EXPECT_EQ(rs.env.current_pattern.view(), "[::]");
+  rs.env.delimiter_index = 3;
+  select_pattern(rs);
+  EXPECT_EQ(std::string(rs.env.current_pattern.view()), sj("～<>"));
   // Beyond the list (an edited CHAT.ENV): no pattern, so no line has a speaker.
-  t.rs.env.delimiter_index = 7;
-  select_pattern(t.rs);
-  EXPECT_TRUE(t.rs.env.current_pattern.empty());
+  rs.env.delimiter_index = 7;
+  select_pattern(rs);
+  EXPECT_TRUE(rs.env.current_pattern.empty());
   // The result of an invalid list is ignored; the entries before the fault still serve.
-  t.rs.env.delimiter_list.assign("[::] ( )");
-  t.rs.env.delimiter_index = 1;
-  select_pattern(t.rs);
-  EXPECT_EQ(t.rs.env.current_pattern.view(), "[::]");
+  rs.env.delimiter_list.assign("[::] ( )");
+  rs.env.delimiter_index = 1;
+  select_pattern(rs);
+  EXPECT_EQ(rs.env.current_pattern.view(), "[::]");
 }
 
 struct PatternChooser : ::testing::Test, ReceivingFixture {};

@@ -87,32 +87,32 @@ TEST(KeyFile, LinesAndTheirSlots) {
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.before + " | " + c.line);
-    TestSystem t;
+    RunState rs;  // the run's data alone: no machine behind it
     std::istringstream before(c.before);
-    for (std::string l; std::getline(before, l);) apply_key_line(t.rs, sj(l));
+    for (std::string l; std::getline(before, l);) apply_key_line(rs, sj(l));
     const std::string line = sj(c.line);
     if (c.fatal) {
       try {
-        apply_key_line(t.rs, line);
+        apply_key_line(rs, line);
         ADD_FAILURE() << "accepted";
       } catch (const FatalError& e) {
         EXPECT_EQ(e.text, line + BAD);
       }
       continue;
     }
-    EXPECT_NO_THROW(apply_key_line(t.rs, line));
-    EXPECT_EQ(t.rs.keys.key_table[c.slot], c.byte);
+    EXPECT_NO_THROW(apply_key_line(rs, line));
+    EXPECT_EQ(rs.keys.key_table[c.slot], c.byte);
   }
 }
 
 TEST(KeyFile, SecondPrefixTakesTheNextEntry) {
-  TestSystem t;
-  EXPECT_EQ(key_name_to_slot(t.rs, "^KS"), 81);
-  EXPECT_EQ(key_name_to_slot(t.rs, "^QA"), 95);  // entry 2: base 94
-  EXPECT_EQ(key_name_to_slot(t.rs, "^KB"), 64);
-  EXPECT_EQ(t.rs.keys.prefix_keys[1], 11);
-  EXPECT_EQ(t.rs.keys.prefix_keys[2], 17);
-  EXPECT_EQ(t.rs.keys.prefix_keys[3], 0);
+  RunState rs;
+  EXPECT_EQ(key_name_to_slot(rs, "^KS"), 81);
+  EXPECT_EQ(key_name_to_slot(rs, "^QA"), 95);  // entry 2: base 94
+  EXPECT_EQ(key_name_to_slot(rs, "^KB"), 64);
+  EXPECT_EQ(rs.keys.prefix_keys[1], 11);
+  EXPECT_EQ(rs.keys.prefix_keys[2], 17);
+  EXPECT_EQ(rs.keys.prefix_keys[3], 0);
 }
 
 TEST(KeyFile, LabelsAreCutAndCentred) {
@@ -128,16 +128,16 @@ TEST(KeyFile, LabelsAreCutAndCentred) {
       {"F1 36 終了、確認", " 終了 "},
   };
   for (auto [line, label] : cases) {
-    TestSystem t;
-    reset_labels(t.rs);
-    apply_key_line(t.rs, sj(line));
-    EXPECT_EQ(t.rs.screen.labels.labels[1].view(), sj(label)) << line;
+    RunState rs;
+    reset_labels(rs);
+    apply_key_line(rs, sj(line));
+    EXPECT_EQ(rs.screen.labels.labels[1].view(), sj(label)) << line;
   }
   // Keys other than F1 to F20 carry no label.
-  TestSystem t;
-  reset_labels(t.rs);
-  apply_key_line(t.rs, sj("HOME 7 始め"));
-  for (int n = 1; n <= 20; ++n) EXPECT_TRUE(t.rs.screen.labels.labels[n].empty());
+  RunState rs;
+  reset_labels(rs);
+  apply_key_line(rs, sj("HOME 7 始め"));
+  for (int n = 1; n <= 20; ++n) EXPECT_TRUE(rs.screen.labels.labels[n].empty());
 }
 
 struct LoadFixture : ::testing::Test {

@@ -30,7 +30,8 @@ struct Highlight : ::testing::Test, ReceivingFixture {
   }
 };
 
-TEST_F(Highlight, ComparesTheWholeTwentyByteField) {
+TEST(IsHighlighted, ComparesTheWholeTwentyByteField) {
+  RunState rs;  // the run's data alone: no machine behind it
   rs.members.highlight_list[3].assign(handle_field("Taro"));
   EXPECT_TRUE(is_highlighted(rs, handle_field("Taro")));
   EXPECT_FALSE(is_highlighted(rs, "Taro"));

@@ -192,7 +192,12 @@ TEST_F(PopupsTest, SecondsSinceCrossesMidnight) {
   EXPECT_EQ(start, 23 * 3600 + 59 * 60 + 50);
   t.machine.now += 15000;
   EXPECT_EQ(seconds_since(rs, start), 15);
+}
+
+TEST(SmallHelpers, SecondsBetweenTwoTimesOfDay) {
   EXPECT_EQ(seconds_between(100, 160), 60);
+  EXPECT_EQ(seconds_between(160, 160), 0);
+  EXPECT_EQ(seconds_between(86390, 5), 15);  // 23:59:50 to 00:00:05: one midnight crossed
 }
 
 TEST(SmallHelpers, DigitsBlanksAndTrimming) {
