@@ -10,6 +10,7 @@
 #include "screen/popups.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
+#include "usage_expected.h"
 
 namespace chat3 {
 namespace {
@@ -42,7 +43,7 @@ TEST_F(StartupTest, UsageIsPrintedWithoutTouchingScreenOrFiles) {
   for (const char* tail : {"/?", "/T3 ?"}) {
     t.machine.stdout_output.clear();
     EXPECT_EQ(run(tail), 0) << tail;
-    EXPECT_EQ(stdout_text(), sjis_to_utf8(usage_text()));
+    EXPECT_EQ(stdout_text(), USAGE);
     EXPECT_TRUE(t.machine.terminal_output.empty());
     EXPECT_FALSE(t.machine.terminal_running);
     EXPECT_EQ(files_in_root(), std::vector<std::string>{"CHAT3.KEY"});
