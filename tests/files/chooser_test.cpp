@@ -368,8 +368,7 @@ TEST_F(ChooserFixture, LongTextsAreCutBetweenCharacters) {
   EXPECT_EQ(c.items[0].view(), std::string(77, 'a'));
   EXPECT_EQ(c.items[1].view(), std::string(76, 'b') + sj("漢"));
   // A full-width title of 78 bytes makes room for the page number by whole characters.
-  std::string wide;
-  for (int i = 0; i < 39; ++i) wide += sj("漢");
+  const std::string wide = repeated(sj("漢"), 39);
   build(21, wide);
   ASSERT_TRUE(open_chooser(t.rs, 1));
   EXPECT_EQ(c.title.view(), wide.substr(0, 72));

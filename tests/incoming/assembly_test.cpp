@@ -109,12 +109,6 @@ std::vector<std::string> bytewise(std::string_view s) {
   return reads;
 }
 
-std::string digits(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += static_cast<char>('0' + i % 10);
-  return s;
-}
-
 const std::string GETA = "\x81\xac";  // 〓
 
 struct ReadsCase {

@@ -197,23 +197,15 @@ TEST_F(Received, LongLinesAreCutInto79ColumnPieces) {
   EXPECT_EQ(today_log(), hundred.substr(0, 79) + "\r\n" + hundred.substr(79) + "\r\n");
 
   // 39 double-byte characters take 78 columns; the 40th would start at column 79.
-  std::string wide;
-  for (int i = 0; i < 41; ++i) wide += "あ";
-  line(wide);
-  std::string first_piece;
-  for (int i = 0; i < 39; ++i) first_piece += "あ";
-  EXPECT_EQ(row_text(20), first_piece);
+  line(repeated("あ", 41));
+  EXPECT_EQ(row_text(20), repeated("あ", 39));
   EXPECT_EQ(row_text(21), "ああ");
   EXPECT_EQ(newest_stored(), sj("ああ"));
 }
 
 // Pieces of at most the given columns; a double-byte character is never split.
 TEST(CutPiece, Cases) {
-  const std::string kanji40 = [] {
-    std::string s;
-    for (int i = 0; i < 40; ++i) s += "\x88\x9f";  // 亜
-    return s;
-  }();
+  const std::string kanji40 = repeated("\x88\x9f", 40);  // 亜
   struct Case {
     std::string text;
     int columns;

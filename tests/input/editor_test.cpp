@@ -52,11 +52,6 @@ Step repeat(int n, Step s) {
 }
 
 std::string a(int n) { return std::string(n, 'a'); }
-std::string digits(int n) {  // 0123456789012... so that positions are visible
-  std::string s;
-  for (int i = 0; i < n; ++i) s += static_cast<char>('0' + i % 10);
-  return s;
-}
 const std::string PROMPT = "入力＞";
 const std::string HIRA_A = sj("あ");
 

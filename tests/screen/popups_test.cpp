@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/errors.h"
+#include "support/helpers.h"
 #include "support/test_system.h"
 
 namespace chat3 {
@@ -159,11 +160,7 @@ TEST_F(PopupsTest, ScreenSaveAreaIsReservedOnceAndFailsFatallyWithoutMemory) {
 }
 
 TEST(FitLine, Cases) {
-  const std::string kanji40 = [] {
-    std::string s;
-    for (int i = 0; i < 40; ++i) s += sj("漢");
-    return s;
-  }();
+  const std::string kanji40 = repeated(sj("漢"), 40);
   struct Case {
     std::string text;
     int width;

@@ -26,6 +26,18 @@ int bells_rung(const TestSystem& t) {
   return count(t.machine.terminal_output) + count(t.machine.stdout_output) + count(t.p.display.unsent);
 }
 
+std::string digits(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += static_cast<char>('0' + i % 10);
+  return s;
+}
+
+std::string repeated(std::string_view text, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += text;
+  return s;
+}
+
 void bind_control_key(RunState& rs, char letter, int f) {
   rs.keys.key_table[(letter & 0x1F) + 30] = static_cast<uint8_t>(f);
 }

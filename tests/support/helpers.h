@@ -1,6 +1,6 @@
-// Small readers and setters the tests share: text without its trailing blanks, a screen row
-// as text, a 20-byte handle field, a number of the settings file, the bells rung, a key bound
-// in the key table.
+// Small readers, makers and setters the tests share: text without its trailing blanks, a
+// screen row as text, a 20-byte handle field, a number of the settings file, the bells rung,
+// runs of test text, a key bound in the key table.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -19,6 +19,10 @@ std::string handle_field(std::string_view handle);
 uint16_t number_at(std::string_view bytes, size_t offset);
 // Every bell the run gave: on the terminal, on standard output and still waiting to be sent.
 int bells_rung(const TestSystem& t);
+// "0123456789012...": n bytes whose positions can be read off.
+std::string digits(int n);
+// `text` n times over.
+std::string repeated(std::string_view text, int n);
 // Binds function f to a control key: 'A' to '_' give the control codes 1 to 31, whose slots
 // are 31 to 61.
 void bind_control_key(RunState& rs, char letter, int f);
