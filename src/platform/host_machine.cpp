@@ -79,7 +79,15 @@ void restore_terminal_now() {
 }
 
 void install_signal_handlers() {
-  for (int sig : HANDLED_SIGNALS) set_handler(sig, on_signal, SA_RESTART);
+  // Each handler holds the others back: two signals caught on one return to the program
+  // would otherwise run their handlers last first, and a continue would come before the
+  // stop it answers.
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : HANDLED_SIGNALS) sigaddset(&sa.sa_mask, sig);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : HANDLED_SIGNALS) sigaction(sig, &sa, nullptr);
   set_handler(SIGPIPE, SIG_IGN, 0);
 }
 
@@ -143,35 +151,49 @@ void HostMachine::wait(const WaitSet& set) {
   if (watch_tty && (fds[tty_at].revents & (POLLHUP | POLLERR | POLLNVAL))) gone_ = true;
 }
 
-unsigned HostMachine::take_signals() {
+// Stop and continue count in the order they came: a continue takes back every stop that
+// came before it, however late the bytes are read.
+unsigned HostMachine::read_signals(JobSignal& last) {
   unsigned bits = 0;
   const int pipe_fd = safety_net().signal_pipe[0];
   unsigned char buf[64];
   for (;;) {
     const ssize_t k = pipe_fd >= 0 ? read(pipe_fd, buf, sizeof buf) : -1;
     if (k <= 0) break;
-    for (ssize_t i = 0; i < k; ++i) bits |= signal_bit(buf[i]);
-  }
-  if (bits & SIGNAL_STOP) {
-    stop_for_job_control();
-    bits |= SIGNAL_CONTINUE;
-  } else if (bits & SIGNAL_CONTINUE) {
-    after_continue();
+    for (ssize_t i = 0; i < k; ++i) {
+      if (buf[i] == SIGTSTP) last = JobSignal::stop;
+      if (buf[i] == SIGCONT) last = JobSignal::resume;
+      bits |= signal_bit(buf[i]);
+    }
   }
   return bits;
 }
 
-// A stop request from outside: the terminal goes back to normal, the process stops, and
-// when it is continued raw mode comes back (the program repaints).
-void HostMachine::stop_for_job_control() {
-  const bool was_running = started_ && !suspended_;
-  if (was_running) terminal_suspend();
-  raise(SIGSTOP);
-  if (was_running) terminal_resume();
+unsigned HostMachine::take_signals() {
+  JobSignal last = JobSignal::none;
+  unsigned bits = read_signals(last);
+  if (last == JobSignal::stop) bits |= stop_for_job_control();
+  if (last != JobSignal::none) {
+    after_continue();
+    bits |= SIGNAL_CONTINUE;  // the program repaints everything
+  }
+  return bits;
 }
 
-// Continued after a stop that was not ours to handle (SIGSTOP): whoever ran meanwhile may
-// have changed the terminal's mode.
+// A stop request from outside: the terminal goes back to normal and the process stops,
+// unless a continue came while the terminal was being given back.
+unsigned HostMachine::stop_for_job_control() {
+  const bool was_running = started_ && !suspended_;
+  if (was_running) terminal_suspend();
+  JobSignal last = JobSignal::stop;
+  const unsigned bits = read_signals(last);
+  if (last == JobSignal::stop) raise(SIGSTOP);
+  if (was_running) terminal_resume();
+  return bits;
+}
+
+// Running again, after our own stop or one that was not ours to handle (SIGSTOP): whoever
+// ran meanwhile may have changed the terminal's mode and screen.
 void HostMachine::after_continue() {
   if (!started_ || suspended_ || gone_) return;
   make_raw();
