@@ -38,7 +38,9 @@ void on_signal(int sig) {
   errno = saved_errno;
 }
 
-void on_crash(int sig) {
+// A signal that ends the process: the terminal first, then the end the signal gives (its
+// exit status, a core where it makes one).
+void on_fatal_signal(int sig) {
   restore_terminal_now();
   signal(sig, SIG_DFL);
   raise(sig);
@@ -57,6 +59,24 @@ void set_handler(int sig, void (*handler)(int), int flags) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = flags;
   sigaction(sig, &sa, nullptr);
+}
+
+// Every other signal whose default action ends the process comes unasked, so its handler
+// puts the terminal back on the way out. One the parent left ignored stays ignored.
+void catch_ending_signals() {
+  const auto take = [](int sig) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+      set_handler(sig, on_fatal_signal, SA_RESETHAND | SA_NODEFER);
+  };
+  for (int sig : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP, SIGIO}) take(sig);
+#ifdef SIGSTKFLT
+  take(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+  take(SIGPWR);
+#endif
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take(sig);
 }
 
 }  // namespace
@@ -78,6 +98,8 @@ void restore_terminal_now() {
   if (net.restore_len > 0) (void)!write(net.tty, net.restore, net.restore_len);
 }
 
+const int IGNORED_SIGNALS[IGNORED_SIGNAL_COUNT] = {SIGPIPE, SIGXFSZ};
+
 void install_signal_handlers() {
   // Each handler holds the others back: two signals caught on one return to the program
   // would otherwise run their handlers last first, and a continue would come before the
@@ -88,7 +110,8 @@ void install_signal_handlers() {
   for (int sig : HANDLED_SIGNALS) sigaddset(&sa.sa_mask, sig);
   sa.sa_flags = SA_RESTART;
   for (int sig : HANDLED_SIGNALS) sigaction(sig, &sa, nullptr);
-  set_handler(SIGPIPE, SIG_IGN, 0);
+  // A write to a closed line or beyond the file size limit fails with an error instead.
+  for (int sig : IGNORED_SIGNALS) set_handler(sig, SIG_IGN, 0);
 }
 
 HostMachine::HostMachine() {
@@ -101,7 +124,8 @@ HostMachine::HostMachine() {
     net.hooks_installed = true;
     std::atexit(on_exit_hook);
     std::set_terminate(on_terminate);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) set_handler(sig, on_crash, SA_RESETHAND | SA_NODEFER);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) set_handler(sig, on_fatal_signal, SA_RESETHAND | SA_NODEFER);
+    catch_ending_signals();
   }
 }
 

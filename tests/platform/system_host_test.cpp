@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -268,6 +269,65 @@ TEST(HostTerminal, StopAndContinueThatCameWhileBusyCountInTheirOrder) {
     const std::string after = c.seen.substr(before);
     EXPECT_LT(after.find("\x1b[?1049h"), after.find("<running>"));
   }
+}
+
+// A signal the program does not catch ends it as the signal would, but only after the
+// terminal has been put back.
+TEST(HostTerminal, SignalThatEndsTheProcessPutsTheTerminalBackFirst) {
+  for (int sig : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGRTMIN}) {
+    SCOPED_TRACE(sig);
+    Child c(
+        [](HostMachine& m) {
+          if (!m.terminal_start()) return 1;
+          say(m, "<started>");
+          await_key(m, 'x');
+          return 2;
+        },
+        [] {
+          const rlimit no_core{0, 0};
+          setrlimit(RLIMIT_CORE, &no_core);
+        });
+    ASSERT_TRUE(c.read_until("<started>"));
+    ASSERT_FALSE(c.canonical());
+    kill(c.pid, sig);
+    c.read_until("\x1b[?1049l", 3000);
+    EXPECT_TRUE(c.canonical());
+    const int status = c.exit_status();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), sig);
+    const std::string tail = c.seen.substr(c.seen.find("<started>"));
+    EXPECT_NE(tail.find("\x1b[?1049l"), std::string::npos);  // the alternate screen left
+    EXPECT_NE(tail.find("\x1b[?1006l"), std::string::npos);  // no more mouse reports
+    EXPECT_NE(tail.find("\x1b[?7h"), std::string::npos);     // autowrap on
+  }
+}
+
+// Beyond the file size limit a write fails with an error the program reports; the
+// process goes on. Pipes closed at the other end likewise.
+TEST(HostTerminal, FileSizeLimitAndClosedPipeGiveErrorsNotAnEnd) {
+  Child c(
+      [](HostMachine&) {
+        char path[] = "/tmp/chat3-limit-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0) return 1;
+        unlink(path);
+        const std::string block(4096, 'x');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        const bool too_big = errno == EFBIG;
+        int ends[2];
+        if (pipe(ends) != 0) return 2;
+        close(ends[0]);
+        const bool broken = write(ends[1], "x", 1) < 0 && errno == EPIPE;
+        return too_big && broken ? 0 : 3;
+      },
+      [] {
+        const rlimit small{1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &small);
+      });
+  const int status = c.exit_status();
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 struct WayOut {
