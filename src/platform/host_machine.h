@@ -74,8 +74,10 @@ class HostMachine final : public Machine {
   void leave_screen();
   void arm_safety_net();
   bool send(std::string_view bytes);  // control sequences: waits briefly for a slow terminal
-  void stop_for_job_control();
-  void after_continue();
+  enum class JobSignal { none, stop, resume };
+  unsigned read_signals(JobSignal& last);  // bits of the other signals; last stop or continue
+  unsigned stop_for_job_control();
+  void after_continue();  // raw mode again and the screen with the next frame
 
   HostLine line_;
   int tty_ = -1;

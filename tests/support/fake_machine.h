@@ -57,6 +57,9 @@ class FakeMachine : public Machine {
   bool line_is_dead = false;
   int line_write_room = 1 << 30;  // bytes the line takes before it blocks
   int terminal_write_room = 1 << 30;
+  // Virtual time each line read that brings bytes takes: with it a scripted burst is a line
+  // faster than the program, which never lets it wait.
+  int64_t line_read_ms = 0;
   std::map<std::string, std::string> env;
   std::string exe_path = "/chat/CHAT3";
   std::string cwd = "/chat";
@@ -70,6 +73,7 @@ class FakeMachine : public Machine {
 
   // Recorded.
   std::string terminal_output;
+  std::vector<int64_t> terminal_write_times;  // `now` of each write that took bytes
   std::string stdout_output;
   std::string line_output;
   std::vector<LineOpenRequest> opens;
