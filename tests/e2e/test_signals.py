@@ -36,6 +36,12 @@ def newest_flood_line(s) -> int:
     return max((int(m) for m in FLOODED.findall(s.screen_text())), default=-1)
 
 
+def stopped(s) -> bool:
+    """The program is stopped by job control (state T in /proc)."""
+    with open("/proc/%d/stat" % s.pid()) as f:
+        return f.read().rsplit(")", 1)[1].split()[0] == "T"
+
+
 def terminal_modes(s) -> str:
     """`stty -a` of chat3's terminal, read from outside while it runs."""
     return subprocess.run(["stty", "-F", s.flag("pane_tty"), "-a"], capture_output=True,
@@ -66,12 +72,21 @@ class FastLine(unittest.TestCase):
                 s.wait_for(lambda s: newest_flood_line(s) > shown)  # drawn while it goes on
 
                 # Stop and continue at once, while the program is busy: it runs on, raw.
-                # Whether both come before it looks is luck, so a few times over.
+                # Whether both come before it looks is luck, so a few times over. A continue
+                # that lands between the program's last look and its stopping itself is lost
+                # to any program; a shell never sends one so early. A few such are tolerated,
+                # and each must still end with the program raw and drawing again.
+                lost = 0
                 for _ in range(20):
                     shown = newest_flood_line(s)
                     s.kill(signal.SIGTSTP)
                     s.kill(signal.SIGCONT)
-                    s.wait_for(lambda s: newest_flood_line(s) > shown)
+                    s.wait_for(lambda s: newest_flood_line(s) > shown or stopped(s))
+                    if stopped(s):
+                        lost += 1
+                        s.kill(signal.SIGCONT)
+                        s.wait_for(lambda s: newest_flood_line(s) > shown)
+                self.assertLessEqual(lost, 3, "continues lost in 20 stop-continue pairs")
                 modes = terminal_modes(s)
                 self.assertEqual(setting(modes, "icanon"), "off", modes)
                 self.assertEqual(setting(modes, "echo"), "off", modes)
