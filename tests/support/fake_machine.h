@@ -69,6 +69,7 @@ class FakeMachine : public Machine {
   std::vector<std::string> detached;
   std::vector<bool> command_saw_terminal;  // the terminal was still raw while the command ran
   bool terminal_running = false;
+  bool mouse_reporting = false;  // the terminal would report the mouse
   int waits = 0;
 
   void type(std::string bytes, int64_t after_ms = 0) { keys.push_back({now + after_ms, std::move(bytes)}); }
@@ -96,6 +97,7 @@ class FakeMachine : public Machine {
   TerminalSize terminal_size() override { return size; }
   int read_terminal(uint8_t* buf, int cap) override;
   int write_terminal(const uint8_t* buf, int n) override;
+  void terminal_mouse(bool on) override { mouse_reporting = on; }
   void write_stdout(std::string_view bytes) override { stdout_output.append(bytes); }
 
   bool line_inherited() override { return inherited; }
