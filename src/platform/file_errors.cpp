@@ -10,7 +10,7 @@ namespace files_detail {
 
 bool is_write_op(FileOp op) {
   return op == FileOp::open_write || op == FileOp::create || op == FileOp::write || op == FileOp::remove ||
-         op == FileOp::make_dir;
+         op == FileOp::make_dir || op == FileOp::rename;
 }
 
 int injected_fault(Platform& p, FileOp op, char drive, const std::string& host) {

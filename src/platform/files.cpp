@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/charset.h"
 #include "platform/files_internal.h"
@@ -330,6 +331,17 @@ bool delete_file(Platform& p, std::string_view path) {
     return unlink(r.host.c_str());
   });
   if (rc == HOST_FAILED) set_errno_error(p, errno, FileOp::remove, r.host);
+  return rc >= 0;
+}
+
+bool rename_file(Platform& p, std::string_view from, std::string_view to) {
+  Resolved a, b;
+  if (!resolve(p, from, a) || !resolve(p, to, b) || a.drive != b.drive) {
+    set_error(p, TEXT_BAD_DRIVE);
+    return false;
+  }
+  const int rc = host_call(p, FileOp::rename, a.drive, a.host, [&] { return ::rename(a.host.c_str(), b.host.c_str()); });
+  if (rc == HOST_FAILED) set_errno_error(p, errno, FileOp::rename, a.host);
   return rc >= 0;
 }
 

@@ -116,6 +116,8 @@ void close_file(Platform& p, int h);
 void close_all_files(Platform& p);
 bool end_of_file(Platform& p, int h);
 bool delete_file(Platform& p, std::string_view path);
+// Gives a file another name on the same drive; a file that has that name already is replaced.
+bool rename_file(Platform& p, std::string_view from, std::string_view to);
 bool file_exists(Platform& p, std::string_view path);
 bool find_first(Platform& p, std::string_view pattern, uint8_t attributes, FindEntry& entry);
 bool find_next(Platform& p, FindEntry& entry);

@@ -54,7 +54,7 @@ struct LineOpenRequest {
 enum class LineOpenResult { ok, cannot_open, not_a_tty, busy };
 
 // File operations that fault injection can strike.
-enum class FileOp { open_read, open_write, create, read, write, remove, list, make_dir, change_dir };
+enum class FileOp { open_read, open_write, create, read, write, remove, list, make_dir, change_dir, rename };
 
 class Machine {
  public:
