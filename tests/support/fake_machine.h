@@ -46,6 +46,7 @@ class FakeMachine : public Machine {
   bool inherited = false;
   LineOpenResult open_result = LineOpenResult::ok;
   bool line_is_dead = false;
+  int64_t line_dies_at_ms = -1;  // the line goes away at this time (-1 never)
   int line_write_room = 1 << 30;  // bytes the line takes before it blocks
   int terminal_write_room = 1 << 30;
   std::map<std::string, std::string> env;
@@ -124,6 +125,7 @@ class FakeMachine : public Machine {
  private:
   int64_t idle_since = -1;
   bool key_ready() const { return !keys.empty() && keys.front().at_ms <= now; }
+  bool line_gone() const { return line_is_dead || (line_dies_at_ms >= 0 && now >= line_dies_at_ms); }
   bool line_ready() const { return !line_input.empty() && line_input.front().at_ms <= now; }
 };
 
