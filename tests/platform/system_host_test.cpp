@@ -117,7 +117,7 @@ TEST(HostTerminal, RawWhileRunningAndNormalAgainAfterStop) {
   ASSERT_TRUE(c.read_until("<started>"));
   EXPECT_FALSE(c.canonical());
   EXPECT_NE(c.seen.find("\x1b[?1049h"), std::string::npos);
-  EXPECT_NE(c.seen.find("\x1b[?1006h"), std::string::npos);  // an xterm reports the mouse
+  EXPECT_EQ(c.seen.find("\x1b[?1006h"), std::string::npos);  // the mouse only once it is used
   // No autowrap on the program's screen: the last cell of row 25 can never scroll it.
   const size_t no_wrap = c.seen.find("\x1b[?7l");
   ASSERT_NE(no_wrap, std::string::npos);
@@ -130,6 +130,40 @@ TEST(HostTerminal, RawWhileRunningAndNormalAgainAfterStop) {
   EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos);
   EXPECT_NE(tail.find("\x1b[?1049l"), std::string::npos);
   EXPECT_NE(tail.find("\x1b[?7h"), std::string::npos);
+}
+
+// An xterm reports the mouse only while the program asks for it, and again on the screen
+// it comes back to after a suspension.
+TEST(HostTerminal, MouseReportingOnlyWhileAskedFor) {
+  Child c([](HostMachine& m) {
+    if (!m.terminal_start()) return 1;
+    say(m, "<started>");
+    m.terminal_mouse(true);
+    say(m, "<on>");
+    m.terminal_suspend();
+    printf("<suspended>");
+    fflush(stdout);
+    m.terminal_resume();
+    say(m, "<resumed>");
+    m.terminal_mouse(false);
+    say(m, "<off>");
+    if (!await_key(m, 'q')) return 2;
+    return 0;
+  });
+  ASSERT_TRUE(c.read_until("<off>"));
+  auto between = [&](const char* from, const char* to) {
+    const size_t a = c.seen.find(from), b = c.seen.find(to);
+    return a == std::string::npos || b == std::string::npos ? std::string() : c.seen.substr(a, b - a);
+  };
+  const std::string start = c.seen.substr(0, c.seen.find("<started>"));
+  for (const char* enable : {"\x1b[?1000h", "\x1b[?1002h", "\x1b[?1003h", "\x1b[?1006h"})
+    EXPECT_EQ(start.find(enable), std::string::npos) << enable + 1;
+  EXPECT_NE(between("<started>", "<on>").find("\x1b[?1002h\x1b[?1006h"), std::string::npos);
+  EXPECT_NE(between("<on>", "<suspended>").find("\x1b[?1002l"), std::string::npos);  // the shell's screen
+  EXPECT_NE(between("<suspended>", "<resumed>").find("\x1b[?1002h\x1b[?1006h"), std::string::npos);
+  EXPECT_NE(between("<resumed>", "<off>").find("\x1b[?1002l"), std::string::npos);
+  c.type("q");
+  EXPECT_EQ(c.exit_status(), 0);
 }
 
 TEST(HostTerminal, SuspendHandsTheTerminalBackAndResumeWaitsForTheNextFrame) {
