@@ -4,6 +4,7 @@
 #include <string>
 
 #include "files/pointer.h"
+#include "line/takeover.h"
 #include "screen/popups.h"
 #include "screen/views.h"
 
@@ -223,6 +224,12 @@ void insert_tab(RunState& rs) {
 
 void enter_line(RunState& rs) {
   auto& e = ed(rs);
+  // A line that cannot go out stays in the input line: nothing typed is lost.
+  if (rs.keyboard_mode == KeyboardMode::input_line && line_lost(rs)) {
+    rs.current_key = 0;
+    tell_line_lost(rs);
+    return;
+  }
   e.end_key = 13;
   plain_undo_point(e);
   rs.current_key = 0;

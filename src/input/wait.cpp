@@ -8,6 +8,7 @@
 #include "files/pointer.h"
 #include "incoming/assembly.h"
 #include "keys/dispatch.h"
+#include "line/takeover.h"
 #include "screen/labels.h"
 #include "screen/popups.h"
 #include "screen/views.h"
@@ -52,6 +53,7 @@ void wait_key_serving(RunState& rs) {
       poll_line(rs);
       busy = true;
     }
+    if (input_line && notice_line_loss(rs)) show_cursor(p);  // the message box hid it
     time_tick(rs);
     if (take_break(p)) break_beeps(rs);
     if (!busy) {

@@ -113,6 +113,36 @@ TEST_F(CommandLineTest, EnvironmentDirectoryFromOptionE) {
   }
 }
 
+// A host path is taken as the DOS path of the drive that holds it, its names as the host
+// spells them; relative ones start from the working directory, "~" is the home directory.
+TEST_F(CommandLineTest, OptionETakesHostPaths) {
+  std::filesystem::create_directories(t.root + "/prog/MixedCase");
+  std::filesystem::create_directories(t.root + "/home/chat");
+  t.machine.cwd = t.root + "/prog";
+  t.machine.env["HOME"] = t.root + "/home";
+  const std::string root = t.root;
+  struct Case {
+    std::string tail;
+    const char* dir;
+  } cases[] = {
+      {"/E " + root + "/d/chat", "D:\\CHAT\\"},   // the drive with the longest root holds it
+      {"/E" + root + "/prog/", "C:\\PROG\\"},     // attached
+      {"/E .", "C:\\PROG\\"},
+      {"/E ..", "C:\\"},
+      {"/E ../d/chat", "D:\\CHAT\\"},
+      {"/E ~", "C:\\HOME\\"},
+      {"/E ~/chat", "C:\\HOME\\CHAT\\"},
+      {"/E " + root + "/prog/MixedCase", "C:\\PROG\\MIXEDCASE\\"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse(c.tail), "") << c.tail;
+    EXPECT_EQ(rs.environment_dir.str(), c.dir) << c.tail;
+  }
+  const std::string refused[] = {"/E /nowhere", "/E " + root + "/r", "/E " + root + "/none", "/E ~/none"};
+  for (const std::string& tail : refused)
+    EXPECT_EQ(parse(tail), "環境ファイルのパスが書き込み禁止です。") << tail;
+}
+
 TEST_F(CommandLineTest, PatternOptionTakesTheRestOfTheLine) {
   struct Case {
     const char* tail;

@@ -256,6 +256,26 @@ TEST_F(EditorLoop, ReceivedLinesAreServedBetweenKeys) {
   EXPECT_FALSE(char_ready(t.p));
 }
 
+// Received lines that never stop coming keep the key wait from ever sleeping; the lines
+// still reach the terminal and a signal still ends the run, within 50 ms.
+TEST_F(EditorLoop, AFloodOfReceivedLinesStillReachesTheTerminalAndLetsSignalsIn) {
+  t.rs.env.current_pattern.assign("[::]");
+  start_line(t.rs);
+  std::string flood;
+  for (int i = 0; i < 8000; ++i) flood += "[::bob]flooding " + std::to_string(i) + "\r\n";
+  t.machine.line_read_ms = 1;
+  t.machine.receive(flood);
+  t.machine.signal(SIGNAL_TERMINATE, 300);
+  t.machine.terminal_output.clear();
+  t.machine.terminal_write_times.clear();
+  EXPECT_THROW(edit_input_line(t.rs), TerminateRequest);
+  EXPECT_LE(t.machine.now, 300 + 50 + t.machine.line_read_ms);
+  EXPECT_FALSE(t.machine.line_input.empty());  // the flood was still on
+  ASSERT_FALSE(t.machine.terminal_write_times.empty());
+  EXPECT_LE(t.machine.terminal_write_times.front(), 50 + t.machine.line_read_ms);
+  EXPECT_NE(t.machine.terminal_output.find("flooding"), std::string::npos);
+}
+
 TEST_F(EditorLoop, CtrlBreakBeepsTwiceAndEditingGoesOn) {
   t.machine.signal(SIGNAL_BREAK, 100);
   t.machine.type("\r", 1000);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
 #include "app/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
@@ -90,6 +94,12 @@ struct EnvFileTest : ::testing::Test {
     rs.environment_dir.assign("C:\\");
   }
   std::string saved() const { return t.read_host_file("CHAT.ENV"); }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& f : std::filesystem::directory_iterator(t.root)) names.push_back(f.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 };
 
 TEST_F(EnvFileTest, AMissingFileGivesTheDefaultsAndTheMessage) {
@@ -197,6 +207,52 @@ TEST_F(EnvFileTest, AWriteErrorShowsTheMessage) {
   t.machine.terminal_output.clear();
   save_environment(rs);
   EXPECT_NE(t.machine.terminal_output.find("環境が保存できません"), std::string::npos);
+}
+
+// Whatever step of the save fails, the file of the earlier run stays as it was, byte for
+// byte, and nothing is left beside it.
+TEST_F(EnvFileTest, AFailedSaveLeavesTheOldFileWhole) {
+  Environment e;
+  e.bell_mode = 1;
+  const std::string before = as_string(environment_image(e)) + "TAIL BYTES";
+  struct Fault {
+    FileOp op;
+    const char* path_part;
+    int error;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Fault> faults;
+  } cases[] = {
+      // A full disk under an overlay: opening the old file for writing needs room as well.
+      {"full disk", {{FileOp::open_write, "CHAT.ENV", ENOSPC}, {FileOp::write, "", ENOSPC}}},
+      {"no room for the new file", {{FileOp::create, "", ENOSPC}}},
+      {"write fault", {{FileOp::write, "", EIO}}},
+      {"replacing fails", {{FileOp::rename, "", EIO}}},
+  };
+  for (const Case& c : cases) {
+    t.write_host_file("CHAT.ENV", before);
+    rs.environment_loaded = false;
+    load_environment(rs);
+    rs.env.bell_mode = 2;  // a change the save would write
+    t.machine.faults.clear();
+    for (const Fault& f : c.faults) t.machine.fail(f.op, f.path_part, f.error);
+    t.machine.terminal_output.clear();
+    save_environment(rs);
+    EXPECT_EQ(saved(), before) << c.name;
+    EXPECT_NE(t.machine.terminal_output.find("環境が保存できません"), std::string::npos) << c.name;
+    EXPECT_EQ(files(), std::vector<std::string>{"CHAT.ENV"}) << c.name;
+    present(t.p);  // the rows under the message box back on the terminal
+  }
+  // Without a fault the new block replaces the old one and keeps its tail.
+  t.machine.faults.clear();
+  rs.environment_loaded = false;
+  load_environment(rs);
+  rs.env.bell_mode = 2;
+  save_environment(rs);
+  e.bell_mode = 2;
+  EXPECT_EQ(saved(), as_string(environment_image(e)) + "TAIL BYTES");
+  EXPECT_EQ(files(), std::vector<std::string>{"CHAT.ENV"});
 }
 
 TEST_F(EnvFileTest, NothingIsSavedWhenNothingWasLoaded) {
