@@ -30,12 +30,6 @@ struct StartupTest : ::testing::Test {
     rs.command_tail.assign(sj(tail_utf8));
     return run_program(rs, t.machine);
   }
-  std::vector<std::string> files_in_root() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(t.root)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   std::string stdout_text() const { return t.machine.stdout_output; }
 };
 
@@ -46,7 +40,7 @@ TEST_F(StartupTest, UsageIsPrintedWithoutTouchingScreenOrFiles) {
     EXPECT_EQ(stdout_text(), USAGE);
     EXPECT_TRUE(t.machine.terminal_output.empty());
     EXPECT_FALSE(t.machine.terminal_running);
-    EXPECT_EQ(files_in_root(), std::vector<std::string>{"CHAT3.KEY"});
+    EXPECT_EQ(files_in_root(t), std::vector<std::string>{"CHAT3.KEY"});
     rs.platform.machine = nullptr;
   }
 }

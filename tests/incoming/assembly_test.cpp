@@ -160,9 +160,7 @@ TEST(ReceivedReads, NoByteBelowBlankReachesTheLogButItsLineEnds) {
     if (b == '\r' && i + 1 < log.size() && log[i + 1] == '\n') ++i;
     else EXPECT_GE(b, 0x20) << "byte " << i << " of the log";
   }
-  size_t geta = 0;
-  for (size_t at = log.find(GETA); at != std::string::npos; at = log.find(GETA, at + 2)) ++geta;
-  EXPECT_EQ(geta, static_cast<size_t>(leads)) << "each lone lead byte is one replacement character";
+  EXPECT_EQ(occurrences(log, GETA), static_cast<size_t>(leads)) << "each lone lead byte is one replacement character";
 }
 
 // A lone ESC and then silence: the edit goes on, keys are taken and the clock ticks.

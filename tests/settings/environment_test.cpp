@@ -94,12 +94,6 @@ struct EnvFileTest : ::testing::Test {
     rs.environment_dir.assign("C:\\");
   }
   std::string saved() const { return t.read_host_file("CHAT.ENV"); }
-  std::vector<std::string> files() const {
-    std::vector<std::string> names;
-    for (const auto& f : std::filesystem::directory_iterator(t.root)) names.push_back(f.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 };
 
 TEST_F(EnvFileTest, AMissingFileGivesTheDefaultsAndTheMessage) {
@@ -241,7 +235,7 @@ TEST_F(EnvFileTest, AFailedSaveLeavesTheOldFileWhole) {
     save_environment(rs);
     EXPECT_EQ(saved(), before) << c.name;
     EXPECT_NE(t.machine.terminal_output.find("環境が保存できません"), std::string::npos) << c.name;
-    EXPECT_EQ(files(), std::vector<std::string>{"CHAT.ENV"}) << c.name;
+    EXPECT_EQ(files_in_root(t), std::vector<std::string>{"CHAT.ENV"}) << c.name;
     present(t.p);  // the rows under the message box back on the terminal
   }
   // Without a fault the new block replaces the old one and keeps its tail.
@@ -250,9 +244,10 @@ TEST_F(EnvFileTest, AFailedSaveLeavesTheOldFileWhole) {
   load_environment(rs);
   rs.env.bell_mode = 2;
   save_environment(rs);
-  e.bell_mode = 2;
-  EXPECT_EQ(saved(), as_string(environment_image(e)) + "TAIL BYTES");
-  EXPECT_EQ(files(), std::vector<std::string>{"CHAT.ENV"});
+  std::string expected = before;
+  expected[8] = 2;  // bell_mode, the one change
+  EXPECT_EQ(saved(), expected);
+  EXPECT_EQ(files_in_root(t), std::vector<std::string>{"CHAT.ENV"});
 }
 
 TEST_F(EnvFileTest, NothingIsSavedWhenNothingWasLoaded) {

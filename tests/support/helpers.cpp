@@ -1,6 +1,7 @@
 #include "support/helpers.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace chat3 {
 
@@ -19,6 +20,19 @@ std::string handle_field(std::string_view handle) {
 
 uint16_t number_at(std::string_view bytes, size_t offset) {
   return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(offset)) | static_cast<uint8_t>(bytes.at(offset + 1)) << 8);
+}
+
+size_t occurrences(std::string_view text, std::string_view what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+std::vector<std::string> files_in_root(const TestSystem& t) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(t.root)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 int bells_rung(const TestSystem& t) {
