@@ -8,6 +8,7 @@
 #include "disk/disk_errors.h"
 #include "platform/errors.h"
 #include "support/test_system.h"
+#include "usage_expected.h"
 
 namespace chat3 {
 namespace {
@@ -184,23 +185,7 @@ TEST(Usage, AskedWhenTheLastCharacterIsAQuestionMark) {
 }
 
 TEST(Usage, ThirteenLinesEachAfterCrLf) {
-  const std::string text = sjis_to_utf8(usage_text());
-  const std::string expected =
-      "\r\n/I n　　　　　初期化 n はポート番号 1～2"
-      "\r\n/E ﾊﾟｽ名　　　環境ファイル(CHAT.ENV)パス指定"
-      "\r\n/C　　　　　　カラー表示切り換え"
-      "\r\n/M　　　　　　モノクロ表示切り換え"
-      "\r\n/K1 　　　　　ＦＥＰコントロール可"
-      "\r\n/K0 　　　　　同・抑止"
-      "\r\n/A1 　　　　　A～T でウインド項目選択可"
-      "\r\n/A0 　　　　　同・抑止"
-      "\r\n/T3 　　　　　経過時間表示、時刻記録"
-      "\r\n/T2 　　　　　経過時間表示"
-      "\r\n/T1 　　　　　時刻記録"
-      "\r\n/T0 　　　　　どちらもしない"
-      "\r\n/B0 　　　　　バックログ行数(最大799)"
-      "\r\n";
-  EXPECT_EQ(text, expected);
+  EXPECT_EQ(sjis_to_utf8(usage_text()), USAGE);
   // The wide gaps are full-width spaces, "ﾊﾟｽ名" half-width katakana.
   EXPECT_NE(usage_text().find("/C\x81\x40"), std::string::npos);
   EXPECT_NE(usage_text().find("/E \xCA\xDF\xBD"), std::string::npos);
@@ -211,7 +196,7 @@ TEST(Usage, WrittenToStandardOutput) {
   t.rs.platform.machine = &t.machine;
   t.rs.command_tail.assign("/T3 ?");
   EXPECT_TRUE(show_usage_if_asked(t.rs));
-  EXPECT_EQ(t.machine.stdout_output, sjis_to_utf8(usage_text()));
+  EXPECT_EQ(t.machine.stdout_output, USAGE);
   t.rs.command_tail.assign("/T3");
   EXPECT_FALSE(show_usage_if_asked(t.rs));
 }

@@ -119,11 +119,11 @@ TEST(MouseStart, ReportingWaitsForAFramePartlySent) {
 TEST_F(MouseFixture, PointingAtALabelLightsIt) {
   send(motion(24, 10));
   EXPECT_EQ(t.rs.files.pointer.hot_label, 1);
-  EXPECT_EQ(t.attr(24, 9), HOT_LABEL_ATTR);
+  EXPECT_EQ(t.attr(24, 9), 0xE0);
   send(motion(24, 17));
   EXPECT_EQ(t.rs.files.pointer.hot_label, 2);
   EXPECT_EQ(t.attr(24, 9), 0x70);
-  EXPECT_EQ(t.attr(24, 16), HOT_LABEL_ATTR);
+  EXPECT_EQ(t.attr(24, 16), 0xE0);
   send(motion(24, 15));  // between two labels
   EXPECT_EQ(t.rs.files.pointer.hot_label, 0);
   EXPECT_EQ(t.attr(24, 16), 0x70);
@@ -131,7 +131,7 @@ TEST_F(MouseFixture, PointingAtALabelLightsIt) {
   EXPECT_EQ(t.rs.files.pointer.hot_label, 0);
 }
 
-TEST_F(MouseFixture, LabelColumns) {
+TEST(LabelAtColumn, ShiftAndTheTenLabels) {
   const std::pair<int, int> cases[] = {{1, 21}, {6, 21}, {7, 0}, {9, 1}, {14, 1}, {15, 0}, {44, 0},
                                        {45, 6}, {50, 6}, {72, 0}, {73, 10}, {80, 10}};
   for (auto [col, label] : cases) EXPECT_EQ(label_at_column(col), label) << col;

@@ -4,16 +4,11 @@
 #include <algorithm>
 
 #include "app/program.h"
+#include "support/helpers.h"
 #include "support/test_system.h"
 
 namespace chat3 {
 namespace {
-
-size_t count_of(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 // The line the program opened, and the parent's line handed over.
 class LineLoss : public ::testing::TestWithParam<bool> {};
@@ -46,8 +41,8 @@ TEST_P(LineLoss, TheUserIsToldOnceAndATypedLineStaysInTheInputLine) {
   EXPECT_THROW(main_loop(rs), TerminateRequest);
 
   // Once when the line went away, once for each Enter after it; each with the bell.
-  EXPECT_EQ(count_of(m.terminal_output, told), 3u);
-  EXPECT_EQ(std::count(m.terminal_output.begin(), m.terminal_output.end(), '\a'), 3);
+  EXPECT_EQ(occurrences(m.terminal_output, told), 3u);
+  EXPECT_EQ(bells_rung(t), 3);
   const size_t typed = m.terminal_output.find("abc");
   ASSERT_NE(typed, std::string::npos);
   EXPECT_LT(m.terminal_output.find(told), typed);  // told when it happened, before any typing

@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "app/run_state.h"
+#include "support/helpers.h"
 #include "support/test_system.h"
 
 namespace chat3 {
 namespace {
-
-uint16_t number_at(const std::string& bytes, size_t offset) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[offset]) | static_cast<uint8_t>(bytes[offset + 1]) << 8);
-}
 
 std::string as_string(const EnvironmentImage& image) { return std::string(image.begin(), image.end()); }
 
@@ -97,12 +94,6 @@ struct EnvFileTest : ::testing::Test {
     rs.environment_dir.assign("C:\\");
   }
   std::string saved() const { return t.read_host_file("CHAT.ENV"); }
-  std::vector<std::string> files() const {
-    std::vector<std::string> names;
-    for (const auto& f : std::filesystem::directory_iterator(t.root)) names.push_back(f.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 };
 
 TEST_F(EnvFileTest, AMissingFileGivesTheDefaultsAndTheMessage) {
@@ -150,7 +141,7 @@ TEST_F(EnvFileTest, AnExistingFileIsReadAndWrittenBackWithReservedAreasAndTail) 
   load_environment(rs);
   EXPECT_FALSE(rs.reset_environment);
   apply_defaults(rs);  // no reset: nothing changes
-  EXPECT_EQ(rs.env.backlog_lines, e.backlog_lines);
+  EXPECT_EQ(rs.env.backlog_lines, 53 | 54 << 8);  // the bytes at 304 and 305, taken as they are
   rs.env.time_mode = 0;
   save_environment(rs);
   std::string expected = as_string(written);
@@ -244,7 +235,7 @@ TEST_F(EnvFileTest, AFailedSaveLeavesTheOldFileWhole) {
     save_environment(rs);
     EXPECT_EQ(saved(), before) << c.name;
     EXPECT_NE(t.machine.terminal_output.find("環境が保存できません"), std::string::npos) << c.name;
-    EXPECT_EQ(files(), std::vector<std::string>{"CHAT.ENV"}) << c.name;
+    EXPECT_EQ(files_in_root(t), std::vector<std::string>{"CHAT.ENV"}) << c.name;
     present(t.p);  // the rows under the message box back on the terminal
   }
   // Without a fault the new block replaces the old one and keeps its tail.
@@ -253,9 +244,10 @@ TEST_F(EnvFileTest, AFailedSaveLeavesTheOldFileWhole) {
   load_environment(rs);
   rs.env.bell_mode = 2;
   save_environment(rs);
-  e.bell_mode = 2;
-  EXPECT_EQ(saved(), as_string(environment_image(e)) + "TAIL BYTES");
-  EXPECT_EQ(files(), std::vector<std::string>{"CHAT.ENV"});
+  std::string expected = before;
+  expected[8] = 2;  // bell_mode, the one change
+  EXPECT_EQ(saved(), expected);
+  EXPECT_EQ(files_in_root(t), std::vector<std::string>{"CHAT.ENV"});
 }
 
 TEST_F(EnvFileTest, NothingIsSavedWhenNothingWasLoaded) {
