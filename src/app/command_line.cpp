@@ -7,6 +7,7 @@
 #include "base/text_scan.h"
 #include "disk/paths.h"
 #include "incoming/assembly.h"
+#include "platform/charset.h"
 #include "screen/popups.h"
 #include "state/run_state.h"
 
@@ -87,6 +88,28 @@ long number_in(std::string_view text, long low, long high) {
   return (n < low || n > high) ? -1 : n;
 }
 
+// A directory written as the host writes it ("/tmp/x", "~/chat", ".", "../env"); a DOS path
+// has a drive part or uses "\" alone. A "/" is never a trail byte.
+bool is_host_path(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':') return false;
+  return path == "." || path == ".." || path == "~" || path.find('/') != std::string_view::npos;
+}
+
+// The DOS path of the drive that holds a host directory, as the start-up finds the working
+// directory's; false when no drive holds it.
+bool dos_directory_of_host(RunState& rs, std::string_view path, std::string& dos) {
+  Machine& m = *rs.platform.machine;
+  std::string host = sjis_to_utf8(path);  // the arguments came from the host's charset
+  if (host == "~" || host.rfind("~/", 0) == 0) {
+    std::string home;
+    if (!m.getenv("HOME", home) || home.empty()) return false;
+    host = home + host.substr(1);
+  } else if (host.front() != '/') {
+    host = m.working_directory() + "/" + host;
+  }
+  return dos_path_of(rs.platform, host, dos);
+}
+
 }  // namespace
 
 std::string usage_text() {
@@ -136,12 +159,13 @@ void parse_command_line(RunState& rs) {
     const size_t name_bytes = prefix_bytes(token, 2);
     const std::string name = token.substr(0, name_bytes);
     const std::string attached = token.substr(name_bytes);
-    // An option's argument: attached, or else the next word.
-    auto argument = [&]() -> std::string {
-      if (!attached.empty()) return attached;
+    // An option's argument as written: attached, or else the next word.
+    auto raw_argument = [&]() -> std::string_view {
+      if (!attached.empty()) return raw.substr(name_bytes);
       std::string_view next;
-      return tokens.next(next) ? upper_ascii(next) : std::string();
+      return tokens.next(next) ? next : std::string_view{};
     };
+    auto argument = [&]() -> std::string { return upper_ascii(raw_argument()); };
     auto number = [&](long low, long high) -> uint16_t {
       const std::string arg = argument();
       const long n = number_in(arg, low, high);
@@ -154,8 +178,10 @@ void parse_command_line(RunState& rs) {
       rs.reset_environment = true;
       o.port_choice = static_cast<uint16_t>(n - 1);
     } else if (name == "/E") {
-      std::string path = argument();
-      if (path.empty()) bad_parameter(rs, TEXT_NO_ENV_PATH);
+      const std::string_view written = raw_argument();
+      if (written.empty()) bad_parameter(rs, TEXT_NO_ENV_PATH);
+      std::string path = upper_ascii(written);
+      if (is_host_path(written) && !dos_directory_of_host(rs, written, path)) fatal_error(TEXT_ENV_PATH_READ_ONLY);
       if (!ends_with_char(path, '\\') && !ends_with_char(path, ':')) path += '\\';
       if (!rs.environment_dir.assign(path)) bad_parameter(rs, name + path);
     } else if (name == "/F") {

@@ -5,7 +5,8 @@ namespace chat3 {
 
 struct RunState;
 
-// The line, the clock, the log, the key dispatch and the mouse routing into rs.hooks.
+// The line, the clock, the log, the key dispatch, the mouse routing and the input line's
+// Enter into rs.hooks.
 void install_serving_hooks(RunState& rs);
 
 }  // namespace chat3

@@ -29,9 +29,17 @@ void set_pending(Platform& p, std::string_view text) {
   if (!text.empty()) set_error(p, text);
 }
 
-// Writability with the test file, never touching a file of that name that someone else owns.
-void try_test_file(Platform& p, char drive) {
-  const std::string path = std::string(1, drive) + ":" + directory_of(p, drive) + std::string(TEST_FILE);
+// The directory a check is about, from the drive's root and ending in "\": `rest` when it
+// is absolute, else below the drive's current directory.
+std::string target_directory(const Platform& p, char drive, std::string_view rest) {
+  std::string target = (!rest.empty() && rest[0] == '\\') ? std::string(rest) : directory_of(p, drive) + std::string(rest);
+  return upper_ascii(with_backslash(target));
+}
+
+// Writability with the test file in `directory` of the drive, never touching a file of that
+// name that someone else owns.
+void try_test_file(Platform& p, char drive, std::string_view directory) {
+  const std::string path = std::string(1, drive) + ":" + std::string(directory) + std::string(TEST_FILE);
   if (file_exists(p, path)) {
     // Opening for update asks for write access without changing a byte.
     const int h = open_file(p, path, OpenMode::update);
@@ -45,22 +53,67 @@ void try_test_file(Platform& p, char drive) {
   }
 }
 
+// The drive and the directory part of a path: the drive letter (the current drive when
+// there is no drive part) and what follows the drive part.
+struct DrivePath {
+  char drive;
+  std::string_view rest;
+};
+
+DrivePath split_drive(const Platform& p, std::string_view dir) {
+  const char first = dir.empty() ? '\0' : upper_letter(dir[0]);
+  if (dir.size() >= 2 && dir[1] == ':' && first >= 'A' && first <= 'Z') return {first, dir.substr(2)};
+  return {current_drive(p), dir};
+}
+
+// The drive status, the test being made in `directory` of the drive (its current directory
+// when empty).
+int status_in(RunState& rs, char letter, std::string_view directory) {
+  Platform& p = rs.platform;
+  letter = upper_letter(letter);
+  if (letter < 'A' || letter > 'Z') letter = current_drive(p);
+  const char d0 = current_drive(p);
+  clear_error(p);
+  rs.disk.disk_error_code = 0;
+  if (!set_drive(p, letter) || current_drive(p) != letter) {
+    if (current_drive(p) != d0) set_drive(p, d0);
+    std::string text(TEXT_DRIVE);
+    text += '(';
+    text += letter;
+    text += ":)";
+    text += TEXT_NOT_EXIST;
+    set_pending(p, text);
+    return DRIVE_MISSING;
+  }
+  rs.disk.checking_drive = true;
+  try_test_file(p, letter, directory.empty() ? directory_of(p, letter) : std::string(directory));
+  rs.disk.checking_drive = false;
+  int status = DRIVE_DISK_ERROR;
+  switch (rs.disk.disk_error_code) {
+    case 0: status = DRIVE_OK; break;
+    case 1: status = DRIVE_WRITE_PROTECTED; break;
+    case 2:
+    case 3: status = DRIVE_MISSING; break;
+    default: break;
+  }
+  set_pending(p, rs.disk.disk_error_text.view());
+  set_drive(p, d0);
+  clear_disk_error(rs);
+  return status;
+}
+
 bool path_usable(RunState& rs, std::string_view path, bool for_writing) {
   size_t i = 0;
   while (i < path.size() && is_blank_char(char_at(path, i))) i += code_size(char_at(path, i));
   size_t end = i;
   while (end < path.size() && !(char_at(path, end) <= 0x20 || char_at(path, end) == 0x8140))
     end += code_size(char_at(path, end));
-  const std::string_view dir = directory_part(path.substr(i, end - i));
-  char drive = current_drive(rs.platform);
-  std::string_view rest = dir;
-  const char first = dir.empty() ? '\0' : upper_letter(dir[0]);
-  if (dir.size() >= 2 && dir[1] == ':' && first >= 'A' && first <= 'Z') {
-    drive = first;
-    rest = dir.substr(2);
-  }
-  if (!(for_writing ? drive_writable(rs, drive) : drive_readable(rs, drive))) return false;
-  return directory_exists(rs, drive, rest);
+  const DrivePath where = split_drive(rs.platform, directory_part(path.substr(i, end - i)));
+  // The test file goes where the path points: the current directory may be read-only while
+  // the directory checked is not, or the other way round.
+  const int status = status_in(rs, where.drive, target_directory(rs.platform, where.drive, where.rest));
+  if (!(status == DRIVE_OK || (!for_writing && status == DRIVE_WRITE_PROTECTED))) return false;
+  return directory_exists(rs, where.drive, where.rest);
 }
 
 }  // namespace
@@ -91,39 +144,7 @@ std::string_view directory_part(std::string_view path) {
   return path.substr(0, cut);
 }
 
-int drive_status(RunState& rs, char letter) {
-  Platform& p = rs.platform;
-  letter = upper_letter(letter);
-  if (letter < 'A' || letter > 'Z') letter = current_drive(p);
-  const char d0 = current_drive(p);
-  clear_error(p);
-  rs.disk.disk_error_code = 0;
-  if (!set_drive(p, letter) || current_drive(p) != letter) {
-    if (current_drive(p) != d0) set_drive(p, d0);
-    std::string text(TEXT_DRIVE);
-    text += '(';
-    text += letter;
-    text += ":)";
-    text += TEXT_NOT_EXIST;
-    set_pending(p, text);
-    return DRIVE_MISSING;
-  }
-  rs.disk.checking_drive = true;
-  try_test_file(p, letter);
-  rs.disk.checking_drive = false;
-  int status = DRIVE_DISK_ERROR;
-  switch (rs.disk.disk_error_code) {
-    case 0: status = DRIVE_OK; break;
-    case 1: status = DRIVE_WRITE_PROTECTED; break;
-    case 2:
-    case 3: status = DRIVE_MISSING; break;
-    default: break;
-  }
-  set_pending(p, rs.disk.disk_error_text.view());
-  set_drive(p, d0);
-  clear_disk_error(rs);
-  return status;
-}
+int drive_status(RunState& rs, char letter) { return status_in(rs, letter, {}); }
 
 bool drive_readable(RunState& rs, char letter) {
   const int s = drive_status(rs, letter);
@@ -131,6 +152,11 @@ bool drive_readable(RunState& rs, char letter) {
 }
 
 bool drive_writable(RunState& rs, char letter) { return drive_status(rs, letter) == DRIVE_OK; }
+
+bool drive_writable_at(RunState& rs, std::string_view path) {
+  const DrivePath where = split_drive(rs.platform, directory_part(path));
+  return status_in(rs, where.drive, target_directory(rs.platform, where.drive, where.rest)) == DRIVE_OK;
+}
 
 bool directory_exists(RunState& rs, char drive, std::string_view rest) {
   Platform& p = rs.platform;
@@ -140,8 +166,7 @@ bool directory_exists(RunState& rs, char drive, std::string_view rest) {
   rs.disk.checking_path = false;
 
   drive = upper_letter(drive);
-  std::string target = (!rest.empty() && rest[0] == '\\') ? std::string(rest) : directory_of(p, drive) + std::string(rest);
-  target = upper_ascii(with_backslash(target));
+  const std::string target = target_directory(p, drive, rest);
 
   set_drive(p, drive);
   const std::string p1 = directory_of(p, drive);

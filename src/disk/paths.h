@@ -19,8 +19,11 @@ constexpr int DRIVE_MISSING = 3;
 int drive_status(RunState& rs, char letter);
 bool drive_readable(RunState& rs, char letter);
 bool drive_writable(RunState& rs, char letter);
+// The drive of the path passes the writable check, made in the path's directory part.
+bool drive_writable_at(RunState& rs, std::string_view path);
 bool directory_exists(RunState& rs, char drive, std::string_view rest);
-// The drive passes the check and the directory part of the path's first word exists.
+// The drive passes the check, made in the directory part of the path's first word, and that
+// directory exists.
 bool path_readable(RunState& rs, std::string_view path);
 bool path_writable(RunState& rs, std::string_view path);
 // A:\CHAT\..\BIN\ -> A:\BIN\ .

@@ -20,10 +20,8 @@ constexpr std::string_view CRLF = "\r\n";
 
 LogState& log_state(RunState& rs) { return rs.files.log; }
 
-char log_drive(const RunState& rs) {
-  const std::string_view dir = rs.env.log_dir.view();
-  return dir.size() >= 2 && dir[1] == ':' ? dir[0] : 0;
-}
+// The log's drive is checked where the log goes: the current directory may be read-only.
+bool log_writable(RunState& rs) { return drive_writable_at(rs, rs.env.log_dir.view()); }
 
 // The buffer to the file. The buffer is emptied first: a write that unwinds (disk error)
 // must not be retried at every later flush.
@@ -125,7 +123,7 @@ void open_log(RunState& rs, bool offer) {
   int year = 0, month = 0, day = 0, weekday = 0;
   get_date(p, year, month, day, weekday);
   log.log_name = log_name_for(month, day);
-  if (!drive_writable(rs, log_drive(rs))) {
+  if (!log_writable(rs)) {
     clear_error(p);
     message_box(rs, CANNOT_CREATE);
     return;
@@ -164,7 +162,7 @@ void close_log(RunState& rs) {
   LogState& log = log_state(rs);
   Platform& p = rs.platform;
   if (!log.log_open) return;
-  if (!drive_writable(rs, log_drive(rs))) {
+  if (!log_writable(rs)) {
     show_pending_error(rs);
     clear_error(p);
     return;
@@ -181,7 +179,7 @@ void close_log(RunState& rs) {
 void write_log_line(RunState& rs, std::string_view text) {
   LogState& log = log_state(rs);
   if (!log.log_open) return;
-  if (!drive_writable(rs, log_drive(rs))) {
+  if (!log_writable(rs)) {
     stop_log(rs);
     return;
   }

@@ -1,6 +1,7 @@
 // The two-row input line.
 #include "input/input_line.h"
 
+#include "line/takeover.h"
 #include "screen/line_editor.h"
 #include "state/run_state.h"
 
@@ -28,6 +29,13 @@ void show_input_prompt(RunState& rs) {
 }
 
 InputText edit_input_line(RunState& rs) { return edit_line_at(rs, INPUT_ROW, INPUT_COL); }
+
+bool hold_input_line(RunState& rs) {
+  if (!line_lost(rs)) return false;
+  rs.current_key = 0;
+  tell_line_lost(rs);
+  return true;
+}
 
 // Inside a dialog field the switch would put a whole input line in the field's place.
 void switch_line(RunState& rs) {

@@ -2,6 +2,7 @@
 
 #include "incoming/assembly.h"
 #include "incoming/received.h"
+#include "line/takeover.h"
 #include "screen/popups.h"
 #include "screen/serving.h"
 #include "state/run_state.h"
@@ -99,6 +100,8 @@ void drain_partial_line(RunState& rs) {
 }
 
 void send_line_to_service(RunState& rs, std::string_view text) {
+  // Neither sent nor looped back: a line that went away takes nothing.
+  if (line_lost(rs)) return tell_line_lost(rs);
   text = cut_to_chars(text, MAX_SENT);
   rs.input.last_sent_line.assign(text);
   rs.input.line_sent = true;
@@ -115,6 +118,7 @@ void send_line_to_service(RunState& rs, std::string_view text) {
 bool send_and_pace(RunState& rs, std::string_view text) {
   auto& p = rs.platform;
   send_line_to_service(rs, text);
+  if (line_lost(rs)) return false;  // nothing would ever answer
   KeyCode k = 0;
   if (rs.input.last_sent_line.empty() || rs.offline) return !(poll_key(p, k) && k == ESCAPE);
   for (;;) {

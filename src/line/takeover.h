@@ -12,4 +12,12 @@ void start_line(RunState& rs);
 // Owned line: closed and its settings put back, DTR left up. Nothing while not started.
 void stop_line(RunState& rs);
 
+// The line went away under the run (the service closed it, the device or pty is gone);
+// an offline run has no line to lose.
+bool line_lost(const RunState& rs);
+// Says so the first time it is found, and never again by itself; true when it said so.
+bool notice_line_loss(RunState& rs);
+// A line that cannot go out: the bell and the message.
+void tell_line_lost(RunState& rs);
+
 }  // namespace chat3

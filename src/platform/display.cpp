@@ -75,6 +75,7 @@ void present(Platform& p) {
     send(p, {});
     if (!d.unsent.empty()) return;  // frames wait until the terminal took the last one
   }
+  send_mouse_reporting(p);
   if (d.too_small) {
     if (!d.request_shown) show_enlarge_request(p);
     return;

@@ -335,13 +335,12 @@ bool delete_file(Platform& p, std::string_view path) {
 
 bool rename_file(Platform& p, std::string_view from, std::string_view to) {
   Resolved rf, rt;
-  if (!resolve(p, from, rf) || !resolve(p, to, rt)) {
+  // As on DOS, a file is renamed within its drive, never moved to another.
+  if (!resolve(p, from, rf) || !resolve(p, to, rt) || rf.drive != rt.drive) {
     set_error(p, TEXT_BAD_DRIVE);
     return false;
   }
-  // Both directories change: a write-protected target drive refuses as the source would.
-  const char drive = write_protection(p, FileJob::rename, rt.drive) ? rt.drive : rf.drive;
-  const int rc = host_call(p, FileJob::rename, drive, rf.host,
+  const int rc = host_call(p, FileJob::rename, rf.drive, rf.host,
                            [&] { return machine_of(p).rename_path(rf.host, rt.host); });
   return rc >= 0;
 }

@@ -116,8 +116,8 @@ void close_file(Platform& p, int h);
 void close_all_files(Platform& p);
 bool end_of_file(Platform& p, int h);
 bool delete_file(Platform& p, std::string_view path);
-// Gives a file another name, replacing a file of that name: a file written whole under a
-// temporary name takes the place of the old one in one step.
+// Gives a file another name on its drive, replacing a file of that name: a file written
+// whole under a temporary name takes the place of the old one in one step.
 bool rename_file(Platform& p, std::string_view from, std::string_view to);
 bool file_exists(Platform& p, std::string_view path);
 bool find_first(Platform& p, std::string_view pattern, uint8_t attributes, FindEntry& entry);

@@ -38,7 +38,9 @@ void on_signal(int sig) {
   errno = saved_errno;
 }
 
-void on_crash(int sig) {
+// A signal that ends the process: the terminal first, then the end the signal gives (its
+// exit status, a core where it makes one).
+void on_fatal_signal(int sig) {
   restore_terminal_now();
   signal(sig, SIG_DFL);
   raise(sig);
@@ -57,6 +59,24 @@ void set_handler(int sig, void (*handler)(int), int flags) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = flags;
   sigaction(sig, &sa, nullptr);
+}
+
+// Every other signal whose default action ends the process comes unasked, so its handler
+// puts the terminal back on the way out. One the parent left ignored stays ignored.
+void catch_ending_signals() {
+  const auto take = [](int sig) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+      set_handler(sig, on_fatal_signal, SA_RESETHAND | SA_NODEFER);
+  };
+  for (int sig : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP, SIGIO}) take(sig);
+#ifdef SIGSTKFLT
+  take(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+  take(SIGPWR);
+#endif
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take(sig);
 }
 
 }  // namespace
@@ -78,9 +98,20 @@ void restore_terminal_now() {
   if (net.restore_len > 0) (void)!write(net.tty, net.restore, net.restore_len);
 }
 
+const int IGNORED_SIGNALS[IGNORED_SIGNAL_COUNT] = {SIGPIPE, SIGXFSZ};
+
 void install_signal_handlers() {
-  for (int sig : HANDLED_SIGNALS) set_handler(sig, on_signal, SA_RESTART);
-  set_handler(SIGPIPE, SIG_IGN, 0);
+  // Each handler holds the others back: two signals caught on one return to the program
+  // would otherwise run their handlers last first, and a continue would come before the
+  // stop it answers.
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : HANDLED_SIGNALS) sigaddset(&sa.sa_mask, sig);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : HANDLED_SIGNALS) sigaction(sig, &sa, nullptr);
+  // A write to a closed line or beyond the file size limit fails with an error instead.
+  for (int sig : IGNORED_SIGNALS) set_handler(sig, SIG_IGN, 0);
 }
 
 HostMachine::HostMachine() {
@@ -93,7 +124,8 @@ HostMachine::HostMachine() {
     net.hooks_installed = true;
     std::atexit(on_exit_hook);
     std::set_terminate(on_terminate);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) set_handler(sig, on_crash, SA_RESETHAND | SA_NODEFER);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) set_handler(sig, on_fatal_signal, SA_RESETHAND | SA_NODEFER);
+    catch_ending_signals();
   }
 }
 
@@ -143,35 +175,49 @@ void HostMachine::wait(const WaitSet& set) {
   if (watch_tty && (fds[tty_at].revents & (POLLHUP | POLLERR | POLLNVAL))) gone_ = true;
 }
 
-unsigned HostMachine::take_signals() {
+// Stop and continue count in the order they came: a continue takes back every stop that
+// came before it, however late the bytes are read.
+unsigned HostMachine::read_signals(JobSignal& last) {
   unsigned bits = 0;
   const int pipe_fd = safety_net().signal_pipe[0];
   unsigned char buf[64];
   for (;;) {
     const ssize_t k = pipe_fd >= 0 ? read(pipe_fd, buf, sizeof buf) : -1;
     if (k <= 0) break;
-    for (ssize_t i = 0; i < k; ++i) bits |= signal_bit(buf[i]);
-  }
-  if (bits & SIGNAL_STOP) {
-    stop_for_job_control();
-    bits |= SIGNAL_CONTINUE;
-  } else if (bits & SIGNAL_CONTINUE) {
-    after_continue();
+    for (ssize_t i = 0; i < k; ++i) {
+      if (buf[i] == SIGTSTP) last = JobSignal::stop;
+      if (buf[i] == SIGCONT) last = JobSignal::resume;
+      bits |= signal_bit(buf[i]);
+    }
   }
   return bits;
 }
 
-// A stop request from outside: the terminal goes back to normal, the process stops, and
-// when it is continued raw mode comes back (the program repaints).
-void HostMachine::stop_for_job_control() {
-  const bool was_running = started_ && !suspended_;
-  if (was_running) terminal_suspend();
-  raise(SIGSTOP);
-  if (was_running) terminal_resume();
+unsigned HostMachine::take_signals() {
+  JobSignal last = JobSignal::none;
+  unsigned bits = read_signals(last);
+  if (last == JobSignal::stop) bits |= stop_for_job_control();
+  if (last != JobSignal::none) {
+    after_continue();
+    bits |= SIGNAL_CONTINUE;  // the program repaints everything
+  }
+  return bits;
 }
 
-// Continued after a stop that was not ours to handle (SIGSTOP): whoever ran meanwhile may
-// have changed the terminal's mode.
+// A stop request from outside: the terminal goes back to normal and the process stops,
+// unless a continue came while the terminal was being given back.
+unsigned HostMachine::stop_for_job_control() {
+  const bool was_running = started_ && !suspended_;
+  if (was_running) terminal_suspend();
+  JobSignal last = JobSignal::stop;
+  const unsigned bits = read_signals(last);
+  if (last == JobSignal::stop) raise(SIGSTOP);
+  if (was_running) terminal_resume();
+  return bits;
+}
+
+// Running again, after our own stop or one that was not ours to handle (SIGSTOP): whoever
+// ran meanwhile may have changed the terminal's mode and screen.
 void HostMachine::after_continue() {
   if (!started_ || suspended_ || gone_) return;
   make_raw();

@@ -34,6 +34,7 @@ class HostMachine final : public Machine {
   TerminalSize terminal_size() override;
   int read_terminal(uint8_t* buf, int cap) override;
   int write_terminal(const uint8_t* buf, int n) override;
+  void terminal_mouse(bool on) override;
   void write_stdout(std::string_view bytes) override;
 
   bool line_inherited() override { return line_.inherited(); }
@@ -74,14 +75,17 @@ class HostMachine final : public Machine {
   void leave_screen();
   void arm_safety_net();
   bool send(std::string_view bytes);  // control sequences: waits briefly for a slow terminal
-  void stop_for_job_control();
-  void after_continue();
+  enum class JobSignal { none, stop, resume };
+  unsigned read_signals(JobSignal& last);  // bits of the other signals; last stop or continue
+  unsigned stop_for_job_control();
+  void after_continue();  // raw mode again and the screen with the next frame
 
   HostLine line_;
   int tty_ = -1;
   struct termios saved_ {};
   TerminalCaps caps_{};
   bool kitty_wanted_ = false;
+  bool mouse_wanted_ = false;  // the program uses the mouse: report it while on the screen
   bool started_ = false;
   bool suspended_ = false;   // cooked mode on the terminal's own screen
   bool on_screen_ = false;   // the alternate screen and its modes are on

@@ -22,6 +22,9 @@ void restore_terminal_now();
 // The signals the program handles itself, through the self-pipe.
 constexpr int HANDLED_SIGNAL_COUNT = 6;
 extern const int HANDLED_SIGNALS[HANDLED_SIGNAL_COUNT];
+// The signals the program ignores, so that what they report comes back as an error.
+constexpr int IGNORED_SIGNAL_COUNT = 2;
+extern const int IGNORED_SIGNALS[IGNORED_SIGNAL_COUNT];
 void install_signal_handlers();
 
 }  // namespace chat3

@@ -21,7 +21,8 @@ namespace {
 // In a new process before exec: the signals as a fresh program expects them.
 void default_signals() {
   for (int sig : HANDLED_SIGNALS) signal(sig, SIG_DFL);
-  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTSTP}) signal(sig, SIG_DFL);
+  for (int sig : IGNORED_SIGNALS) signal(sig, SIG_DFL);
+  for (int sig : {SIGINT, SIGQUIT, SIGTSTP}) signal(sig, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

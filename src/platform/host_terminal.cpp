@@ -128,7 +128,7 @@ void HostMachine::arm_safety_net() {
 
 void HostMachine::enter_screen() {
   std::string s = ENTER_SCREEN;
-  if (caps_.mouse) s += MOUSE_ON;
+  if (caps_.mouse && mouse_wanted_) s += MOUSE_ON;
   if (caps_.kitty_keyboard) s += KEYS_ON;  // the flags belong to the screen they were set on
   send(s);
   on_screen_ = true;
@@ -261,6 +261,12 @@ int HostMachine::write_terminal(const uint8_t* buf, int n) {
   if (errno == EAGAIN || errno == EINTR) return 0;
   gone_ = true;
   return n;
+}
+
+void HostMachine::terminal_mouse(bool on) {
+  mouse_wanted_ = on;
+  // Off the screen, entering it again switches it.
+  if (caps_.mouse && on_screen_ && !screen_pending_) send(on ? MOUSE_ON : MOUSE_OFF);
 }
 
 void HostMachine::write_stdout(std::string_view bytes) {

@@ -98,6 +98,8 @@ struct Mouse {
   bool left_up_seen = false, right_up_seen = false;
   int64_t left_at = -1, right_at = -1;  // a press not yet counted: when it happened
   int ratio = 8, min_y = 0, max_y = 24 * 8;
+  bool reporting = false;          // the terminal is to report the mouse
+  bool reporting_pending = false;  // ... but has not been told yet
 };
 // A press is counted once this long has passed without the other button, or at once
 // together with the other button's press: both buttons pressed within it count as
@@ -114,6 +116,10 @@ int64_t mouse_deadline(const Mouse& m);
 bool mouse_present(Platform& p);
 bool mouse_init(Platform& p);  // false with the pending error set
 void mouse_end(Platform& p);
+// The terminal reports the mouse only while it is in use; the switch waits for the end of a
+// frame the terminal has only partly taken.
+void mouse_reporting(Platform& p, bool on);
+void send_mouse_reporting(Platform& p);  // the waiting switch, once no frame is part-sent
 void mouse_show(Platform& p);
 void mouse_hide(Platform& p);
 void mouse_move_to(Platform& p, int x, int y);

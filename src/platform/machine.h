@@ -101,6 +101,8 @@ class Machine {
   // Non-blocking: bytes read (0 none, -1 the terminal is gone), bytes accepted.
   virtual int read_terminal(uint8_t* buf, int cap) = 0;
   virtual int write_terminal(const uint8_t* buf, int n) = 0;
+  // Mouse reporting on or off (off from the start); called between frames only.
+  virtual void terminal_mouse(bool on) = 0;
 
   // The process's standard output (or the terminal when stdout is the parent's line).
   virtual void write_stdout(std::string_view bytes) = 0;

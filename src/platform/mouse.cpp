@@ -104,6 +104,21 @@ void mouse_end(Platform& p) {
   p.mouse.visible = false;
 }
 
+void mouse_reporting(Platform& p, bool on) {
+  Mouse& m = p.mouse;
+  if (m.reporting == on && !m.reporting_pending) return;
+  m.reporting = on;
+  m.reporting_pending = true;
+  send_mouse_reporting(p);
+}
+
+void send_mouse_reporting(Platform& p) {
+  Mouse& m = p.mouse;
+  if (!m.reporting_pending || p.machine == nullptr || !p.display.unsent.empty()) return;
+  m.reporting_pending = false;
+  p.machine->terminal_mouse(m.reporting);
+}
+
 // The terminal's own pointer is the pointer: there is nothing to draw.
 void mouse_show(Platform& p) { p.mouse.visible = true; }
 void mouse_hide(Platform& p) { p.mouse.visible = false; }

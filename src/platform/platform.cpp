@@ -9,6 +9,7 @@ namespace {
 
 constexpr int READ_CHUNK = 512;
 constexpr int MAX_READS = 64;  // a flood of input does not hold the pass for ever
+constexpr int BYTES_BETWEEN_LOOKS = 16;  // the clock is not read for every byte
 
 void earliest(int64_t& deadline, int64_t t) {
   if (t >= 0 && (deadline < 0 || t < deadline)) deadline = t;
@@ -40,6 +41,15 @@ int64_t platform_deadline(Platform& p, int64_t now) {
   earliest(d, decode_deadline(p.keyboard));
   earliest(d, mouse_deadline(p.mouse));
   return d;
+}
+
+// The frame out (the plain console keeps what a command or standard output left on it),
+// then whatever came in, signals included.
+void serve(Platform& p) {
+  if (p.keyboard.terminal && !p.keyboard.plain_console) present(p);
+  p.served_ms = p.machine->monotonic_ms();
+  p.taken_unserved = 0;
+  pump(p);
 }
 
 }  // namespace
@@ -114,11 +124,15 @@ void pump(Platform& p) {
   handle_signals(p);
 }
 
+void serve_when_due(Platform& p) {
+  if (p.machine == nullptr || ++p.taken_unserved < BYTES_BETWEEN_LOOKS) return;
+  p.taken_unserved = 0;
+  if (p.machine->monotonic_ms() - p.served_ms >= SERVE_EVERY_MS) serve(p);
+}
+
 void idle(Platform& p, int64_t deadline_ms) {
   if (p.machine == nullptr) return;
-  // The plain console keeps what a command or standard output left on it.
-  if (p.keyboard.terminal && !p.keyboard.plain_console) present(p);
-  pump(p);
+  serve(p);
   // A shifted key was announced: the very next poll delivers it. Keys merely queued do not
   // cut the wait short, so timed waits that leave keys for later still sleep.
   if (p.keyboard.announced) return;

@@ -13,6 +13,9 @@
 
 namespace chat3 {
 
+// However busy the program is, the frame goes out and signals are acted on this often.
+constexpr int SERVE_EVERY_MS = 50;
+
 struct Platform {
   Machine* machine = nullptr;
   Console console;
@@ -26,6 +29,8 @@ struct Platform {
   bool break_pressed = false;  // Ctrl-Break since last asked
   bool exiting = false;        // the exit sequence runs: signals no longer unwind
   unsigned pending_signals = 0;
+  int64_t served_ms = 0;   // monotonic time the frame last went out and signals were taken
+  int taken_unserved = 0;  // line bytes taken since the clock was last looked at
 };
 
 // Starts the services on a machine: drives, key table, terminal.
@@ -39,6 +44,10 @@ void platform_stop(Platform& p);
 void idle(Platform& p, int64_t deadline_ms = -1);
 // Takes what the terminal and the line have without waiting.
 void pump(Platform& p);
+// Called for every line byte taken: once SERVE_EVERY_MS passed since the last frame, sends
+// one and acts on the signals, so that a line that never pauses starves neither. Throws
+// as idle does.
+void serve_when_due(Platform& p);
 // Ctrl-Break (SIGINT) since the last call.
 bool take_break(Platform& p);
 

@@ -193,6 +193,7 @@ bool byte_ready(Platform& p) {
 
 uint8_t recv_byte(Platform& p) {
   SerialLine& l = p.line;
+  serve_when_due(p);
   if (l.rx_count > 0) return take_byte(l);
   const int64_t deadline = p.machine->monotonic_ms() + l.recv_timeout_ms;
   for (;;) {

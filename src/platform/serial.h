@@ -47,7 +47,9 @@ void send_line(Platform& p, std::string_view text);   // text + terminator
 bool send_bytes(Platform& p, std::string_view bytes); // raw; false when the ring is full
 bool char_ready(Platform& p);
 bool byte_ready(Platform& p);  // any byte, a lone lead byte too
-uint8_t recv_byte(Platform& p);  // waits up to the receive time-out; 0 and the flag on expiry
+// Waits up to the receive time-out; 0 and the flag on expiry. Serves the screen and the
+// signals as the idle wait does, however fast the bytes come.
+uint8_t recv_byte(Platform& p);
 KeyCode recv_char(Platform& p);
 bool timed_out(Platform& p);
 void clear_timeout(Platform& p);

@@ -35,6 +35,7 @@ void wait_key_serving(RunState& rs) {
       .mouse = true,
       .ended = edit_ended,  // a mouse button ended the edit
       .line = input_line ? LineService::take_or_wait : LineService::none,
+      .line_loss = input_line,
       .clock = true,
       .breaks = true,
       .log = true,

@@ -206,6 +206,10 @@ void insert_tab(RunState& rs) {
 
 void enter_line(RunState& rs) {
   auto& e = ed(rs);
+  // A line that cannot go out stays in the input line: nothing typed is lost.
+  if (rs.keyboard_mode == KeyboardMode::input_line && rs.hooks.hold_input_line != nullptr &&
+      rs.hooks.hold_input_line(rs))
+    return;
   e.end_key = 13;
   plain_undo_point(e);
   rs.current_key = 0;

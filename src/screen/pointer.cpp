@@ -56,11 +56,14 @@ void mouse_start(RunState& rs) {
   m.hot_label = 0;
   m.mouse_in_use = false;
   m.pointer_shown = false;
-  if (rs.env.use_mouse == 0) return;
+  // The terminal reports the mouse only while it is in use, so that without it the user
+  // can select text with the mouse as in any other program.
+  if (rs.env.use_mouse == 0) return mouse_reporting(p, false);
   m.mouse_cell = {21, 76};
   if (!m.mouse_ready) {
     if (!mouse_present(p) || !mouse_init(p)) {
       clear_error(p);
+      mouse_reporting(p, false);
       message_box(rs, NO_MOUSE);
       return;
     }
@@ -70,6 +73,7 @@ void mouse_start(RunState& rs) {
   m.mouse_in_use = true;
   mouse_vertical_range(p, 0, 24 * CELL_PIXELS - 1);
   mouse_ratio(p, 4);
+  mouse_reporting(p, true);
 }
 
 void mouse_end(RunState& rs) {
@@ -81,6 +85,7 @@ void mouse_end(RunState& rs) {
   }
   m.mouse_in_use = false;
   m.pointer_shown = false;
+  mouse_reporting(rs.platform, false);
 }
 
 void hide_pointer(RunState& rs) {

@@ -38,6 +38,8 @@ void serve_and_wait(RunState& rs, const Serving& what, Deadline until) {
       if (hooks.poll_line) hooks.poll_line(rs);
       break;
   }
+  // The message about a line that went away hid the cursor.
+  if (what.line_loss && hooks.notice_line_loss && hooks.notice_line_loss(rs)) show_cursor(p);
   if (what.clock && hooks.time_tick) hooks.time_tick(rs);
   if (what.breaks && take_break(p)) {
     bell(p);

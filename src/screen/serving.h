@@ -22,6 +22,7 @@ struct Serving {
   // Looked at after the mouse: when it holds, the pass ends there, without serving or waiting.
   bool (*ended)(const RunState&) = nullptr;
   LineService line = LineService::none;
+  bool line_loss = false;  // a line to the service that went away is told, once
   bool clock = false;   // the time records and the elapsed time
   bool breaks = false;  // Ctrl-Break: two beeps
   bool log = false;     // before the wait, the log buffer to its file

@@ -12,7 +12,28 @@ constexpr std::string_view TEXT_CANNOT_SAVE =
     "\x8A\xC2\x8B\xAB\x82\xAA\x95\xDB\x91\xB6\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";  // 環境が保存できません
 constexpr std::string_view DEFAULT_DELIMITERS = "(,) [::] \x81`<>";  // (,) [::] ～<>
 
+constexpr std::string_view TEMPORARY_NAME = "CHAT.ENV.NEW";  // beside CHAT.ENV until it is whole
+
 std::string environment_file(const RunState& rs) { return rs.environment_dir.str() + "CHAT.ENV"; }
+
+// What an existing file holds beyond the block: a longer file keeps it. Nothing when there
+// is no such file or it cannot be read.
+std::string bytes_after_block(Platform& p, const std::string& path) {
+  std::string tail;
+  if (!file_exists(p, path)) return tail;
+  const int h = open_file(p, path, OpenMode::read);
+  if (h < 0) {
+    clear_error(p);
+    return tail;
+  }
+  if (seek_file(p, h, ENVIRONMENT_BYTES)) {
+    char chunk[4096];
+    for (int n; (n = read_bytes(p, h, chunk, sizeof chunk)) > 0;) tail.append(chunk, n);
+  }
+  close_file(p, h);
+  clear_error(p);
+  return tail;
+}
 
 // The whole block, or false. A file shorter than the block counts as unreadable: a cut-off
 // file would otherwise leave the settings after the cut at zero instead of their defaults.
@@ -79,24 +100,24 @@ void save_environment(RunState& rs) {
   // An error left from earlier must not read as a failure of this save.
   clear_error(p);
   const std::string path = environment_file(rs);
-  int h = open_file(p, path, OpenMode::update);
-  if (h < 0) {
-    clear_error(p);
-    h = open_file(p, path, OpenMode::write);
-  }
-  if (h < 0) {
-    message_box(rs, TEXT_CANNOT_SAVE);
-    return;
-  }
   const EnvironmentImage image = environment_image(rs.env);
-  write_text(p, h, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
-  if (error_pending(p)) {
-    close_file(p, h);
+  std::string bytes(reinterpret_cast<const char*>(image.data()), image.size());
+  bytes += bytes_after_block(p, path);
+  // Written beside the old file, which is replaced only once the new one is whole: a full
+  // disk or a failing write must not cost the settings of earlier runs.
+  const std::string temporary = rs.environment_dir.str() + std::string(TEMPORARY_NAME);
+  const int h = open_file(p, temporary, OpenMode::write);
+  if (h < 0) {
     message_box(rs, TEXT_CANNOT_SAVE);
     return;
   }
+  const bool written = write_text(p, h, bytes) && !error_pending(p);
   close_file(p, h);
-  if (error_pending(p)) message_box(rs, TEXT_CANNOT_SAVE);
+  if (written && !error_pending(p) && rename_file(p, temporary, path)) return;
+  clear_error(p);
+  delete_file(p, temporary);
+  clear_error(p);
+  message_box(rs, TEXT_CANNOT_SAVE);
 }
 
 }  // namespace chat3

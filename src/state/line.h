@@ -5,6 +5,7 @@
 namespace chat3 {
 
 struct LineState {
+  bool loss_told = false;  // the user was told that the line went away
 };
 
 }  // namespace chat3

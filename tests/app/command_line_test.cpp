@@ -8,6 +8,7 @@
 #include "disk/disk_errors.h"
 #include "base/errors.h"
 #include "support/test_system.h"
+#include "usage_expected.h"
 
 namespace chat3 {
 namespace {
@@ -112,6 +113,36 @@ TEST_F(CommandLineTest, EnvironmentDirectoryFromOptionE) {
   }
 }
 
+// A host path is taken as the DOS path of the drive that holds it, its names as the host
+// spells them; relative ones start from the working directory, "~" is the home directory.
+TEST_F(CommandLineTest, OptionETakesHostPaths) {
+  std::filesystem::create_directories(t.root + "/prog/MixedCase");
+  std::filesystem::create_directories(t.root + "/home/chat");
+  t.machine.cwd = t.root + "/prog";
+  t.machine.env["HOME"] = t.root + "/home";
+  const std::string root = t.root;
+  struct Case {
+    std::string tail;
+    const char* dir;
+  } cases[] = {
+      {"/E " + root + "/d/chat", "D:\\CHAT\\"},   // the drive with the longest root holds it
+      {"/E" + root + "/prog/", "C:\\PROG\\"},     // attached
+      {"/E .", "C:\\PROG\\"},
+      {"/E ..", "C:\\"},
+      {"/E ../d/chat", "D:\\CHAT\\"},
+      {"/E ~", "C:\\HOME\\"},
+      {"/E ~/chat", "C:\\HOME\\CHAT\\"},
+      {"/E " + root + "/prog/MixedCase", "C:\\PROG\\MIXEDCASE\\"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse(c.tail), "") << c.tail;
+    EXPECT_EQ(rs.environment_dir.str(), c.dir) << c.tail;
+  }
+  const std::string refused[] = {"/E /nowhere", "/E " + root + "/r", "/E " + root + "/none", "/E ~/none"};
+  for (const std::string& tail : refused)
+    EXPECT_EQ(parse(tail), "環境ファイルのパスが書き込み禁止です。") << tail;
+}
+
 TEST_F(CommandLineTest, PatternOptionTakesTheRestOfTheLine) {
   struct Case {
     const char* tail;
@@ -154,23 +185,7 @@ TEST(Usage, AskedWhenTheLastCharacterIsAQuestionMark) {
 }
 
 TEST(Usage, ThirteenLinesEachAfterCrLf) {
-  const std::string text = sjis_to_utf8(usage_text());
-  const std::string expected =
-      "\r\n/I n　　　　　初期化 n はポート番号 1～2"
-      "\r\n/E ﾊﾟｽ名　　　環境ファイル(CHAT.ENV)パス指定"
-      "\r\n/C　　　　　　カラー表示切り換え"
-      "\r\n/M　　　　　　モノクロ表示切り換え"
-      "\r\n/K1 　　　　　ＦＥＰコントロール可"
-      "\r\n/K0 　　　　　同・抑止"
-      "\r\n/A1 　　　　　A～T でウインド項目選択可"
-      "\r\n/A0 　　　　　同・抑止"
-      "\r\n/T3 　　　　　経過時間表示、時刻記録"
-      "\r\n/T2 　　　　　経過時間表示"
-      "\r\n/T1 　　　　　時刻記録"
-      "\r\n/T0 　　　　　どちらもしない"
-      "\r\n/B0 　　　　　バックログ行数(最大799)"
-      "\r\n";
-  EXPECT_EQ(text, expected);
+  EXPECT_EQ(sjis_to_utf8(usage_text()), USAGE);
   // The wide gaps are full-width spaces, "ﾊﾟｽ名" half-width katakana.
   EXPECT_NE(usage_text().find("/C\x81\x40"), std::string::npos);
   EXPECT_NE(usage_text().find("/E \xCA\xDF\xBD"), std::string::npos);
@@ -181,7 +196,7 @@ TEST(Usage, WrittenToStandardOutput) {
   t.rs.platform.machine = &t.machine;
   t.rs.command_tail.assign("/T3 ?");
   EXPECT_TRUE(show_usage_if_asked(t.rs));
-  EXPECT_EQ(t.machine.stdout_output, sjis_to_utf8(usage_text()));
+  EXPECT_EQ(t.machine.stdout_output, USAGE);
   t.rs.command_tail.assign("/T3");
   EXPECT_FALSE(show_usage_if_asked(t.rs));
 }

@@ -14,17 +14,13 @@
 #include "screen/line_editor.h"
 #include "screen/views.h"
 #include "settings/quit.h"
+#include "support/helpers.h"
 #include "support/test_system.h"
 
 namespace chat3 {
 namespace {
 
 constexpr int NOTHING = 33;  // a function that does nothing in every table
-
-size_t bells(const TestSystem& t) {
-  return std::count(t.machine.terminal_output.begin(), t.machine.terminal_output.end(), '\a') +
-         std::count(t.machine.stdout_output.begin(), t.machine.stdout_output.end(), '\a');
-}
 
 // What each function number runs in the input line, a dialog field and a chooser.
 struct TableRow {
@@ -86,10 +82,10 @@ TEST(FunctionTables, FunctionsStillToComeRingTheBellAndConsume) {
     TestSystem t;
     t.rs.keys.key_table[1] = static_cast<uint8_t>(f);
     t.rs.current_key = PF_FIRST;
-    const size_t before = bells(t);
+    const int before = bells_rung(t);
     dispatch_key(t.rs);
     EXPECT_EQ(t.rs.current_key, 0);
-    EXPECT_EQ(bells(t), before + 1);
+    EXPECT_EQ(bells_rung(t), before + 1);
   }
 }
 
@@ -100,10 +96,10 @@ TEST(FunctionTables, NumberWithoutOperationStillConsumes) {
   for (KeyboardMode mode : {KeyboardMode::dialog_field, KeyboardMode::chooser}) {
     t.rs.keyboard_mode = mode;
     t.rs.current_key = PF_FIRST;
-    const size_t before = bells(t);
+    const int before = bells_rung(t);
     dispatch_key(t.rs);
     EXPECT_EQ(t.rs.current_key, 0) << static_cast<int>(mode);
-    EXPECT_EQ(bells(t), before) << static_cast<int>(mode);
+    EXPECT_EQ(bells_rung(t), before) << static_cast<int>(mode);
   }
 }
 
@@ -199,8 +195,8 @@ struct PrefixFixture : ::testing::Test {
   std::string row23;
   void SetUp() override {
     t.rs.keys.prefix_keys[1] = 11;             // Ctrl-K
-    t.rs.keys.key_table[11 + 30] = PREFIX_MARK;
-    t.rs.keys.key_table[prefix_base(1) + 19] = NOTHING;  // Ctrl-K S
+    t.rs.keys.key_table[41] = 0x80;     // Ctrl-K starts a sequence
+    t.rs.keys.key_table[81] = NOTHING;  // Ctrl-K S: base 62 of prefix entry 1, S is 19
     at(t.p, 23, 1);
     put_text(t.p, "abcdefgh");
     row23 = row_bytes(t.p, 23);

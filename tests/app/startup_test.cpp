@@ -9,14 +9,12 @@
 #include "settings/environment.h"
 #include "disk/disk_errors.h"
 #include "screen/popups.h"
+#include "support/helpers.h"
 #include "support/test_system.h"
+#include "usage_expected.h"
 
 namespace chat3 {
 namespace {
-
-uint16_t number_at(const std::string& b, size_t offset) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(b[offset]) | static_cast<uint8_t>(b[offset + 1]) << 8);
-}
 
 // A program directory (the temporary C:\) holding CHAT3.KEY; the platform not started yet.
 struct StartupTest : ::testing::Test {
@@ -33,12 +31,6 @@ struct StartupTest : ::testing::Test {
     rs.command_tail.assign(sj(tail_utf8));
     return run_program(rs, t.machine);
   }
-  std::vector<std::string> files_in_root() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(t.root)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   std::string stdout_text() const { return t.machine.stdout_output; }
 };
 
@@ -46,10 +38,10 @@ TEST_F(StartupTest, UsageIsPrintedWithoutTouchingScreenOrFiles) {
   for (const char* tail : {"/?", "/T3 ?"}) {
     t.machine.stdout_output.clear();
     EXPECT_EQ(run(tail), 0) << tail;
-    EXPECT_EQ(stdout_text(), sjis_to_utf8(usage_text()));
+    EXPECT_EQ(stdout_text(), USAGE);
     EXPECT_TRUE(t.machine.terminal_output.empty());
     EXPECT_FALSE(t.machine.terminal_running);
-    EXPECT_EQ(files_in_root(), std::vector<std::string>{"CHAT3.KEY"});
+    EXPECT_EQ(files_in_root(t), std::vector<std::string>{"CHAT3.KEY"});
     rs.platform.machine = nullptr;
   }
 }
@@ -89,7 +81,7 @@ TEST_F(StartupTest, TheStartUpScreenAfterAReset) {
   // Title: the banner in reverse cyan on row 6 from column 20, the second line green at 21.
   EXPECT_EQ(row_bytes(p, 6).substr(19, 40), sj("　おしゃべりしましょ　縁台会９１(丙)改  "));
   for (int c = 20; c <= 59; ++c) EXPECT_EQ(t.attr(6, c), 0x30) << c;
-  EXPECT_EQ(t.attr(7, 21), GREEN);
+  EXPECT_EQ(t.attr(7, 21), 0x02);
   EXPECT_NE(t.row(7).substr(20).find_first_not_of(' '), std::string::npos);
   // The framed window around rows 5 to 8, columns 19 to 60.
   EXPECT_NE(cell_at(p, 4, 18).ch, ' ');
@@ -268,11 +260,10 @@ TEST_F(StartupTest, CtrlBreakBeepsTwiceAndTheLoopGoesOn) {
   e.delimiter_index = 1;
   const EnvironmentImage image = environment_image(e);
   t.write_host_file("CHAT.ENV", std::string(image.begin(), image.end()));
-  auto bells = [](const FakeMachine& m) { return std::count(m.terminal_output.begin(), m.terminal_output.end(), '\a'); };
   t.machine.signal(SIGNAL_BREAK, 1000);
   t.machine.signal(SIGNAL_TERMINATE, 3000);
   EXPECT_EQ(run("/F"), 0);
-  EXPECT_EQ(bells(t.machine), 2);
+  EXPECT_EQ(bells_rung(t), 2);
   EXPECT_GE(t.machine.now, 3000);
 
   // The same run without the break rings no bell at all.
@@ -282,7 +273,7 @@ TEST_F(StartupTest, CtrlBreakBeepsTwiceAndTheLoopGoesOn) {
   quiet.machine.signal(SIGNAL_TERMINATE, 3000);
   quiet.rs.command_tail.assign("/F");
   EXPECT_EQ(run_program(quiet.rs, quiet.machine), 0);
-  EXPECT_EQ(bells(quiet.machine), 0);
+  EXPECT_EQ(bells_rung(quiet), 0);
 }
 
 TEST_F(StartupTest, TheFrontEndIsSwitchedOffWhenTheRunEndsEitherWay) {

@@ -118,6 +118,39 @@ TEST_F(PathsTest, ExistingDirectoriesAbsoluteRelativeAndBare) {
   }
 }
 
+// A read-only mount inside a writable drive: its writes fail as the host fails them.
+TEST_F(PathsTest, TheTestIsMadeInTheDirectoryChecked) {
+  std::filesystem::create_directories(t.root + "/ro/inner");
+  t.machine.fail(FileOp::create, t.root + "/ro/", EROFS);
+  const std::string protected_text = sj("ドライブ(C:)に書き込めない");
+  struct Case {
+    const char* current;  // the current directory of C:
+    const char* path;
+    bool writable;
+  } cases[] = {
+      {"\\RO", "C:\\SUB\\", true},          // a read-only working directory
+      {"\\RO", "C:\\SUB\\DEEP\\X.LOG", true},
+      {"\\RO", "FILE.TXT", false},           // the current directory itself
+      {"\\RO", "INNER\\", false},            // below it
+      {"\\SUB", "C:\\RO\\", false},          // a read-only directory checked from a writable one
+      {"\\SUB", "\\RO\\INNER\\", false},
+      {"\\SUB", "DEEP\\", true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(change_directory(p, c.current));
+    EXPECT_EQ(path_writable(rs, c.path), c.writable) << c.current << " " << c.path;
+    EXPECT_EQ(pending(), c.writable ? "" : protected_text) << c.current << " " << c.path;
+    EXPECT_TRUE(path_readable(rs, c.path)) << c.current << " " << c.path;
+    EXPECT_EQ(drive_writable_at(rs, c.path), c.writable) << c.current << " " << c.path;
+    EXPECT_EQ(current_directory(p, 'C').str(), c.current) << c.path;
+  }
+  for (const char* dir : {"", "sub", "sub/deep", "ro", "ro/inner"})
+    EXPECT_FALSE(t.host_file_exists(std::string(dir) + "/$D$D$D$D")) << dir;
+  // The drive check alone still tests the current directory.
+  ASSERT_TRUE(change_directory(p, "\\RO"));
+  EXPECT_EQ(drive_status(rs, 'C'), DRIVE_WRITE_PROTECTED);
+}
+
 TEST(ResolveParentSteps, Cases) {
   struct Case {
     const char* in;

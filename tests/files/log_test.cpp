@@ -8,9 +8,10 @@
 using namespace std::string_literals;
 
 #include "../incoming/receiving_fixture.h"
+#include "disk/disk_errors.h"
 #include "input/input_line.h"
-#include "screen/line_editor.h"
 #include "line/takeover.h"
+#include "screen/line_editor.h"
 
 namespace chat3 {
 namespace {
@@ -191,6 +192,27 @@ TEST_F(Log, MissingDriveCannotCreateTheLog) {
   EXPECT_FALSE(rs.files.log.log_open);
   EXPECT_TRUE(showed("記録ファイルが作れません"));
   EXPECT_FALSE(error_pending(t.p));
+}
+
+// The drive check is made where the log goes, not in the current directory.
+TEST_F(Log, AReadOnlyCurrentDirectoryLeavesTheLogDirectoryWritable) {
+  install_disk_error_handler(rs);  // as at start-up: the check hears of write protection
+  t.write_host_file("ro/x", "");
+  t.write_host_file("logs/x", "");
+  t.machine.fail(FileOp::create, t.root + "/ro/", EROFS);  // a read-only mount
+  ASSERT_TRUE(change_directory(t.p, "\\RO"));
+  rs.env.log_dir.assign("C:\\LOGS\\");
+  open_log(rs, false);
+  ASSERT_TRUE(rs.files.log.log_open);
+  line("[::Ann]logged");
+  close_log(rs);
+  EXPECT_EQ(t.read_host_file("logs/CB.A09"), "[::Ann]logged\r\n");
+  EXPECT_FALSE(showed("記録ファイルが作れません"));
+  // The read-only directory itself still cannot take it.
+  rs.env.log_dir.assign("C:\\RO\\");
+  open_log(rs, false);
+  EXPECT_FALSE(rs.files.log.log_open);
+  EXPECT_TRUE(showed("記録ファイルが作れません"));
 }
 
 TEST_F(Log, CloseWithTheDriveGoneKeepsTheLogOpen) {

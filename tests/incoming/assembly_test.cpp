@@ -45,7 +45,7 @@ TEST_F(Assembly, EscapeSequencesAreSkippedUpToTheLetter) {
 TEST_F(Assembly, OtherControlCharactersAreDropped) {
   t.machine.receive("a\tb\x01" "c\x7f\n");
   serve();
-  EXPECT_EQ(std::string(slot_text(rs, prev_slot(rs, rs.screen.backscroll.head))).substr(0, 4), "abc\x7f");
+  EXPECT_EQ(std::string(slot_text(rs, newest_slot())).substr(0, 4), "abc\x7f");
 }
 
 TEST_F(Assembly, DoubleByteCharactersArriveWhole) {
@@ -110,12 +110,6 @@ std::vector<std::string> bytewise(std::string_view s) {
   return reads;
 }
 
-std::string digits(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += static_cast<char>('0' + i % 10);
-  return s;
-}
-
 const std::string GETA = "\x81\xac";  // 〓
 
 struct ReadsCase {
@@ -167,9 +161,7 @@ TEST(ReceivedReads, NoByteBelowBlankReachesTheLogButItsLineEnds) {
     if (b == '\r' && i + 1 < log.size() && log[i + 1] == '\n') ++i;
     else EXPECT_GE(b, 0x20) << "byte " << i << " of the log";
   }
-  size_t geta = 0;
-  for (size_t at = log.find(GETA); at != std::string::npos; at = log.find(GETA, at + 2)) ++geta;
-  EXPECT_EQ(geta, static_cast<size_t>(leads)) << "each lone lead byte is one replacement character";
+  EXPECT_EQ(occurrences(log, GETA), static_cast<size_t>(leads)) << "each lone lead byte is one replacement character";
 }
 
 // A lone ESC and then silence: the edit goes on, keys are taken and the clock ticks.

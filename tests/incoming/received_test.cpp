@@ -49,14 +49,16 @@ TEST_F(Received, CommandResponsesFollowShowCommandsAndLogMode) {
   }
 }
 
-TEST_F(Received, CommandTextNeedsBarThenBracketsInOrder) {
+TEST(CommandText, NeedsBarThenBracketsInOrder) {
   EXPECT_TRUE(is_command_text("a|b[c]d"));
   EXPECT_TRUE(is_command_text("|[]"));
   EXPECT_FALSE(is_command_text("a[b]|c"));
   EXPECT_FALSE(is_command_text("a|b]c[d"));
   EXPECT_FALSE(is_command_text("a|b[c"));
   EXPECT_FALSE(is_command_text("plain"));
-  // A line without a speaker is never a command response.
+}
+
+TEST_F(Received, ALineWithoutASpeakerIsNeverACommandResponse) {
   rs.env.show_commands = 0;
   line("list|a [x] b");
   EXPECT_EQ(row_text(21), "list|a [x] b");
@@ -141,12 +143,12 @@ TEST_F(Received, HighlightAndMentionColours) {
   rs.members.highlight_list[0].assign("Bob                 ");
   rs.incoming.my_handle.assign("Me                  ");
   line("[::Ann]hi Me");
-  EXPECT_EQ(t.attr(21, 1), MENTION_ATTR);
-  EXPECT_EQ(t.attr(21, 80), MENTION_ATTR) << "the whole padded row";
-  EXPECT_EQ(slot_attr(rs, prev_slot(rs, rs.screen.backscroll.head)), MENTION_ATTR);
+  EXPECT_EQ(t.attr(21, 1), 0x6F);
+  EXPECT_EQ(t.attr(21, 80), 0x6F) << "the whole padded row";
+  EXPECT_EQ(slot_attr(rs, newest_slot()), 0x6F);
   line("[::Bob]hi Me");
-  EXPECT_EQ(t.attr(21, 1), HIGHLIGHT_ATTR) << "a highlighted speaker wins over a mention";
-  EXPECT_EQ(t.attr(20, 1), MENTION_ATTR);
+  EXPECT_EQ(t.attr(21, 1), 0x2F) << "a highlighted speaker wins over a mention";
+  EXPECT_EQ(t.attr(20, 1), 0x6F);
   line("[::Ann]nothing for you");
   EXPECT_EQ(t.attr(21, 1), NORMAL_ATTR);
   line("Me without a speaker");
@@ -164,7 +166,7 @@ TEST_F(Received, BeforeSendingOnlyAliasesMention) {
   line("[::Ann]hello everyone");
   EXPECT_EQ(t.attr(21, 1), NORMAL_ATTR) << "an empty alias never matches";
   line("[::Ann]hello Taro");
-  EXPECT_EQ(t.attr(21, 1), MENTION_ATTR);
+  EXPECT_EQ(t.attr(21, 1), 0x6F);
 }
 
 TEST_F(Received, AliasesFromHandleTxt) {
@@ -182,7 +184,7 @@ TEST_F(Received, AliasesFromHandleTxt) {
   EXPECT_EQ(rs.incoming.alias_list[3].str(), std::string(20, 'L'));
   EXPECT_EQ(rs.incoming.alias_list[9].str(), "more5");
   line("[::Ann]hello たろう");
-  EXPECT_EQ(t.attr(21, 1), MENTION_ATTR);
+  EXPECT_EQ(t.attr(21, 1), 0x6F);
 }
 
 TEST_F(Received, LongLinesAreCutInto79ColumnPieces) {
@@ -195,14 +197,32 @@ TEST_F(Received, LongLinesAreCutInto79ColumnPieces) {
   EXPECT_EQ(today_log(), hundred.substr(0, 79) + "\r\n" + hundred.substr(79) + "\r\n");
 
   // 39 double-byte characters take 78 columns; the 40th would start at column 79.
-  std::string wide;
-  for (int i = 0; i < 41; ++i) wide += "あ";
-  line(wide);
-  std::string first_piece;
-  for (int i = 0; i < 39; ++i) first_piece += "あ";
-  EXPECT_EQ(row_text(20), first_piece);
+  line(repeated("あ", 41));
+  EXPECT_EQ(row_text(20), repeated("あ", 39));
   EXPECT_EQ(row_text(21), "ああ");
   EXPECT_EQ(newest_stored(), sj("ああ"));
+}
+
+// Pieces of at most the given columns; a double-byte character is never split.
+TEST(CutPiece, Cases) {
+  const std::string kanji40 = repeated("\x88\x9f", 40);  // 亜
+  struct Case {
+    std::string text;
+    int columns;
+    std::string piece, rest;
+  } cases[] = {
+      {std::string(100, 'x'), 79, std::string(79, 'x'), std::string(21, 'x')},
+      {std::string(79, 'x'), 79, std::string(79, 'x'), ""},
+      {kanji40, 79, kanji40.substr(0, 78), "\x88\x9f"},  // the 40th would start at column 79
+      {"a\x88\x9f" "b", 2, "a", "\x88\x9f" "b"},
+      {"\xb1\xb2\xb3", 2, "\xb1\xb2", "\xb3"},       // half-width katakana take one column
+      {"", 79, "", ""},
+  };
+  for (const Case& c : cases) {
+    const ScreenPiece cut = cut_piece(c.text, c.columns);
+    EXPECT_EQ(std::string(cut.piece), c.piece) << c.text;
+    EXPECT_EQ(std::string(cut.rest), c.rest) << c.text;
+  }
 }
 
 TEST_F(Received, LineFeedAloneDoesNothing) {

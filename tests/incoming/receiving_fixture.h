@@ -10,6 +10,7 @@
 #include "incoming/received.h"
 #include "members/member_list.h"
 #include "screen/backscroll.h"
+#include "support/helpers.h"
 #include "support/test_system.h"
 #include "windows/windows.h"
 
@@ -65,24 +66,17 @@ struct ReceivingFixture {
     }
   }
 
-  int bells() const {
-    const auto count = [](const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\a')); };
-    return count(t.machine.terminal_output) + count(t.machine.stdout_output) + count(t.p.display.unsent);
-  }
+  int bells() const { return bells_rung(t); }
 
   std::string today_log() const { return t.read_host_file("CB.A09"); }  // 9 October
-  std::string row_text(int r) const {
-    std::string s = t.row(r);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
+  std::string row_text(int r) const { return chat3::row_text(t.p, r); }
+  // The slot of the newest line kept by the backscroll: the one before the head, round the ring.
+  int newest_slot() const {
+    const auto& b = rs.screen.backscroll;
+    return (b.head + b.slot_count - 1) % b.slot_count;
   }
   // The newest line kept by the backscroll, trailing blanks removed.
-  std::string newest_stored() const {
-    const int slot = prev_slot(rs, rs.screen.backscroll.head);
-    std::string s(slot_text(rs, slot));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-  }
+  std::string newest_stored() const { return without_trailing_blanks(std::string(slot_text(rs, newest_slot()))); }
 };
 
 }  // namespace chat3

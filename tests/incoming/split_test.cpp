@@ -8,11 +8,6 @@
 namespace chat3 {
 namespace {
 
-std::string padded(std::string s) {
-  s.resize(20, ' ');
-  return s;
-}
-
 struct SplitCase {
   const char* pattern;  // UTF-8
   const char* line;     // UTF-8
@@ -29,7 +24,7 @@ TEST_P(SplitByPattern, GivesSpeakerAndText) {
     EXPECT_TRUE(s.speaker.empty());
     EXPECT_EQ(s.text.str(), sj(c.line)) << "a failed split keeps the whole line";
   } else {
-    EXPECT_EQ(s.speaker.str(), padded(sj(c.speaker)));
+    EXPECT_EQ(s.speaker.str(), handle_field(sj(c.speaker)));
     EXPECT_EQ(s.text.str(), sj(c.text));
   }
 }
@@ -60,7 +55,7 @@ TEST(SplitSpeaker, SearchesNeverMatchInsideADoubleByteCharacter) {
   EXPECT_TRUE(s.speaker.empty());
   // '‐' is 0x81 0x5D: its trail byte is ']', which must not close the handle.
   const SpeakerSplit t = split_speaker("[::]", sj("[::A‐B]x"));
-  EXPECT_EQ(t.speaker.str(), padded(sj("A‐B")));
+  EXPECT_EQ(t.speaker.str(), handle_field(sj("A‐B")));
   EXPECT_EQ(t.text.str(), "x");
 }
 
@@ -70,11 +65,11 @@ TEST(SplitSpeaker, PatternWithoutClosingAndOpeningNeverSplits) {
 }
 
 TEST(SplitSpeaker, UsesTheCurrentPattern) {
-  TestSystem t;
-  t.rs.env.current_pattern.assign("(,)");
-  EXPECT_EQ(split_speaker(t.rs, "(x,Ann)hi").speaker.str(), padded("Ann"));
-  t.rs.env.current_pattern.assign("");
-  EXPECT_TRUE(split_speaker(t.rs, "(x,Ann)hi").speaker.empty());
+  RunState rs;  // the run's data alone: no machine behind it
+  rs.env.current_pattern.assign("(,)");
+  EXPECT_EQ(split_speaker(rs, "(x,Ann)hi").speaker.str(), handle_field("Ann"));
+  rs.env.current_pattern.assign("");
+  EXPECT_TRUE(split_speaker(rs, "(x,Ann)hi").speaker.empty());
 }
 
 TEST(CleanSpeaker, Table) {
@@ -101,7 +96,7 @@ TEST(CleanSpeaker, Table) {
   for (const auto& c : cases) {
     const SpeakerField s = clean_speaker(c.handle);
     EXPECT_EQ(s.size(), 20u);
-    EXPECT_EQ(s.str(), padded(c.speaker)) << "handle " << c.handle;
+    EXPECT_EQ(s.str(), handle_field(c.speaker)) << "handle " << c.handle;
   }
 }
 
@@ -149,23 +144,23 @@ TEST(PatternSample, DisplayForms) {
 }
 
 TEST(SelectPattern, TakesTheEntryOfTheIndex) {
-  TestSystem t;
-  t.rs.env.delimiter_list.assign(sj("(,) [::] ～<>"));
-  t.rs.env.delimiter_index = 2;
-  select_pattern(t.rs);
-  EXPECT_EQ(t.rs.env.current_pattern.view(), "[::]");
-  t.rs.env.delimiter_index = 3;
-  select_pattern(t.rs);
-  EXPECT_EQ(std::string(t.rs.env.current_pattern.view()), sj("～<>"));
+  RunState rs;
+  rs.env.delimiter_list.assign(sj("(,) [::] ～<>"));
+  rs.env.delimiter_index = 2;
+  select_pattern(rs);
+  EXPECT_EQ(rs.env.current_pattern.view(), "[::]");
+  rs.env.delimiter_index = 3;
+  select_pattern(rs);
+  EXPECT_EQ(std::string(rs.env.current_pattern.view()), sj("～<>"));
   // Beyond the list (an edited CHAT.ENV): no pattern, so no line has a speaker.
-  t.rs.env.delimiter_index = 7;
-  select_pattern(t.rs);
-  EXPECT_TRUE(t.rs.env.current_pattern.empty());
+  rs.env.delimiter_index = 7;
+  select_pattern(rs);
+  EXPECT_TRUE(rs.env.current_pattern.empty());
   // The result of an invalid list is ignored; the entries before the fault still serve.
-  t.rs.env.delimiter_list.assign("[::] ( )");
-  t.rs.env.delimiter_index = 1;
-  select_pattern(t.rs);
-  EXPECT_EQ(t.rs.env.current_pattern.view(), "[::]");
+  rs.env.delimiter_list.assign("[::] ( )");
+  rs.env.delimiter_index = 1;
+  select_pattern(rs);
+  EXPECT_EQ(rs.env.current_pattern.view(), "[::]");
 }
 
 struct PatternChooser : ::testing::Test, ReceivingFixture {};

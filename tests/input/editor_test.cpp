@@ -12,6 +12,7 @@
 #include "line/takeover.h"
 #include "screen/backscroll.h"
 #include "screen/line_editor.h"
+#include "support/helpers.h"
 #include "support/test_system.h"
 
 namespace chat3 {
@@ -52,16 +53,7 @@ Step repeat(int n, Step s) {
   return [n, s](RunState& rs) { for (int i = 0; i < n; ++i) s(rs); };
 }
 
-std::string rstrip(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 std::string a(int n) { return std::string(n, 'a'); }
-std::string digits(int n) {  // 0123456789012... so that positions are visible
-  std::string s;
-  for (int i = 0; i < n; ++i) s += static_cast<char>('0' + i % 10);
-  return s;
-}
 const std::string PROMPT = "入力＞";
 const std::string HIRA_A = sj("あ");
 
@@ -167,8 +159,8 @@ TEST_P(EditTable, Case) {
   EXPECT_LE(e.before_cursor.size() + e.after_cursor.size(), 146u);
   EXPECT_EQ(e.cursor_row, c.row);
   EXPECT_EQ(e.cursor_col, c.col);
-  EXPECT_EQ(rstrip(t.row(22)), rstrip(PROMPT + c.row22));
-  EXPECT_EQ(rstrip(t.row(23)), rstrip(c.row23.empty() ? "" : std::string(6, ' ') + c.row23));
+  EXPECT_EQ(row_text(t.p, 22), without_trailing_blanks(PROMPT + c.row22));
+  EXPECT_EQ(row_text(t.p, 23), without_trailing_blanks(c.row23.empty() ? "" : std::string(6, ' ') + c.row23));
 }
 
 INSTANTIATE_TEST_SUITE_P(Editor, EditTable, ::testing::Range(0, static_cast<int>(edit_cases().size())));
@@ -187,7 +179,7 @@ TEST_F(EditorLoop, EnterEndsTheLineAndClearsTheRows) {
   const auto line = edit_input_line(t.rs);
   EXPECT_EQ(line.str(), "hello");
   EXPECT_EQ(t.rs.input.live_editor.end_key, 13);
-  EXPECT_EQ(rstrip(t.row(22)), PROMPT);
+  EXPECT_EQ(row_text(t.p, 22), PROMPT);
   EXPECT_EQ(t.p.console.hw_row, 22);
   EXPECT_EQ(t.p.console.hw_col, 7);
 }
@@ -202,7 +194,7 @@ TEST_F(EditorLoop, UndoInTheNextLineBringsTheEndedLineBack) {
   EXPECT_EQ(edit_input_line(t.rs).str(), "abc");
   undo_edit(t.rs);
   EXPECT_EQ(t.rs.input.live_editor.before_cursor.str(), "abc");
-  EXPECT_EQ(rstrip(t.row(22)), PROMPT + "abc");
+  EXPECT_EQ(row_text(t.p, 22), PROMPT + "abc");
 }
 
 TEST_F(EditorLoop, TypedJapaneseArrivesAsShiftJis) {
@@ -212,12 +204,9 @@ TEST_F(EditorLoop, TypedJapaneseArrivesAsShiftJis) {
 
 TEST_F(EditorLoop, ACharacterOutsideShiftJisIsRefusedWithTheBell) {
   t.machine.type("a한b\r");
-  const auto bells = [&] {
-    return std::count(t.machine.terminal_output.begin(), t.machine.terminal_output.end(), '\a');
-  };
-  const auto before = bells();
+  const int before = bells_rung(t);
   EXPECT_EQ(edit_input_line(t.rs).str(), "ab");
-  EXPECT_EQ(bells() - before, 1);
+  EXPECT_EQ(bells_rung(t) - before, 1);
 }
 
 TEST_F(EditorLoop, CancelOnAnEmptyLineOnlyDiscardsTypeAhead) {
@@ -227,7 +216,7 @@ TEST_F(EditorLoop, CancelOnAnEmptyLineOnlyDiscardsTypeAhead) {
   KeyCode k = 0;
   EXPECT_FALSE(poll_key(t.p, k));
   EXPECT_EQ(t.rs.input.live_editor.end_key, 0);
-  EXPECT_EQ(rstrip(t.row(22)), PROMPT);
+  EXPECT_EQ(row_text(t.p, 22), PROMPT);
 }
 
 TEST_F(EditorLoop, CancelClosesAnOpenViewAndKeepsTheLine) {
@@ -248,13 +237,13 @@ TEST_F(EditorLoop, SwitchLineKeepsEachLineAndReversesThePrompt) {
   EXPECT_EQ(t.attr(22, 1), 0x70);
   EXPECT_EQ(t.attr(22, 3), 0x70);
   EXPECT_EQ(t.attr(22, 5), 0x07);
-  EXPECT_EQ(rstrip(t.row(22)), PROMPT);
+  EXPECT_EQ(row_text(t.p, 22), PROMPT);
   keys("two")(t.rs);
   switch_line(t.rs);
   EXPECT_EQ(t.attr(22, 1), 0x07);
-  EXPECT_EQ(rstrip(t.row(22)), PROMPT + "one");
+  EXPECT_EQ(row_text(t.p, 22), PROMPT + "one");
   switch_line(t.rs);
-  EXPECT_EQ(rstrip(t.row(22)), PROMPT + "two");
+  EXPECT_EQ(row_text(t.p, 22), PROMPT + "two");
 }
 
 TEST_F(EditorLoop, ReceivedLinesAreServedBetweenKeys) {
@@ -269,13 +258,32 @@ TEST_F(EditorLoop, ReceivedLinesAreServedBetweenKeys) {
   EXPECT_FALSE(char_ready(t.p));
 }
 
+// Received lines that never stop coming keep the key wait from ever sleeping; the lines
+// still reach the terminal and a signal still ends the run, within 50 ms.
+TEST_F(EditorLoop, AFloodOfReceivedLinesStillReachesTheTerminalAndLetsSignalsIn) {
+  t.rs.env.current_pattern.assign("[::]");
+  start_line(t.rs);
+  std::string flood;
+  for (int i = 0; i < 8000; ++i) flood += "[::bob]flooding " + std::to_string(i) + "\r\n";
+  t.machine.line_read_ms = 1;
+  t.machine.receive(flood);
+  t.machine.signal(SIGNAL_TERMINATE, 300);
+  t.machine.terminal_output.clear();
+  t.machine.terminal_write_times.clear();
+  EXPECT_THROW(edit_input_line(t.rs), TerminateRequest);
+  EXPECT_LE(t.machine.now, 300 + 50 + t.machine.line_read_ms);
+  EXPECT_FALSE(t.machine.line_input.empty());  // the flood was still on
+  ASSERT_FALSE(t.machine.terminal_write_times.empty());
+  EXPECT_LE(t.machine.terminal_write_times.front(), 50 + t.machine.line_read_ms);
+  EXPECT_NE(t.machine.terminal_output.find("flooding"), std::string::npos);
+}
+
 TEST_F(EditorLoop, CtrlBreakBeepsTwiceAndEditingGoesOn) {
   t.machine.signal(SIGNAL_BREAK, 100);
   t.machine.type("\r", 1000);
-  const size_t bells_before = std::count(t.machine.terminal_output.begin(), t.machine.terminal_output.end(), '\a');
+  const int bells_before = bells_rung(t);
   EXPECT_TRUE(edit_input_line(t.rs).empty());
-  const size_t bells = std::count(t.machine.terminal_output.begin(), t.machine.terminal_output.end(), '\a');
-  EXPECT_EQ(bells - bells_before, 2u);
+  EXPECT_EQ(bells_rung(t) - bells_before, 2);
 }
 
 TEST_F(EditorLoop, WaitingForAKeySleepsInsteadOfPolling) {
@@ -308,14 +316,11 @@ TEST_P(MouseTable, Case) {
   t.rs.input.live_editor.before_cursor.assign("abc");
   if (c.view_open) page_back(t.rs);
   ASSERT_EQ(t.rs.view_mode, c.view_open ? ViewMode::backscroll : ViewMode::none);
-  const auto bells = [&] {
-    return std::count(t.machine.terminal_output.begin(), t.machine.terminal_output.end(), '\a');
-  };
-  const auto bells_before = bells();
+  const int bells_before = bells_rung(t);
   c.action(t.rs, c.row);
   EXPECT_EQ(t.rs.view_mode, c.want_view);
   EXPECT_EQ(input_line_text(t.rs).str(), c.want_line);
-  EXPECT_EQ(bells() - bells_before, c.want_bells);
+  EXPECT_EQ(bells_rung(t) - bells_before, c.want_bells);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -344,7 +349,7 @@ TEST_F(Field, UFieldOfSixBytesTakesThreeMore) {
   t.machine.type("12345\r");
   EXPECT_TRUE(edit_field(t.rs, 6));
   EXPECT_EQ(t.rs.input.field_text.str(), "/U 123");
-  EXPECT_EQ(rstrip(t.row(22)), PROMPT + std::string(33, ' ') + "/U 123");
+  EXPECT_EQ(row_text(t.p, 22), PROMPT + std::string(33, ' ') + "/U 123");
   // The input line and its context come back untouched.
   EXPECT_EQ(t.rs.keyboard_mode, KeyboardMode::input_line);
   EXPECT_EQ(t.rs.input.live_editor.before_cursor.str(), "kept");
@@ -396,7 +401,7 @@ TEST_F(Field, RightButtonClearsThenCancelsLeftButtonEnters) {
 }
 
 TEST_F(Field, UndoInAFieldBringsThePreviousValue) {
-  t.rs.keys.key_table[30 + 21] = 12;  // Ctrl-U: undo
+  bind_control_key(t.rs, 'U', 12);  // undo
   t.rs.input.field_text.assign("new");
   t.rs.input.field_previous.assign("old");
   t.rs.input.live_editor.undo_before.assign("line undo");
@@ -404,20 +409,20 @@ TEST_F(Field, UndoInAFieldBringsThePreviousValue) {
   t.machine.type("\x15\r");
   ASSERT_TRUE(edit_field(t.rs, 20));
   EXPECT_EQ(t.rs.input.field_text.str(), "old");
-  EXPECT_EQ(rstrip(t.row(22)), PROMPT + std::string(33, ' ') + "old");
+  EXPECT_EQ(row_text(t.p, 22), PROMPT + std::string(33, ' ') + "old");
   // The input line keeps its own copy.
   EXPECT_EQ(t.rs.input.live_editor.undo_before.str(), "line undo");
 }
 
 TEST_F(Field, DeletingBlanksTheColumnsTheFieldNoLongerUses) {
-  t.rs.keys.key_table[30 + 4] = 6;  // Ctrl-D: delete the character after the cursor
-  t.rs.keys.key_table[30 + 1] = 7;  // Ctrl-A: to the start
+  bind_control_key(t.rs, 'D', 6);  // delete the character after the cursor
+  bind_control_key(t.rs, 'A', 7);  // to the start
   t.rs.input.field_text.assign("abcdef");
   at_field();
   t.machine.type("\x01\x04\x04\r");
   ASSERT_TRUE(edit_field(t.rs, 10));
   EXPECT_EQ(t.rs.input.field_text.str(), "cdef");
-  EXPECT_EQ(rstrip(t.row(22)), PROMPT + std::string(33, ' ') + "cdef");
+  EXPECT_EQ(row_text(t.p, 22), PROMPT + std::string(33, ' ') + "cdef");
 }
 
 TEST_F(Field, ReceivedBytesWaitWhileAFieldIsEdited) {

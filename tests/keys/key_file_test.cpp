@@ -60,15 +60,17 @@ TEST(KeyFile, LinesAndTheirSlots) {
       {"", "^[ 13", 57, 13},
       {"^M 5", "^M 5", 0, 0, true},                  // a control key defined twice
       {"^M 0", "^M 5", 43, 5},                       // an empty slot may be defined again
-      {"", "^KS 24", prefix_base(1) + 19, 24},
-      {"", "^ks 24", prefix_base(1) + 19, 24},
-      {"", "^KS 24", 41, PREFIX_MARK},                // Ctrl-K becomes a prefix
+      {"", "^KS 24", 81, 24},                        // prefix entry 1: base 62, S is 19
+      {"", "^ks 24", 81, 24},
+      {"", "^KS 24", 41, 0x80},                      // Ctrl-K becomes a prefix
       {"^KS 24", "^K 5", 0, 0, true},                // a prefix cannot be a single key
       {"^K 5", "^KS 24", 0, 0, true},                // a bound key cannot become a prefix
-      {"^KS 24", "^KS 25", prefix_base(1) + 19, 25},  // a sequence may be defined again
+      {"^KS 24", "^KS 25", 81, 25},                  // a sequence may be defined again
       {"^KS 1\n^QS 2\n^WS 3", "^XS 4", 0, 0, true},  // a fourth prefix key
-      {"^KS 1\n^QS 2\n^WS 3", "^WA 9", prefix_base(3) + 1, 9},
-      {"", "^K1 7", prefix_base(1) + 17, 7},         // the digit 1 is control letter 17
+      {"^KS 1\n^QS 2\n^WS 3", "^WA 9", 127, 9},       // entry 3: base 126
+      {"", "^K_ 3", 93, 3},                          // the last slot of entry 1
+      {"^KS 1\n^QS 2", "^W_ 9", 157, 9},              // the last slot of entry 3
+      {"", "^K1 7", 79, 7},                          // the digit 1 is control letter 17
       {"", "^K  7", 0, 0, false},                    // "^K" alone, then the number
       {"", "^K 7", 41, 7},
       {"", "^ 7", 0, 0, true},
@@ -85,32 +87,32 @@ TEST(KeyFile, LinesAndTheirSlots) {
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.before + " | " + c.line);
-    TestSystem t;
+    RunState rs;  // the run's data alone: no machine behind it
     std::istringstream before(c.before);
-    for (std::string l; std::getline(before, l);) apply_key_line(t.rs, sj(l));
+    for (std::string l; std::getline(before, l);) apply_key_line(rs, sj(l));
     const std::string line = sj(c.line);
     if (c.fatal) {
       try {
-        apply_key_line(t.rs, line);
+        apply_key_line(rs, line);
         ADD_FAILURE() << "accepted";
       } catch (const FatalError& e) {
         EXPECT_EQ(e.text, line + BAD);
       }
       continue;
     }
-    EXPECT_NO_THROW(apply_key_line(t.rs, line));
-    EXPECT_EQ(t.rs.keys.key_table[c.slot], c.byte);
+    EXPECT_NO_THROW(apply_key_line(rs, line));
+    EXPECT_EQ(rs.keys.key_table[c.slot], c.byte);
   }
 }
 
 TEST(KeyFile, SecondPrefixTakesTheNextEntry) {
-  TestSystem t;
-  EXPECT_EQ(key_name_to_slot(t.rs, "^KS"), prefix_base(1) + 19);
-  EXPECT_EQ(key_name_to_slot(t.rs, "^QA"), prefix_base(2) + 1);
-  EXPECT_EQ(key_name_to_slot(t.rs, "^KB"), prefix_base(1) + 2);
-  EXPECT_EQ(t.rs.keys.prefix_keys[1], 11);
-  EXPECT_EQ(t.rs.keys.prefix_keys[2], 17);
-  EXPECT_EQ(t.rs.keys.prefix_keys[3], 0);
+  RunState rs;
+  EXPECT_EQ(key_name_to_slot(rs, "^KS"), 81);
+  EXPECT_EQ(key_name_to_slot(rs, "^QA"), 95);  // entry 2: base 94
+  EXPECT_EQ(key_name_to_slot(rs, "^KB"), 64);
+  EXPECT_EQ(rs.keys.prefix_keys[1], 11);
+  EXPECT_EQ(rs.keys.prefix_keys[2], 17);
+  EXPECT_EQ(rs.keys.prefix_keys[3], 0);
 }
 
 TEST(KeyFile, LabelsAreCutAndCentred) {
@@ -126,16 +128,16 @@ TEST(KeyFile, LabelsAreCutAndCentred) {
       {"F1 36 終了、確認", " 終了 "},
   };
   for (auto [line, label] : cases) {
-    TestSystem t;
-    reset_labels(t.rs);
-    apply_key_line(t.rs, sj(line));
-    EXPECT_EQ(t.rs.screen.labels.labels[1].view(), sj(label)) << line;
+    RunState rs;
+    reset_labels(rs);
+    apply_key_line(rs, sj(line));
+    EXPECT_EQ(rs.screen.labels.labels[1].view(), sj(label)) << line;
   }
   // Keys other than F1 to F20 carry no label.
-  TestSystem t;
-  reset_labels(t.rs);
-  apply_key_line(t.rs, sj("HOME 7 始め"));
-  for (int n = 1; n <= 20; ++n) EXPECT_TRUE(t.rs.screen.labels.labels[n].empty());
+  RunState rs;
+  reset_labels(rs);
+  apply_key_line(rs, sj("HOME 7 始め"));
+  for (int n = 1; n <= 20; ++n) EXPECT_TRUE(rs.screen.labels.labels[n].empty());
 }
 
 struct LoadFixture : ::testing::Test {

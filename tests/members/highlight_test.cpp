@@ -7,12 +7,6 @@
 namespace chat3 {
 namespace {
 
-std::string field(const std::string& s) {
-  std::string f = s;
-  f.resize(20, ' ');
-  return f;
-}
-
 struct Highlight : ::testing::Test, ReceivingFixture {
   std::vector<std::string> slots() const {
     std::vector<std::string> out;
@@ -36,24 +30,25 @@ struct Highlight : ::testing::Test, ReceivingFixture {
   }
 };
 
-TEST_F(Highlight, ComparesTheWholeTwentyByteField) {
-  rs.members.highlight_list[3].assign(field("Taro"));
-  EXPECT_TRUE(is_highlighted(rs, field("Taro")));
+TEST(IsHighlighted, ComparesTheWholeTwentyByteField) {
+  RunState rs;  // the run's data alone: no machine behind it
+  rs.members.highlight_list[3].assign(handle_field("Taro"));
+  EXPECT_TRUE(is_highlighted(rs, handle_field("Taro")));
   EXPECT_FALSE(is_highlighted(rs, "Taro"));
-  EXPECT_FALSE(is_highlighted(rs, field("Taro ") + " "));
+  EXPECT_FALSE(is_highlighted(rs, handle_field("Taro ") + " "));
   EXPECT_FALSE(is_highlighted(rs, ""));
-  EXPECT_FALSE(is_highlighted(rs, field("taro")));
+  EXPECT_FALSE(is_highlighted(rs, handle_field("taro")));
 }
 
 TEST_F(Highlight, RegisteringTakesTheFirstFreeSlotUntilTen) {
-  add_member(rs, field("Taro"));
-  add_member(rs, field("Hana"));
+  add_member(rs, handle_field("Taro"));
+  add_member(rs, handle_field("Hana"));
   menu_item(1, 1, {"\x1f", "\r"});  // the second real member
-  EXPECT_EQ(slots()[0], field("Hana"));
-  for (int i = 1; i < 10; ++i) rs.members.highlight_list[i].assign(field("x" + std::to_string(i)));
+  EXPECT_EQ(slots()[0], handle_field("Hana"));
+  for (int i = 1; i < 10; ++i) rs.members.highlight_list[i].assign(handle_field("x" + std::to_string(i)));
   rs.members.highlight_list[4].clear();
   menu_item(1, 1, {"\r"});
-  EXPECT_EQ(slots()[4], field("Taro")) << "the freed slot is taken";
+  EXPECT_EQ(slots()[4], handle_field("Taro")) << "the freed slot is taken";
 
   // All ten in use: "登録数限界です", nothing changes (the message box rings; its second
   // keeps keys back, so they come slower).
@@ -68,20 +63,20 @@ TEST_F(Highlight, RegisteringWithNoMemberRingsAndCancellingLeavesTheSlotFree) {
   const int before = bells();
   menu_item(1, 1, {});
   EXPECT_EQ(bells() - before, 1) << "the bell alone, no message box";
-  add_member(rs, field("Taro"));
+  add_member(rs, handle_field("Taro"));
   menu_item(1, 1, {"\x1b"});
   EXPECT_TRUE(rs.members.highlight_list[0].empty());
 }
 
 TEST_F(Highlight, DeletingClearingAndTheMentionSetting) {
-  rs.members.highlight_list[2].assign(field("A"));
-  rs.members.highlight_list[7].assign(field("B"));
+  rs.members.highlight_list[2].assign(handle_field("A"));
+  rs.members.highlight_list[7].assign(handle_field("B"));
   menu_item(1, 2, {"\x1f", "\r"});  // the second listed handle: slot 8
-  EXPECT_EQ(slots()[2], field("A"));
+  EXPECT_EQ(slots()[2], handle_field("A"));
   EXPECT_TRUE(rs.members.highlight_list[7].empty());
 
   menu_item(1, 3, {"\r"});  // "クリアしない" keeps the list
-  EXPECT_EQ(slots()[2], field("A"));
+  EXPECT_EQ(slots()[2], handle_field("A"));
   menu_item(1, 3, {"\x1f", "\r"});
   for (const auto& s : slots()) EXPECT_EQ(s, "");
 
@@ -97,11 +92,11 @@ TEST_F(Highlight, DeletingClearingAndTheMentionSetting) {
 }
 
 TEST_F(Highlight, MenuAndChooserTexts) {
-  add_member(rs, field("Taro"));
+  add_member(rs, handle_field("Taro"));
   menu_item(1, 1, {"\x1b"});
   menu_item(1, 3, {"\x1b"});
   menu_item(1, 4, {"\x1b"});
-  rs.members.highlight_list[0].assign(field("Taro"));
+  rs.members.highlight_list[0].assign(handle_field("Taro"));
   menu_item(1, 2, {"\x1b"});
   const std::string& shown = t.machine.terminal_output;
   for (const char* text : {"強調表示", " 登  録", " 削  除", " クリア", " 自分宛", "強調表示登録", "全ハンドル",

@@ -6,12 +6,6 @@
 namespace chat3 {
 namespace {
 
-std::string field(const std::string& s) {
-  std::string f = s;
-  f.resize(20, ' ');
-  return f;
-}
-
 TEST(AddressPrefix, Table) {
   struct Case {
     const char* name;
@@ -63,8 +57,8 @@ TEST_F(Members, ResetHoldsTheTwoAddressingWordsWithoutABell) {
   EXPECT_EQ(bells(), before);
   const MemberList& list = rs.members.list;
   ASSERT_EQ(list.member_count, 2);
-  EXPECT_EQ(list.entries[0].handle.str(), field(sj("皆さん")));
-  EXPECT_EQ(list.entries[1].handle.str(), field(sj("ＡＬＬ")));
+  EXPECT_EQ(list.entries[0].handle.str(), handle_field(sj("皆さん")));
+  EXPECT_EQ(list.entries[1].handle.str(), handle_field(sj("ＡＬＬ")));
   EXPECT_EQ(std::string(list.entries[0].id.data(), 8), std::string(8, '\0'));
   EXPECT_EQ(real_member_count(rs), 0);
   EXPECT_EQ(rs.env.bell_mode, 2) << "bell_mode is put back";
@@ -77,22 +71,22 @@ TEST_F(Members, ResetHoldsTheTwoAddressingWordsWithoutABell) {
 
 TEST_F(Members, SameHandleOnceAndTheBellOnlyTheFirstTime) {
   const int before = bells();
-  add_member(rs, field("Taro"));
-  add_member(rs, field("Taro"));
+  add_member(rs, handle_field("Taro"));
+  add_member(rs, handle_field("Taro"));
   EXPECT_EQ(rs.members.list.member_count, 3);
   EXPECT_EQ(bells() - before, 1);
-  add_member(rs, field("Taro "));  // the same after padding: the fields compare equal
+  add_member(rs, handle_field("Taro "));  // the same after padding: the fields compare equal
   EXPECT_EQ(rs.members.list.member_count, 3);
   reset_member_list(rs);
-  add_member(rs, field("Taro"));
+  add_member(rs, handle_field("Taro"));
   EXPECT_EQ(bells() - before, 2) << "after a reset the speaker is new again";
 }
 
 TEST_F(Members, ListStopsAtSixtyWithoutABell) {
-  for (int i = 0; i < 70; ++i) add_member(rs, field("m" + std::to_string(i)));
+  for (int i = 0; i < 70; ++i) add_member(rs, handle_field("m" + std::to_string(i)));
   EXPECT_EQ(rs.members.list.member_count, 60);
   EXPECT_EQ(real_member_count(rs), 58);
-  EXPECT_EQ(rs.members.list.entries[59].handle.str(), field("m57"));
+  EXPECT_EQ(rs.members.list.entries[59].handle.str(), handle_field("m57"));
   const int before = bells();
   line("[::Newcomer]hello");
   EXPECT_EQ(bells(), before);
@@ -100,7 +94,7 @@ TEST_F(Members, ListStopsAtSixtyWithoutABell) {
 }
 
 TEST_F(Members, SelectingAMemberTypesTheAddressAndSends) {
-  add_member(rs, field("Taro"));
+  add_member(rs, handle_field("Taro"));
   keys({"\x1f", "\x1f", "\r"});  // down twice: Taro
   select_member_function(rs);
   EXPECT_EQ(t.p.keyboard.typeahead, sj("＞Taroさん") + "\r");
@@ -144,15 +138,15 @@ TEST_F(Members, ChoosingAllAndCancelling) {
 
 TEST_F(Members, RealMemberChooserIsEmptyWithOnlyTheAddressingWords) {
   EXPECT_TRUE(choose_real_member(rs, "x", 24, 70).empty());
-  add_member(rs, field("Taro"));
-  add_member(rs, field("Hana"));
+  add_member(rs, handle_field("Taro"));
+  add_member(rs, handle_field("Hana"));
   keys({"\x1f", "\r"});
-  EXPECT_EQ(choose_real_member(rs, "x", 24, 70).str(), field("Hana"));
+  EXPECT_EQ(choose_real_member(rs, "x", 24, 70).str(), handle_field("Hana"));
   EXPECT_EQ(rs.members.list.last_member_choice, 1) << "not changed by the real-member chooser";
 }
 
 TEST_F(Members, MemberMenuClearsAndSetsTheTwoSettings) {
-  add_member(rs, field("Taro"));
+  add_member(rs, handle_field("Taro"));
   keys({"\r",                // クリア
         "\x1f", "\r", "\x1e", "\r",  // 敬称: the cursor starts on (さん)有り; up to 無し
         "\x1f", "\r", "\x1f", "\r",  // 送信: from する down to しない

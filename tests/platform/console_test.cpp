@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "support/helpers.h"
 
 namespace chat3 {
 namespace {
@@ -12,11 +13,7 @@ const std::string TITLE_TOO_LONG = "\x83\x5E\x83\x43\x83\x67\x83\x8B\x95\xB6\x8E
 
 struct ConsoleTest : ::testing::Test {
   Platform p;
-  std::string trimmed(int row) const {
-    std::string s = row_utf8(p, row);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-  }
+  std::string trimmed(int row) const { return row_text(p, row); }
 };
 
 TEST_F(ConsoleTest, PutTextOfNothingOrOfMoreThan80BytesShowsNothing) {
@@ -41,8 +38,8 @@ TEST_F(ConsoleTest, TextAdvancesTheCursorAndNeverWraps) {
   EXPECT_EQ(trimmed(2), std::string(75, ' ') + "abc漢");
   EXPECT_EQ(cursor(p).second, 83);
   EXPECT_EQ(trimmed(3), "");
-  EXPECT_EQ(cell_at(p, 2, 76).attr, GREEN);
-  EXPECT_EQ(cell_at(p, 2, 80).attr, GREEN);  // trail byte in the same colour
+  EXPECT_EQ(cell_at(p, 2, 76).attr, 0x02);
+  EXPECT_EQ(cell_at(p, 2, 80).attr, 0x02);  // trail byte in the same colour
 
   at(p, 5, 80);
   put_char(p, 0x8A << 8 | 0xBF);  // a double-byte character that does not fit is not shown
@@ -195,7 +192,7 @@ TEST_F(ConsoleTest, FramedWindowAndTitle) {
   EXPECT_EQ(trimmed(5), std::string(17, ' ') + "│      │");
   EXPECT_EQ(trimmed(7), std::string(17, ' ') + "└──────┘");
   EXPECT_EQ(cell_at(p, 4, 18).ch, FRAME_TOP_LEFT);
-  EXPECT_EQ(cell_at(p, 4, 18).attr, CYAN);
+  EXPECT_EQ(cell_at(p, 4, 18).attr, 0x03);
 
   at(p, 20, 1);
   EXPECT_FALSE(window_title(p, "1234567"));
@@ -210,7 +207,7 @@ TEST_F(ConsoleTest, FramedWindowAndTitle) {
 
   window_colour(p, 0x70);
   EXPECT_EQ(cell_at(p, 6, 24).attr, 0x70);
-  EXPECT_EQ(cell_at(p, 6, 25).attr, CYAN);  // the frame keeps its colour
+  EXPECT_EQ(cell_at(p, 6, 25).attr, 0x03);  // the frame keeps its colour
   at(p, 5, 19);
   put_text(p, "text");
   clear_window(p);

@@ -175,16 +175,13 @@ TEST_F(DiskErrors, RenameReplacesTheTargetAndFailsLikeEveryWrite) {
   EXPECT_FALSE(error_pending(p));
 
   EXPECT_FALSE(rename_file(p, "D:\\IN.TXT", "D:\\OUT.TXT"));  // write-protected
-  EXPECT_FALSE(rename_file(p, "IN.TXT", "D:\\IN.TXT"));        // into a write-protected drive
   m.fail(FileOp::rename, "IN.TXT", EIO);
   EXPECT_FALSE(rename_file(p, "IN.TXT", "OUT.TXT"));
-  ASSERT_EQ(reports.size(), 3u);
+  ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[0].code, 0x00);
   EXPECT_EQ(reports[0].drive, 'D');
-  EXPECT_EQ(reports[1].code, 0x00);
-  EXPECT_EQ(reports[1].drive, 'D');
-  EXPECT_EQ(reports[2].code, 0x0A);  // a write fault
-  EXPECT_EQ(reports[2].drive, 'C');
+  EXPECT_EQ(reports[1].code, 0x0A);  // a write fault
+  EXPECT_EQ(reports[1].drive, 'C');
   EXPECT_TRUE(t.host_file_exists("ro/IN.TXT"));
   EXPECT_FALSE(t.host_file_exists("ro/OUT.TXT"));
   EXPECT_TRUE(t.host_file_exists("IN.TXT"));

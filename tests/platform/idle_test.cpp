@@ -158,6 +158,36 @@ TEST_F(Idle, FrameIsSentBeforeWaiting) {
   EXPECT_NE(m.terminal_output.find("hello"), std::string::npos);
 }
 
+// A line faster than the program: bytes are always waiting, so whoever takes them never
+// reaches the wait. Still the screen goes out and signals are acted on every 50 ms.
+TEST_F(Idle, ALineThatNeverPausesStillGetsTheScreenDrawnAndTheSignalsTaken) {
+  set_defaults(p);
+  open_line(p);
+  m.line_read_ms = 1;
+  m.receive(std::string(200000, 'x'));
+  m.signal(SIGNAL_TERMINATE, 300);
+  m.terminal_write_times.clear();
+  int64_t acted = -1;
+  try {
+    for (int n = 0; char_ready(p); ++n) {
+      recv_byte(p);
+      at(p, 1, 1 + n % 80);  // something new to draw after every byte
+      put_char(p, '0' + n / 80 % 10);
+    }
+    ADD_FAILURE() << "the burst ran dry first, at " << m.now << " ms";
+  } catch (const TerminateRequest&) {
+    acted = m.now;
+  }
+  EXPECT_GE(acted, 300);
+  EXPECT_LE(acted, 300 + 50 + m.line_read_ms);
+  ASSERT_FALSE(m.terminal_write_times.empty());
+  int64_t last = 0;
+  for (int64_t at_ms : m.terminal_write_times) {
+    EXPECT_LE(at_ms - last, 50 + m.line_read_ms) << "no frame between " << last << " and " << at_ms;
+    last = at_ms;
+  }
+}
+
 TEST_F(Idle, WaitingForSomethingNeverScriptedEndsTheTest) {
   m.idle_limit_ms = 10 * 1000;
   KeyCode k = 0;

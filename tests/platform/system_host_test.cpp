@@ -6,6 +6,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "platform/host_machine.h"
+#include "platform/host_safety_net.h"
 
 namespace chat3 {
 namespace {
@@ -114,7 +117,7 @@ TEST(HostTerminal, RawWhileRunningAndNormalAgainAfterStop) {
   ASSERT_TRUE(c.read_until("<started>"));
   EXPECT_FALSE(c.canonical());
   EXPECT_NE(c.seen.find("\x1b[?1049h"), std::string::npos);
-  EXPECT_NE(c.seen.find("\x1b[?1006h"), std::string::npos);  // an xterm reports the mouse
+  EXPECT_EQ(c.seen.find("\x1b[?1006h"), std::string::npos);  // the mouse only once it is used
   // No autowrap on the program's screen: the last cell of row 25 can never scroll it.
   const size_t no_wrap = c.seen.find("\x1b[?7l");
   ASSERT_NE(no_wrap, std::string::npos);
@@ -127,6 +130,40 @@ TEST(HostTerminal, RawWhileRunningAndNormalAgainAfterStop) {
   EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos);
   EXPECT_NE(tail.find("\x1b[?1049l"), std::string::npos);
   EXPECT_NE(tail.find("\x1b[?7h"), std::string::npos);
+}
+
+// An xterm reports the mouse only while the program asks for it, and again on the screen
+// it comes back to after a suspension.
+TEST(HostTerminal, MouseReportingOnlyWhileAskedFor) {
+  Child c([](HostMachine& m) {
+    if (!m.terminal_start()) return 1;
+    say(m, "<started>");
+    m.terminal_mouse(true);
+    say(m, "<on>");
+    m.terminal_suspend();
+    printf("<suspended>");
+    fflush(stdout);
+    m.terminal_resume();
+    say(m, "<resumed>");
+    m.terminal_mouse(false);
+    say(m, "<off>");
+    if (!await_key(m, 'q')) return 2;
+    return 0;
+  });
+  ASSERT_TRUE(c.read_until("<off>"));
+  auto between = [&](const char* from, const char* to) {
+    const size_t a = c.seen.find(from), b = c.seen.find(to);
+    return a == std::string::npos || b == std::string::npos ? std::string() : c.seen.substr(a, b - a);
+  };
+  const std::string start = c.seen.substr(0, c.seen.find("<started>"));
+  for (const char* enable : {"\x1b[?1000h", "\x1b[?1002h", "\x1b[?1003h", "\x1b[?1006h"})
+    EXPECT_EQ(start.find(enable), std::string::npos) << enable + 1;
+  EXPECT_NE(between("<started>", "<on>").find("\x1b[?1002h\x1b[?1006h"), std::string::npos);
+  EXPECT_NE(between("<on>", "<suspended>").find("\x1b[?1002l"), std::string::npos);  // the shell's screen
+  EXPECT_NE(between("<suspended>", "<resumed>").find("\x1b[?1002h\x1b[?1006h"), std::string::npos);
+  EXPECT_NE(between("<resumed>", "<off>").find("\x1b[?1002l"), std::string::npos);
+  c.type("q");
+  EXPECT_EQ(c.exit_status(), 0);
 }
 
 TEST(HostTerminal, SuspendHandsTheTerminalBackAndResumeWaitsForTheNextFrame) {
@@ -208,6 +245,123 @@ TEST(HostTerminal, StopFromOutsideHandsTheTerminalBackAndContinueTakesItAgain) {
   EXPECT_FALSE(c.canonical());
   const std::string after = c.seen.substr(left);
   EXPECT_LT(after.find("\x1b[?1049h"), after.find("<continued>"));
+}
+
+// Job-control signals that come while the program is busy elsewhere: their bytes wait in
+// the signal pipe until it looks again, and then count in the order they came.
+TEST(HostTerminal, StopAndContinueThatCameWhileBusyCountInTheirOrder) {
+  struct Case {
+    int first, second;
+    bool stops;
+  };
+  const Case cases[] = {{SIGTSTP, SIGCONT, false}, {SIGCONT, SIGTSTP, true}};
+  for (const auto& cs : cases) {
+    SCOPED_TRACE(cs.first == SIGTSTP ? "stop, then continue" : "continue, then stop");
+    Child c([](HostMachine& m) {
+      if (!m.terminal_start()) return 1;
+      say(m, "<started>");
+      // Busy: the signals are not taken, only their bytes counted, until the key 'g'.
+      int queued = 0;
+      for (int i = 0; i < 1000; ++i) {
+        int n = 0;
+        ioctl(safety_net().signal_pipe[0], FIONREAD, &n);
+        if (n != queued) say(m, "<queued " + std::to_string(queued = n) + ">");
+        pollfd pfd{STDIN_FILENO, POLLIN, 0};
+        if (poll(&pfd, 1, 10) <= 0) continue;
+        char k = 0;
+        if (read(STDIN_FILENO, &k, 1) == 1 && k == 'g') {
+          if (!(m.take_signals() & SIGNAL_CONTINUE)) return 2;  // the program would not repaint
+          say(m, "<running>");
+          pause();
+          return 0;
+        }
+      }
+      return 3;
+    });
+    ASSERT_TRUE(c.read_until("<started>"));
+    kill(c.pid, cs.first);
+    ASSERT_TRUE(c.read_until("<queued 1>"));
+    kill(c.pid, cs.second);
+    ASSERT_TRUE(c.read_until("<queued 2>"));
+    const size_t before = c.seen.size();
+    c.type("g");
+    if (cs.stops) {
+      int status = 0;
+      for (int waited = 0; waitpid(c.pid, &status, WUNTRACED | WNOHANG) == 0 && waited < 5000; waited += 10) {
+        pollfd none{-1, 0, 0};
+        poll(&none, 1, 10);
+      }
+      ASSERT_TRUE(WIFSTOPPED(status));
+      EXPECT_TRUE(c.canonical());
+      kill(c.pid, SIGCONT);
+    }
+    ASSERT_TRUE(c.read_until("<running>"));
+    EXPECT_FALSE(c.canonical());
+    int status = 0;
+    EXPECT_EQ(waitpid(c.pid, &status, WUNTRACED | WNOHANG), 0) << "stopped for good";
+    // The screen comes back in front of what is written next.
+    const std::string after = c.seen.substr(before);
+    EXPECT_LT(after.find("\x1b[?1049h"), after.find("<running>"));
+  }
+}
+
+// A signal the program does not catch ends it as the signal would, but only after the
+// terminal has been put back.
+TEST(HostTerminal, SignalThatEndsTheProcessPutsTheTerminalBackFirst) {
+  for (int sig : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGRTMIN}) {
+    SCOPED_TRACE(sig);
+    Child c(
+        [](HostMachine& m) {
+          if (!m.terminal_start()) return 1;
+          say(m, "<started>");
+          await_key(m, 'x');
+          return 2;
+        },
+        [] {
+          const rlimit no_core{0, 0};
+          setrlimit(RLIMIT_CORE, &no_core);
+        });
+    ASSERT_TRUE(c.read_until("<started>"));
+    ASSERT_FALSE(c.canonical());
+    kill(c.pid, sig);
+    c.read_until("\x1b[?1049l", 3000);
+    EXPECT_TRUE(c.canonical());
+    const int status = c.exit_status();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), sig);
+    const std::string tail = c.seen.substr(c.seen.find("<started>"));
+    EXPECT_NE(tail.find("\x1b[?1049l"), std::string::npos);  // the alternate screen left
+    EXPECT_NE(tail.find("\x1b[?1006l"), std::string::npos);  // no more mouse reports
+    EXPECT_NE(tail.find("\x1b[?7h"), std::string::npos);     // autowrap on
+  }
+}
+
+// Beyond the file size limit a write fails with an error the program reports; the
+// process goes on. Pipes closed at the other end likewise.
+TEST(HostTerminal, FileSizeLimitAndClosedPipeGiveErrorsNotAnEnd) {
+  Child c(
+      [](HostMachine&) {
+        char path[] = "/tmp/chat3-limit-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0) return 1;
+        unlink(path);
+        const std::string block(4096, 'x');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        const bool too_big = errno == EFBIG;
+        int ends[2];
+        if (pipe(ends) != 0) return 2;
+        close(ends[0]);
+        const bool broken = write(ends[1], "x", 1) < 0 && errno == EPIPE;
+        return too_big && broken ? 0 : 3;
+      },
+      [] {
+        const rlimit small{1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &small);
+      });
+  const int status = c.exit_status();
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 struct WayOut {

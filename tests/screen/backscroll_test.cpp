@@ -14,16 +14,11 @@ namespace {
 
 const std::string MARKER(80, '\xa5');
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 struct Backscroll : ::testing::Test, ReceivingFixture {
   void store(int first, int last, const std::string& prefix = "line ") {
     for (int i = first; i <= last; ++i) store_line(rs, NORMAL_ATTR, prefix + std::to_string(i));
   }
-  std::string row_bytes_trimmed(int r) const { return trimmed(row_bytes(t.p, r)); }
+  std::string row_bytes_trimmed(int r) const { return without_trailing_blanks(row_bytes(t.p, r)); }
   std::vector<std::string> walk() {
     std::vector<std::string> out;
     if (!has_stored_lines(rs)) return out;
@@ -67,7 +62,7 @@ TEST(BackscrollSize, ShownOnRow21) {
   t.rs.env.backlog_lines = 200;
   reserve_backscroll(t.rs);
   show_backscroll_size(t.rs);
-  EXPECT_EQ(trimmed(t.row(21)), "backscroll = 200");
+  EXPECT_EQ(row_text(t.p, 21), "backscroll = 200");
 }
 
 TEST_F(Backscroll, TwoHundredSlotsKeep199LinesAndTheMarker) {
@@ -78,13 +73,13 @@ TEST_F(Backscroll, TwoHundredSlotsKeep199LinesAndTheMarker) {
   EXPECT_EQ(lines.back(), "line 250");
   const int head = rs.screen.backscroll.head;
   EXPECT_EQ(std::string(slot_text(rs, head)), MARKER);
-  EXPECT_EQ(slot_attr(rs, head), CYAN);
+  EXPECT_EQ(slot_attr(rs, head), 0x03);  // cyan
 }
 
 TEST_F(Backscroll, MarkerFollowsTheMonochromeSet) {
   select_monochrome_colours(rs);
   store(1, 1);
-  EXPECT_EQ(slot_attr(rs, rs.screen.backscroll.head), WHITE);
+  EXPECT_EQ(slot_attr(rs, rs.screen.backscroll.head), 0x07);
 }
 
 TEST_F(Backscroll, EmptyRingHasNoLinesAndShowsBlankRows) {
@@ -114,7 +109,7 @@ TEST_F(SmallRing, OpeningShowsTheFourteenLinesAboveTheSevenNewest) {
   EXPECT_EQ(row_bytes_trimmed(1), "line 10");
   EXPECT_EQ(row_bytes_trimmed(14), "line 23");
   EXPECT_EQ(row_bytes(t.p, 15), std::string(80, '\x06'));
-  EXPECT_EQ(t.attr(15, 1), YELLOW);
+  EXPECT_EQ(t.attr(15, 1), 0x06);  // yellow
 }
 
 TEST_F(SmallRing, ScrollingBackGoesThroughTheMarkerWithoutEnd) {
@@ -166,7 +161,7 @@ TEST_F(SmallRing, HeldShiftScrollsOnAndKeepsTakingReceivedCharacters) {
   t.p.keyboard.shift = true;
   const int top = rs.screen.backscroll.view_top;
   line_back(rs);
-  EXPECT_EQ(rs.screen.backscroll.view_top, prev_slot(rs, top));
+  EXPECT_EQ(rs.screen.backscroll.view_top, (top + 24) % 25);  // one slot back round the ring
 }
 
 TEST_F(SmallRing, StartEndAndLeaving) {
@@ -248,7 +243,7 @@ TEST_F(Backscroll, SearchGoesToOlderLinesEachTime) {
   EXPECT_EQ(row_bytes_trimmed(1), "  apple one");
   // Past the oldest line the search goes on round the ring to the newest.
   ASSERT_TRUE(search_backscroll(rs, "apple"));
-  EXPECT_EQ(trimmed(std::string(slot_text(rs, rs.screen.backscroll.found_line))), "apple two");
+  EXPECT_EQ(without_trailing_blanks(std::string(slot_text(rs, rs.screen.backscroll.found_line))), "apple two");
   const std::string before = row_bytes(t.p, 1);
   EXPECT_FALSE(search_backscroll(rs, "cherry"));
   EXPECT_EQ(row_bytes(t.p, 1), before);
@@ -259,7 +254,7 @@ TEST_F(Backscroll, SearchChecksTheNewestLineFirstAndNeverInsideACharacter) {
   store_line(rs, NORMAL_ATTR, "plum old");
   store_line(rs, NORMAL_ATTR, "plum new");
   ASSERT_TRUE(search_backscroll(rs, "plum"));
-  EXPECT_EQ(trimmed(std::string(slot_text(rs, rs.screen.backscroll.found_line))), "plum new");
+  EXPECT_EQ(without_trailing_blanks(std::string(slot_text(rs, rs.screen.backscroll.found_line))), "plum new");
   // 'ー' (0x81 0x5B) holds '[' as its trail byte.
   store_line(rs, NORMAL_ATTR, sj("ー"));
   EXPECT_FALSE(search_backscroll(rs, "["));

@@ -70,14 +70,60 @@ TEST(MouseStart, MissingMouseIsReportedAndTheProgramGoesOn) {
   mouse_poll(t.rs);  // does nothing without the mouse
 }
 
+// Without the mouse in use the terminal keeps its own use of the mouse: selecting text.
+TEST(MouseStart, TheTerminalReportsTheMouseOnlyWhileItIsInUse) {
+  TestSystem t(false);
+  t.machine.caps.mouse = true;
+  t.start();
+  RunState& rs = t.rs;
+  const bool& reporting = t.machine.mouse_reporting;
+  mouse_start(rs);  // use_mouse 0
+  EXPECT_FALSE(reporting);
+  rs.env.use_mouse = 1;
+  mouse_start(rs);
+  EXPECT_TRUE(reporting);
+  mouse_end(rs);
+  EXPECT_FALSE(reporting);
+  mouse_start(rs);
+  EXPECT_TRUE(reporting);
+  rs.env.use_mouse = 0;  // switched off in the settings, started again without an end first
+  mouse_start(rs);
+  EXPECT_FALSE(reporting);
+
+  TestSystem plain;  // no mouse on this terminal: never switched on
+  plain.rs.env.use_mouse = 1;
+  mouse_start(plain.rs);
+  EXPECT_FALSE(plain.machine.mouse_reporting);
+}
+
+// The switch goes out between frames, never into the middle of one's escape sequences.
+TEST(MouseStart, ReportingWaitsForAFramePartlySent) {
+  TestSystem t(false);
+  t.machine.caps.mouse = true;
+  t.start();
+  clear_screen(t.p);
+  at(t.p, 5, 1);
+  put_text(t.p, "a frame the terminal takes slowly");
+  t.machine.terminal_write_room = 10;
+  present(t.p);
+  ASSERT_FALSE(t.p.display.unsent.empty());
+  t.rs.env.use_mouse = 1;
+  mouse_start(t.rs);
+  EXPECT_FALSE(t.machine.mouse_reporting);
+  t.machine.terminal_write_room = 1 << 30;
+  present(t.p);
+  EXPECT_TRUE(t.p.display.unsent.empty());
+  EXPECT_TRUE(t.machine.mouse_reporting);
+}
+
 TEST_F(MouseFixture, PointingAtALabelLightsIt) {
   send(motion(24, 10));
   EXPECT_EQ(t.rs.screen.pointer.hot_label, 1);
-  EXPECT_EQ(t.attr(24, 9), HOT_LABEL_ATTR);
+  EXPECT_EQ(t.attr(24, 9), 0xE0);
   send(motion(24, 17));
   EXPECT_EQ(t.rs.screen.pointer.hot_label, 2);
   EXPECT_EQ(t.attr(24, 9), 0x70);
-  EXPECT_EQ(t.attr(24, 16), HOT_LABEL_ATTR);
+  EXPECT_EQ(t.attr(24, 16), 0xE0);
   send(motion(24, 15));  // between two labels
   EXPECT_EQ(t.rs.screen.pointer.hot_label, 0);
   EXPECT_EQ(t.attr(24, 16), 0x70);
@@ -85,7 +131,7 @@ TEST_F(MouseFixture, PointingAtALabelLightsIt) {
   EXPECT_EQ(t.rs.screen.pointer.hot_label, 0);
 }
 
-TEST_F(MouseFixture, LabelColumns) {
+TEST(LabelAtColumn, ShiftAndTheTenLabels) {
   const std::pair<int, int> cases[] = {{1, 21}, {6, 21}, {7, 0}, {9, 1}, {14, 1}, {15, 0}, {44, 0},
                                        {45, 6}, {50, 6}, {72, 0}, {73, 10}, {80, 10}};
   for (auto [col, label] : cases) EXPECT_EQ(label_at_column(col), label) << col;

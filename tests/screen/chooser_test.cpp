@@ -5,6 +5,7 @@
 
 #include "screen/chooser.h"
 #include "screen/labels.h"
+#include "support/helpers.h"
 #include "support/test_system.h"
 
 namespace chat3 {
@@ -58,7 +59,7 @@ TEST_F(ChooserFixture, PlacedAboveTheLabelOfItsFunction) {
   EXPECT_NE(cell_at(t.p, 19, 9).ch, ' ');
   EXPECT_NE(cell_at(t.p, 23, 9).ch, ' ');
   EXPECT_EQ(row_bytes(t.p, 20).substr(9, 5), "item1");
-  EXPECT_EQ(t.attr(20, 10), CHOOSER_CURSOR_ATTR);
+  EXPECT_EQ(t.attr(20, 10), 0x6F);
   EXPECT_EQ(t.attr(21, 10), 0x07);
   EXPECT_EQ(row_bytes(t.p, 24), label_row);
   close_chooser(t.rs);
@@ -243,7 +244,7 @@ TEST_F(ChooserFixture, FunctionKeysActThroughTheChooserTable) {
   t.rs.keys.key_table[1] = 1;    // PF1: next page
   t.rs.keys.key_table[2] = 12;   // PF2: cancel
   t.rs.keys.key_table[3] = 45;   // PF3: nothing in a chooser
-  t.rs.keys.key_table[5 + 30] = 4;  // Ctrl-E: cursor down
+  bind_control_key(t.rs, 'E', 4);  // cursor down
   install_key_strings(t.rs);
   build(45);
   ASSERT_TRUE(open_chooser(t.rs, 1));
@@ -315,15 +316,12 @@ TEST_F(ChooserFixture, TheLastKeysCtrlDoesNotHoldItOpen) {
 }
 
 TEST_F(ChooserFixture, CtrlBreakBeepsTwiceAndTheChooserStaysOpen) {
-  auto bells = [this] {
-    return std::count(t.machine.terminal_output.begin(), t.machine.terminal_output.end(), '\a');
-  };
   build(3);
   ASSERT_TRUE(open_chooser(t.rs, 1));
   t.p.break_pressed = true;
   const int64_t start = t.machine.now;
   chooser_pass(t.rs);
-  EXPECT_EQ(bells(), 2);
+  EXPECT_EQ(bells_rung(t), 2);
   EXPECT_GE(t.machine.now - start, 100);  // a short pause between the beeps
   EXPECT_EQ(c.outcome, ChooserOutcome::none);
   press("\r");
@@ -369,8 +367,7 @@ TEST_F(ChooserFixture, LongTextsAreCutBetweenCharacters) {
   EXPECT_EQ(c.items[0].view(), std::string(77, 'a'));
   EXPECT_EQ(c.items[1].view(), std::string(76, 'b') + sj("漢"));
   // A full-width title of 78 bytes makes room for the page number by whole characters.
-  std::string wide;
-  for (int i = 0; i < 39; ++i) wide += sj("漢");
+  const std::string wide = repeated(sj("漢"), 39);
   build(21, wide);
   ASSERT_TRUE(open_chooser(t.rs, 1));
   EXPECT_EQ(c.title.view(), wide.substr(0, 72));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include "support/helpers.h"
 #include "support/test_system.h"
 
 namespace chat3 {
@@ -28,7 +29,7 @@ TEST_F(PopupsTest, StatusBoxIsCentredWithABlankBeforeIt) {
   EXPECT_EQ(cell_at(p, 22, 32).ch, 'x');
   EXPECT_EQ(cell_at(p, 22, 33).ch, ' ');
   EXPECT_EQ(cell_at(p, 22, 33).attr, NORMAL_ATTR);
-  for (int c = 34; c <= 45; ++c) EXPECT_EQ(t.attr(22, c), BUSY_ATTR) << c;
+  for (int c = 34; c <= 45; ++c) EXPECT_EQ(t.attr(22, c), 0x2F) << c;
   EXPECT_EQ(cell_at(p, 22, 46).ch, 'x');
   EXPECT_EQ(t.row(22).substr(32, 1 + 3 + 12 + 3), " 　初期化中　");
   EXPECT_FALSE(p.console.hw_visible);
@@ -89,7 +90,7 @@ TEST_F(PopupsTest, MessageBoxGeometry) {
   for (int r = 21; r <= 23; ++r) {
     EXPECT_EQ(t.attr(r, 35), NORMAL_ATTR) << r;
     EXPECT_EQ(t.attr(r, 44), NORMAL_ATTR) << r;
-    for (int c = 36; c <= 43; ++c) EXPECT_EQ(t.attr(r, c), MESSAGE_ATTR) << r << "," << c;
+    for (int c = 36; c <= 43; ++c) EXPECT_EQ(t.attr(r, c), 0x70) << r << "," << c;
   }
   EXPECT_EQ(t.row(21).substr(34, 10), "." + std::string(8, ' ') + ".");
   EXPECT_EQ(t.row(22).substr(34, 12), ".　ABCD　.");
@@ -159,11 +160,7 @@ TEST_F(PopupsTest, ScreenSaveAreaIsReservedOnceAndFailsFatallyWithoutMemory) {
 }
 
 TEST(FitLine, Cases) {
-  const std::string kanji40 = [] {
-    std::string s;
-    for (int i = 0; i < 40; ++i) s += sj("漢");
-    return s;
-  }();
+  const std::string kanji40 = repeated(sj("漢"), 40);
   struct Case {
     std::string text;
     int width;
@@ -192,7 +189,12 @@ TEST_F(PopupsTest, SecondsSinceCrossesMidnight) {
   EXPECT_EQ(start, 23 * 3600 + 59 * 60 + 50);
   t.machine.now += 15000;
   EXPECT_EQ(seconds_since(rs, start), 15);
+}
+
+TEST(SmallHelpers, SecondsBetweenTwoTimesOfDay) {
   EXPECT_EQ(seconds_between(100, 160), 60);
+  EXPECT_EQ(seconds_between(160, 160), 0);
+  EXPECT_EQ(seconds_between(86390, 5), 15);  // 23:59:50 to 00:00:05: one midnight crossed
 }
 
 TEST(SmallHelpers, DigitsBlanksAndTrimming) {
@@ -211,17 +213,17 @@ TEST(SmallHelpers, DigitsBlanksAndTrimming) {
 }
 
 TEST_F(PopupsTest, MonochromeSetTurnsColoursWhite) {
-  EXPECT_EQ(colour_attr(rs, GREEN), GREEN);
+  EXPECT_EQ(colour_attr(rs, GREEN), 0x02);
   EXPECT_EQ(reverse_attr(rs, CYAN), 0x30);
   EXPECT_EQ(list_colour(rs), 0x30);
   select_monochrome_colours(rs);
   for (uint8_t c : {GREEN, CYAN, YELLOW}) {
-    EXPECT_EQ(colour_attr(rs, c), WHITE);
+    EXPECT_EQ(colour_attr(rs, c), 0x07);
     EXPECT_EQ(reverse_attr(rs, c), 0x70);
   }
   for (uint8_t c : {BLACK, BLUE, RED, MAGENTA, WHITE}) EXPECT_EQ(colour_attr(rs, c), c);
   EXPECT_EQ(reverse_attr(rs, RED), 0x40);
-  EXPECT_EQ(list_colour(rs), WHITE);
+  EXPECT_EQ(list_colour(rs), 0x07);
 }
 
 TEST_F(PopupsTest, TypeaheadIsFlushedAndEscapeIsSeen) {

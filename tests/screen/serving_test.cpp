@@ -18,6 +18,10 @@ void take_char(RunState& rs) {
   calls += "line ";
   recv_byte(rs.platform);
 }
+bool loss(RunState&) {
+  calls += "loss ";
+  return false;
+}
 void tick(RunState&) { calls += "tick "; }
 void flush(RunState&) { calls += "flush "; }
 bool always(const RunState&) { return true; }
@@ -35,6 +39,9 @@ TEST(ServingWait, APassServesWhatItNamesInOrderAndWaitsUnlessItTookACharacter) {
   const PassCase cases[] = {
       {"a ready character is taken and the pass comes back at once",
        {.line = LineService::take_or_wait, .clock = true, .log = true}, true, true, "line tick ", false},
+      {"the key wait of the input line: a character, then the lost line, then the clock",
+       {.line = LineService::take_or_wait, .line_loss = true, .clock = true, .log = true}, true, true,
+       "line loss tick ", false},
       {"with nothing received it ticks, flushes the log and sleeps",
        {.line = LineService::take_or_wait, .clock = true, .log = true}, false, true, "tick flush ", true},
       {"the paced scroll takes a character and sleeps all the same",
@@ -52,6 +59,7 @@ TEST(ServingWait, APassServesWhatItNamesInOrderAndWaitsUnlessItTookACharacter) {
     t.rs.hooks = {};
     if (c.hooks) {
       t.rs.hooks.poll_line = take_char;
+      t.rs.hooks.notice_line_loss = loss;
       t.rs.hooks.time_tick = tick;
       t.rs.hooks.flush_log = flush;
     }

@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
 #include "state/run_state.h"
+#include "support/helpers.h"
 #include "support/test_system.h"
 
 namespace chat3 {
 namespace {
-
-uint16_t number_at(const std::string& bytes, size_t offset) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[offset]) | static_cast<uint8_t>(bytes[offset + 1]) << 8);
-}
 
 std::string as_string(const EnvironmentImage& image) { return std::string(image.begin(), image.end()); }
 
@@ -140,7 +141,7 @@ TEST_F(EnvFileTest, AnExistingFileIsReadAndWrittenBackWithReservedAreasAndTail) 
   load_environment(rs);
   EXPECT_FALSE(rs.reset_environment);
   apply_defaults(rs);  // no reset: nothing changes
-  EXPECT_EQ(rs.env.backlog_lines, e.backlog_lines);
+  EXPECT_EQ(rs.env.backlog_lines, 53 | 54 << 8);  // the bytes at 304 and 305, taken as they are
   rs.env.time_mode = 0;
   save_environment(rs);
   std::string expected = as_string(written);
@@ -200,6 +201,53 @@ TEST_F(EnvFileTest, AWriteErrorShowsTheMessage) {
   t.machine.terminal_output.clear();
   save_environment(rs);
   EXPECT_NE(t.machine.terminal_output.find("環境が保存できません"), std::string::npos);
+}
+
+// Whatever step of the save fails, the file of the earlier run stays as it was, byte for
+// byte, and nothing is left beside it.
+TEST_F(EnvFileTest, AFailedSaveLeavesTheOldFileWhole) {
+  Environment e;
+  e.bell_mode = 1;
+  const std::string before = as_string(environment_image(e)) + "TAIL BYTES";
+  struct Fault {
+    FileOp op;
+    const char* path_part;
+    int error;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Fault> faults;
+  } cases[] = {
+      // A full disk under an overlay: opening the old file for writing needs room as well.
+      {"full disk", {{FileOp::open_write, "CHAT.ENV", ENOSPC}, {FileOp::write, "", ENOSPC}}},
+      {"no room for the new file", {{FileOp::create, "", ENOSPC}}},
+      {"write fault", {{FileOp::write, "", EIO}}},
+      {"replacing fails", {{FileOp::rename, "", EIO}}},
+  };
+  for (const Case& c : cases) {
+    t.write_host_file("CHAT.ENV", before);
+    rs.environment_loaded = false;
+    load_environment(rs);
+    rs.env.bell_mode = 2;  // a change the save would write
+    t.machine.faults.clear();
+    for (const Fault& f : c.faults) t.machine.fail(f.op, f.path_part, f.error);
+    t.machine.terminal_output.clear();
+    save_environment(rs);
+    EXPECT_EQ(saved(), before) << c.name;
+    EXPECT_NE(t.machine.terminal_output.find("環境が保存できません"), std::string::npos) << c.name;
+    EXPECT_EQ(files_in_root(t), std::vector<std::string>{"CHAT.ENV"}) << c.name;
+    present(t.p);  // the rows under the message box back on the terminal
+  }
+  // Without a fault the new block replaces the old one and keeps its tail.
+  t.machine.faults.clear();
+  rs.environment_loaded = false;
+  load_environment(rs);
+  rs.env.bell_mode = 2;
+  save_environment(rs);
+  std::string expected = before;
+  expected[8] = 2;  // bell_mode, the one change
+  EXPECT_EQ(saved(), expected);
+  EXPECT_EQ(files_in_root(t), std::vector<std::string>{"CHAT.ENV"});
 }
 
 TEST_F(EnvFileTest, NothingIsSavedWhenNothingWasLoaded) {

@@ -98,16 +98,19 @@ int FakeMachine::write_terminal(const uint8_t* buf, int n) {
   const int k = std::min(n, terminal_write_room);
   terminal_write_room -= k;
   terminal_output.append(reinterpret_cast<const char*>(buf), k);
+  if (k > 0) terminal_write_times.push_back(now);
   return k;
 }
 
 int FakeMachine::line_read(uint8_t* buf, int cap) {
-  if (line_is_dead) return -1;
-  return take_from(line_input, now, buf, cap);
+  if (line_gone()) return -1;
+  const int n = take_from(line_input, now, buf, cap);
+  if (n > 0) now += line_read_ms;
+  return n;
 }
 
 int FakeMachine::line_write(const uint8_t* buf, int n) {
-  if (line_is_dead) return -1;
+  if (line_gone()) return -1;
   const int k = std::min(n, line_write_room);
   line_write_room -= k;
   line_output.append(reinterpret_cast<const char*>(buf), k);

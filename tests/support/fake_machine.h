@@ -55,8 +55,12 @@ class FakeMachine : public Machine {
   bool inherited = false;
   LineOpenResult open_result = LineOpenResult::ok;
   bool line_is_dead = false;
+  int64_t line_dies_at_ms = -1;  // the line goes away at this time (-1 never)
   int line_write_room = 1 << 30;  // bytes the line takes before it blocks
   int terminal_write_room = 1 << 30;
+  // Virtual time each line read that brings bytes takes: with it a scripted burst is a line
+  // faster than the program, which never lets it wait.
+  int64_t line_read_ms = 0;
   std::map<std::string, std::string> env;
   std::string exe_path = "/chat/CHAT3";
   std::string cwd = "/chat";
@@ -70,6 +74,7 @@ class FakeMachine : public Machine {
 
   // Recorded.
   std::string terminal_output;
+  std::vector<int64_t> terminal_write_times;  // `now` of each write that took bytes
   std::string stdout_output;
   std::string line_output;
   std::vector<LineOpenRequest> opens;
@@ -78,6 +83,7 @@ class FakeMachine : public Machine {
   std::vector<std::string> detached;
   std::vector<bool> command_saw_terminal;  // the terminal was still raw while the command ran
   bool terminal_running = false;
+  bool mouse_reporting = false;  // the terminal would report the mouse
   int waits = 0;
 
   void type(std::string bytes, int64_t after_ms = 0) { keys.push_back({now + after_ms, std::move(bytes)}); }
@@ -105,6 +111,7 @@ class FakeMachine : public Machine {
   TerminalSize terminal_size() override { return size; }
   int read_terminal(uint8_t* buf, int cap) override;
   int write_terminal(const uint8_t* buf, int n) override;
+  void terminal_mouse(bool on) override { mouse_reporting = on; }
   void write_stdout(std::string_view bytes) override { stdout_output.append(bytes); }
 
   bool line_inherited() override { return inherited; }
@@ -151,6 +158,7 @@ class FakeMachine : public Machine {
 
   int64_t idle_since = -1;
   bool key_ready() const { return !keys.empty() && keys.front().at_ms <= now; }
+  bool line_gone() const { return line_is_dead || (line_dies_at_ms >= 0 && now >= line_dies_at_ms); }
   bool line_ready() const { return !line_input.empty() && line_input.front().at_ms <= now; }
 };
 

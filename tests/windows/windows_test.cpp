@@ -1,51 +1,46 @@
 // The window count and the member registrations the received lines are routed by.
 #include <gtest/gtest.h>
 
+#include "support/helpers.h"
 #include "support/test_system.h"
 #include "windows/windows.h"
 
 namespace chat3 {
 namespace {
 
-std::string field(const std::string& s) {
-  std::string f = s;
-  f.resize(20, ' ');
-  return f;
-}
-
 TEST(WindowCount, OnlyTheFiveLayouts) {
-  TestSystem t;
+  RunState rs;  // the run's data alone: no machine behind it
   for (int n : {1, 2, 3, 5, 7}) {
-    set_window_count(t.rs, n);
-    EXPECT_EQ(window_count(t.rs), n);
-    EXPECT_EQ(is_single_area(t.rs), n == 1);
+    set_window_count(rs, n);
+    EXPECT_EQ(window_count(rs), n);
+    EXPECT_EQ(is_single_area(rs), n == 1);
   }
-  set_window_count(t.rs, 3);
-  EXPECT_EQ(t.rs.windows.window_height, 7);
+  set_window_count(rs, 3);
+  EXPECT_EQ(rs.windows.window_height, 7);
   for (int n : {0, 4, 6, 8, -1}) {
     try {
-      set_window_count(t.rs, n);
+      set_window_count(rs, n);
       ADD_FAILURE() << n << " was accepted";
     } catch (const FatalError& e) {
       EXPECT_EQ(e.text, sj("ウインド数エラー"));
     }
   }
-  EXPECT_EQ(window_count(t.rs), 3) << "a refused count changes nothing";
+  EXPECT_EQ(window_count(rs), 3) << "a refused count changes nothing";
 }
 
 TEST(RouteSpeaker, RegistersNewSpeakersOnlyWhenAllowed) {
-  TestSystem t;
-  t.rs.env.auto_assign = 0;  // the caller decides; the setting is not read here
-  EXPECT_EQ(route_speaker(t.rs, "", true), 0);
-  EXPECT_EQ(route_speaker(t.rs, field("A"), true), 1);
-  EXPECT_EQ(route_speaker(t.rs, field("B"), true), 2);
-  EXPECT_EQ(route_speaker(t.rs, field("A"), true), 1);
-  EXPECT_EQ(route_speaker(t.rs, field("C"), false), 0);
-  EXPECT_EQ(route_speaker(t.rs, field("B"), false), 2) << "registered speakers keep their slot";
-  for (int i = 3; i <= 20; ++i) EXPECT_EQ(route_speaker(t.rs, field("m" + std::to_string(i)), true), i);
-  EXPECT_EQ(route_speaker(t.rs, field("late"), true), 0) << "all 20 taken";
-  clear_member_entries(t.rs);
-  EXPECT_EQ(route_speaker(t.rs, field("late"), true), 1);
+  RunState rs;
+  rs.env.auto_assign = 0;  // the caller decides; the setting is not read here
+  EXPECT_EQ(route_speaker(rs, "", true), 0);
+  EXPECT_EQ(route_speaker(rs, handle_field("A"), true), 1);
+  EXPECT_EQ(route_speaker(rs, handle_field("B"), true), 2);
+  EXPECT_EQ(route_speaker(rs, handle_field("A"), true), 1);
+  EXPECT_EQ(route_speaker(rs, handle_field("C"), false), 0);
+  EXPECT_EQ(route_speaker(rs, handle_field("B"), false), 2) << "registered speakers keep their slot";
+  for (int i = 3; i <= 20; ++i) EXPECT_EQ(route_speaker(rs, handle_field("m" + std::to_string(i)), true), i);
+  EXPECT_EQ(route_speaker(rs, handle_field("late"), true), 0) << "all 20 taken";
+  clear_member_entries(rs);
+  EXPECT_EQ(route_speaker(rs, handle_field("late"), true), 1);
 }
 
 }  // namespace
