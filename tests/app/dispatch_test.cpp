@@ -14,6 +14,7 @@
 #include "screen/line_editor.h"
 #include "screen/views.h"
 #include "settings/quit.h"
+#include "state/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
 

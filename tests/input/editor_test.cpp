@@ -12,6 +12,7 @@
 #include "line/takeover.h"
 #include "screen/backscroll.h"
 #include "screen/line_editor.h"
+#include "state/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
 

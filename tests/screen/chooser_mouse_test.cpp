@@ -2,10 +2,11 @@
 // pointing, choosing and cancelling in a chooser.
 #include <gtest/gtest.h>
 
-#include "screen/chooser.h"
-#include "screen/pointer.h"
 #include "keys/key_file.h"
+#include "screen/chooser.h"
 #include "screen/labels.h"
+#include "screen/pointer.h"
+#include "state/run_state.h"
 #include "support/test_system.h"
 
 namespace chat3 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include "state/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
 

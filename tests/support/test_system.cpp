@@ -5,9 +5,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "state/run_state.h"
+
 namespace chat3 {
 
-TestSystem::TestSystem(bool start_now) {
+TestSystem::TestSystem(bool start_now) : state(std::make_unique<RunState>()), rs(*state), p(rs.platform) {
   char tmpl[] = "/tmp/chat3-test-XXXXXX";
   root = mkdtemp(tmpl);
   machine.cwd = root;

@@ -4,16 +4,20 @@
 #include <memory>
 #include <string>
 
-#include "state/run_state.h"
+#include "platform/platform.h"
 #include "support/fake_machine.h"
 
 namespace chat3 {
 
+// Only declared: the platform's tests need no subsystem record, and a test above the platform
+// includes state/run_state.h itself.
+struct RunState;
+
 struct TestSystem {
   FakeMachine machine;
-  std::unique_ptr<RunState> state = std::make_unique<RunState>();
-  RunState& rs = *state;
-  Platform& p = rs.platform;
+  std::unique_ptr<RunState> state;
+  RunState& rs;
+  Platform& p;
   std::string root;  // host directory behind C:\ (no trailing '/')
 
   // start: platform_start at once; otherwise the test adjusts `machine` and calls start().
