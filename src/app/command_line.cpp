@@ -4,12 +4,12 @@
 #include <algorithm>
 
 #include "app/program.h"
-#include "app/run_state.h"
+#include "base/text_scan.h"
 #include "disk/paths.h"
 #include "incoming/assembly.h"
-#include "incoming/text_scan.h"
 #include "platform/charset.h"
 #include "screen/popups.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -73,7 +73,7 @@ size_t prefix_bytes(std::string_view s, int n) {
 }
 
 [[noreturn]] void bad_parameter(RunState& rs, std::string_view shown) {
-  fatal_error(rs, std::string(shown) + std::string(TEXT_BAD_PARAMETER));
+  fatal_error(std::string(shown) + std::string(TEXT_BAD_PARAMETER));
 }
 
 // A decimal number in [low, high], or -1. Leading zeros are allowed; the value stops growing
@@ -181,7 +181,7 @@ void parse_command_line(RunState& rs) {
       const std::string_view written = raw_argument();
       if (written.empty()) bad_parameter(rs, TEXT_NO_ENV_PATH);
       std::string path = upper_ascii(written);
-      if (is_host_path(written) && !dos_directory_of_host(rs, written, path)) fatal_error(rs, TEXT_ENV_PATH_READ_ONLY);
+      if (is_host_path(written) && !dos_directory_of_host(rs, written, path)) fatal_error(TEXT_ENV_PATH_READ_ONLY);
       if (!ends_with_char(path, '\\') && !ends_with_char(path, ':')) path += '\\';
       if (!rs.environment_dir.assign(path)) bad_parameter(rs, name + path);
     } else if (name == "/F") {
@@ -202,7 +202,7 @@ void parse_command_line(RunState& rs) {
     }
   }
 
-  if (!path_writable(rs, rs.environment_dir.view())) fatal_error(rs, TEXT_ENV_PATH_READ_ONLY);
+  if (!path_writable(rs, rs.environment_dir.view())) fatal_error(TEXT_ENV_PATH_READ_ONLY);
   clear_error(rs.platform);
 }
 

@@ -2,22 +2,25 @@
 #include "app/program.h"
 
 #include "app/command_line.h"
+#include "app/serving_hooks.h"
 #include "disk/disk_errors.h"
 #include "disk/paths.h"
-#include "files/chooser.h"
 #include "files/log.h"
-#include "files/pointer.h"
 #include "incoming/assembly.h"
-#include "incoming/members.h"
 #include "incoming/received.h"
-#include "input/editor.h"
+#include "input/input_line.h"
 #include "input/sending.h"
 #include "keys/key_file.h"
 #include "line/takeover.h"
+#include "members/member_list.h"
 #include "screen/backscroll.h"
+#include "screen/chooser.h"
 #include "screen/labels.h"
+#include "screen/line_editor.h"
+#include "screen/pointer.h"
 #include "screen/popups.h"
 #include "settings/environment.h"
+#include "state/run_state.h"
 #include "windows/windows.h"
 
 namespace chat3 {
@@ -156,8 +159,6 @@ void run_main_loop(RunState& rs) {
 
 }  // namespace
 
-void fatal_error(RunState&, std::string_view text) { throw FatalError{std::string(text)}; }
-
 void main_loop(RunState& rs) {
   Platform& p = rs.platform;
   rs.reset_environment = false;
@@ -238,6 +239,7 @@ int run_program(RunState& rs, Machine& m) {
   Platform& p = rs.platform;
   const bool start_platform = p.machine == nullptr;
   if (start_platform) p.machine = &m;
+  install_serving_hooks(rs);
   try {
     // Nothing is started or read before the usage question is answered.
     if (show_usage_if_asked(rs)) return rs.exit_code = 0;

@@ -2,9 +2,11 @@
 #pragma once
 #include <string_view>
 
-#include "app/run_state.h"
+#include "platform/machine.h"
 
 namespace chat3 {
+
+struct RunState;
 
 // The whole run on machine m: start-up, main loop, exit sequence; returns the exit code.
 // Starts the platform itself when rs.platform has no machine yet (the usage text is written
@@ -19,9 +21,6 @@ void main_loop(RunState& rs);
 void dispatch_step(RunState& rs);
 // The exit sequence without the process exit. hangup: the terminal may be gone.
 void finish_run(RunState& rs, bool hangup = false);
-// Never returns: throws FatalError, caught by run_program (terminal restored, text written,
-// exit code 1, nothing saved).
-[[noreturn]] void fatal_error(RunState& rs, std::string_view text);
 // What the restart after a disk error does before the main loop starts afresh: the pointer
 // hidden, saved rows and the status box put back, the pending error shown. run_program calls it
 // when DiskErrorRestart reaches the main loop.

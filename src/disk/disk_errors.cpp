@@ -1,7 +1,7 @@
 // The critical-error handler.
 #include "disk/disk_errors.h"
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

@@ -1,10 +1,10 @@
 // Quiet drive and directory checks and the "\..\" resolution.
 #include "disk/paths.h"
 
-#include "app/run_state.h"
+#include "base/text_scan.h"
 #include "disk/disk_errors.h"
-#include "incoming/text_scan.h"
 #include "screen/popups.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

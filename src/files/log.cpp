@@ -5,6 +5,8 @@
 #include "disk/paths.h"
 #include "screen/backscroll.h"
 #include "screen/popups.h"
+#include "screen/serving.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -69,7 +71,7 @@ void offer_backlog(RunState& rs) {
   if (!has_stored_lines(rs)) return;
   open_status_box(rs, BACKLOG_QUESTION);
   KeyCode key = 0;
-  while (!poll_key(p, key)) idle(p);
+  while (!poll_key(p, key)) serve_and_wait(rs, {});
   close_status_box(rs);
   if (key != 13) return;
   if (!buffer_line(rs, "+--back log-->")) {

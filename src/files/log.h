@@ -2,9 +2,11 @@
 #pragma once
 #include <string_view>
 
-#include "app/run_state.h"
+#include "base/text.h"
 
 namespace chat3 {
+
+struct RunState;
 
 constexpr int LOG_TAIL_SCAN = 512;  // bytes at the end of an existing log looked at for padding
 

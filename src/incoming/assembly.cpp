@@ -1,8 +1,9 @@
 #include "incoming/assembly.h"
 
-#include "files/chooser.h"
+#include "base/text_scan.h"
 #include "incoming/received.h"
-#include "incoming/text_scan.h"
+#include "screen/chooser.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

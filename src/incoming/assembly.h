@@ -2,10 +2,12 @@
 #pragma once
 #include <string_view>
 
-#include "app/run_state.h"
-#include "incoming/state.h"
+#include "base/text.h"
+#include "state/incoming.h"
 
 namespace chat3 {
+
+struct RunState;
 
 struct SpeakerSplit {
   SpeakerField speaker;  // empty when the line does not fit the pattern

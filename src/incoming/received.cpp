@@ -1,13 +1,14 @@
 #include "incoming/received.h"
 
+#include "base/text_scan.h"
 #include "files/log.h"
-#include "files/pointer.h"
 #include "incoming/assembly.h"
-#include "incoming/members.h"
-#include "incoming/text_scan.h"
+#include "members/member_list.h"
 #include "members/user_list.h"
 #include "screen/backscroll.h"
+#include "screen/pointer.h"
 #include "screen/popups.h"
+#include "state/run_state.h"
 #include "windows/windows.h"
 
 namespace chat3 {
@@ -41,13 +42,6 @@ ScreenPiece cut_piece(std::string_view text, int columns) {
     i += n;
   }
   return {text.substr(0, i), text.substr(i)};
-}
-
-bool is_command_text(std::string_view text) {
-  const size_t bar = find_char(text, '|');
-  if (bar == std::string_view::npos) return false;
-  const size_t open = find_char(text, '[', bar + 1);
-  return open != std::string_view::npos && find_char(text, ']', open + 1) != std::string_view::npos;
 }
 
 bool mentions_me(std::string_view text, std::string_view my_handle, std::span<const SpeakerField> aliases) {

@@ -7,10 +7,11 @@
 #include <span>
 #include <string_view>
 
-#include "app/run_state.h"
-#include "incoming/state.h"
+#include "state/incoming.h"
 
 namespace chat3 {
+
+struct RunState;
 
 constexpr uint8_t HIGHLIGHT_ATTR = 0x2F;  // bright white on green: a highlighted speaker
 constexpr uint8_t MENTION_ATTR = 0x6F;    // bright white on yellow: the line mentions the user
@@ -38,8 +39,6 @@ LineContext line_context(const RunState& rs);
 // Analyses incoming_line, delivers it and empties it.
 void handle_received_line(RunState& rs);
 
-// "|", later "[", later still "]".
-bool is_command_text(std::string_view text);
 // The handle (without its trailing blanks) or one of the aliases occurs in the text; an
 // empty handle or alias never matches.
 bool mentions_me(std::string_view text, std::string_view my_handle, std::span<const SpeakerField> aliases);

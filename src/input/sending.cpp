@@ -4,6 +4,8 @@
 #include "incoming/received.h"
 #include "line/takeover.h"
 #include "screen/popups.h"
+#include "screen/serving.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -79,7 +81,7 @@ bool wait_rx_byte(RunState& rs, int seconds, uint8_t& byte) {
       return true;
     }
     if (seconds_since(rs, t0) >= seconds) return false;
-    idle(p, next_look(p));
+    serve_and_wait(rs, {}, Deadline::at(next_look(p)));
   }
 }
 
@@ -93,7 +95,7 @@ void drain_partial_line(RunState& rs) {
     if (took) poll_line(rs);
     if (rs.incoming.incoming_line.empty()) return;
     if (seconds_since(rs, t0) >= DRAIN_LIMIT_S) return;
-    if (!took) idle(p, next_look(p));
+    if (!took) serve_and_wait(rs, {}, Deadline::at(next_look(p)));
   }
 }
 
@@ -130,7 +132,7 @@ bool send_and_pace(RunState& rs, std::string_view text) {
       if (k == ESCAPE) return false;
       continue;
     }
-    if (!took) idle(p);
+    if (!took) serve_and_wait(rs, {});
   }
 }
 

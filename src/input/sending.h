@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/run_state.h"
-
 namespace chat3 {
+
+struct RunState;
 
 // Sends text + CR (offline: loops it back as a received line) and returns once its echo has
 // been taken in or given up. last_sent_line holds the text afterwards.

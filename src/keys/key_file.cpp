@@ -4,9 +4,10 @@
 #include <array>
 #include <string>
 
-#include "keys/dispatch.h"
-#include "platform/errors.h"
+#include "base/errors.h"
+#include "keys/key_table.h"
 #include "screen/labels.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

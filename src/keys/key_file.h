@@ -2,9 +2,9 @@
 #pragma once
 #include <string_view>
 
-#include "app/run_state.h"
-
 namespace chat3 {
+
+struct RunState;
 
 constexpr int KEY_NAME_BYTES = 10;
 

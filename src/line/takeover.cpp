@@ -3,6 +3,7 @@
 #include <string>
 
 #include "screen/popups.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

@@ -1,8 +1,9 @@
 // Taking the serial line over from the parent software and giving it back.
 #pragma once
-#include "app/run_state.h"
 
 namespace chat3 {
+
+struct RunState;
 
 // Owned line: programmed from port and line_speed (0 keeps the parent's speed and frame) and
 // opened; a port that cannot be opened is reported and the run goes on offline.

@@ -1,9 +1,10 @@
 #include "members/highlight.h"
 
-#include "files/chooser.h"
-#include "files/pointer.h"
-#include "incoming/members.h"
+#include "members/member_list.h"
+#include "screen/chooser.h"
+#include "screen/pointer.h"
 #include "screen/popups.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

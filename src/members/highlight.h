@@ -2,9 +2,9 @@
 #pragma once
 #include <string_view>
 
-#include "app/run_state.h"
-
 namespace chat3 {
+
+struct RunState;
 
 // The speaker field is not empty and equals one of the registered handles over its full width.
 bool is_highlighted(const RunState& rs, std::string_view speaker);

@@ -2,9 +2,9 @@
 #pragma once
 #include <string_view>
 
-#include "app/run_state.h"
-
 namespace chat3 {
+
+struct RunState;
 
 // Sees every raw received line first; acts only while a user list is being collected.
 // For now no user list is ever collected, so it does nothing: the user-list work fills it in.

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/text.h"
+#include "base/text.h"
 
 namespace chat3 {
 

@@ -1,15 +1,15 @@
 // The platform services: everything the program asks of its machine.
 #pragma once
+#include "base/errors.h"
+#include "base/text.h"
 #include "platform/charset.h"
 #include "platform/console.h"
 #include "platform/display.h"
-#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/serial.h"
 #include "platform/system.h"
-#include "platform/text.h"
 
 namespace chat3 {
 

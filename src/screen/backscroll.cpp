@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "files/pointer.h"
-#include "incoming/assembly.h"
-#include "incoming/received.h"
-#include "incoming/text_scan.h"
-#include "input/editor.h"
+#include "base/text_scan.h"
+#include "screen/pointer.h"
 #include "screen/popups.h"
+#include "screen/serving.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -123,8 +122,8 @@ void scroll(RunState& rs, int n, void (*step)(RunState&)) {
   Platform& p = rs.platform;
   while (shift_key_held(p)) {
     step(rs);
-    poll_line(rs);
-    idle(p, now_ms(p) + SHIFT_SCROLL_MS);  // shows the step and lets the Shift state change
+    // The wait shows the step and lets the Shift state change.
+    serve_and_wait(rs, {.line = LineService::take_and_wait}, Deadline::after(SHIFT_SCROLL_MS));
   }
 }
 
@@ -289,6 +288,13 @@ bool next_stored_line(RunState& rs, BackscrollText& line) {
   line.assign(without_padding(slot_text(rs, b.read_pos)));
   b.read_pos = next_slot(rs, b.read_pos);
   return true;
+}
+
+bool is_command_text(std::string_view text) {
+  const size_t bar = find_char(text, '|');
+  if (bar == std::string_view::npos) return false;
+  const size_t open = find_char(text, '[', bar + 1);
+  return open != std::string_view::npos && find_char(text, ']', open + 1) != std::string_view::npos;
 }
 
 bool is_command_response(std::string_view text) {

@@ -3,9 +3,11 @@
 #pragma once
 #include <string_view>
 
-#include "app/run_state.h"
+#include "base/text.h"
 
 namespace chat3 {
+
+struct RunState;
 
 constexpr int LINE_TEXT = 80;
 constexpr int SLOT_BYTES = 82;
@@ -53,6 +55,8 @@ BackscrollText view_top_line(RunState& rs);
 bool has_stored_lines(RunState& rs);
 bool next_stored_line(RunState& rs, BackscrollText& line);
 
+// A service's answer to a command: "|", later "[", later still "]".
+bool is_command_text(std::string_view text);
 // Command responses are never copied into the input line.
 bool is_command_response(std::string_view text);
 

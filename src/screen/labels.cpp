@@ -3,8 +3,9 @@
 
 #include <array>
 
-#include "files/pointer.h"
+#include "screen/pointer.h"
 #include "screen/popups.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -112,7 +113,7 @@ void track_shift(RunState& rs) {
   for (auto& m : l.marks) m &= static_cast<uint8_t>(~LABEL_HOT);
   if (l.shifted) mark_label(rs, SHIFT_LABEL);
   else unmark_label(rs, SHIFT_LABEL);
-  if (rs.files.pointer.hot_label != 0) set_hot(rs, rs.files.pointer.hot_label);
+  if (rs.screen.pointer.hot_label != 0) set_hot(rs, rs.screen.pointer.hot_label);
   draw_label_row(rs);
 }
 

@@ -3,9 +3,9 @@
 #include <string_view>
 #include <utility>
 
-#include "app/run_state.h"
-
 namespace chat3 {
+
+struct RunState;
 
 constexpr int LABEL_ROW = 24;
 constexpr int SHIFT_LABEL = 21;

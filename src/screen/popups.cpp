@@ -1,10 +1,11 @@
 // Pop-up boxes and the small screen, key and clock helpers.
 #include "screen/popups.h"
 
-#include "app/program.h"
-#include "app/run_state.h"
-#include "files/pointer.h"
-#include "incoming/text_scan.h"
+#include "base/errors.h"
+#include "base/text_scan.h"
+#include "screen/pointer.h"
+#include "screen/serving.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -28,7 +29,7 @@ void pause_ms(RunState& rs, int ms) {
   Platform& p = rs.platform;
   // Its own deadline, in whole 55 ms ticks: the platform timer may be someone else's.
   const int64_t deadline = now_ms(p) + static_cast<int64_t>(timer_ticks(ms)) * TICK_MS;
-  while (now_ms(p) < deadline && p.machine != nullptr) idle(p, deadline);
+  while (now_ms(p) < deadline && p.machine != nullptr) serve_and_wait(rs, {}, Deadline::at(deadline));
 }
 
 namespace {
@@ -129,7 +130,7 @@ void reserve_screen_save(RunState& rs) {
   if (s.save_reserved) return;
   if (!allocate_block(rs.platform, SCREEN_SAVE_BYTES, s.screen_save)) {
     clear_screen(rs.platform);
-    fatal_error(rs, TEXT_NO_MEMORY);
+    fatal_error(TEXT_NO_MEMORY);
   }
   s.save_reserved = true;
 }
@@ -145,7 +146,7 @@ void release_screen_save(RunState& rs) {
 void save_rows(RunState& rs, int first, int count) {
   auto& s = rs.screen.popups;
   if (s.rows_saved || count > SCREEN_ROWS || count < 0 || first < 1 || first + count - 1 > SCREEN_ROWS)
-    fatal_error(rs, TEXT_VRAM_ERROR);
+    fatal_error(TEXT_VRAM_ERROR);
   // A pop-up used without the start-up (a tool, a test) gets the area on first use.
   reserve_screen_save(rs);
   for (int i = 0; i < count; ++i) {

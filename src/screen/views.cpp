@@ -1,11 +1,11 @@
 #include "screen/views.h"
 
-#include "app/run_state.h"
-#include "files/pointer.h"
-#include "incoming/text_scan.h"
-#include "input/editor.h"
+#include "base/text_scan.h"
 #include "screen/backscroll.h"
+#include "screen/line_editor.h"
+#include "screen/pointer.h"
 #include "screen/popups.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 #include <string_view>
 
-#include "screen/modes.h"
+#include "state/modes.h"
 
 namespace chat3 {
 

@@ -1,7 +1,7 @@
 // Loading and saving CHAT.ENV, and the defaults of a reset block.
-#include "app/run_state.h"
 #include "screen/popups.h"
 #include "settings/environment.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

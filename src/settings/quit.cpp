@@ -1,8 +1,9 @@
 // The quit confirmation.
 #include "settings/quit.h"
 
-#include "files/chooser.h"
-#include "files/pointer.h"
+#include "screen/chooser.h"
+#include "screen/pointer.h"
+#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

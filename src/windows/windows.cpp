@@ -1,5 +1,7 @@
 #include "windows/windows.h"
 
+#include "state/run_state.h"
+
 namespace chat3 {
 namespace {
 

@@ -3,9 +3,9 @@
 #pragma once
 #include <string_view>
 
-#include "app/run_state.h"
-
 namespace chat3 {
+
+struct RunState;
 
 // 1, 2, 3, 5 or 7; anything else is fatal ("ウインド数エラー").
 void set_window_count(RunState& rs, int n);

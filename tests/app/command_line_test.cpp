@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "disk/disk_errors.h"
-#include "platform/errors.h"
+#include "base/errors.h"
 #include "support/test_system.h"
 #include "usage_expected.h"
 

@@ -8,6 +8,8 @@
 #include "app/program.h"
 #include "disk/disk_errors.h"
 #include "screen/popups.h"
+#include "settings/environment.h"
+#include "state/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
 #include "usage_expected.h"

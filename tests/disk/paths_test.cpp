@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "disk/disk_errors.h"
 #include "support/test_system.h"
 

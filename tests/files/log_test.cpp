@@ -9,8 +9,9 @@ using namespace std::string_literals;
 
 #include "../incoming/receiving_fixture.h"
 #include "disk/disk_errors.h"
-#include "input/editor.h"
+#include "input/input_line.h"
 #include "line/takeover.h"
+#include "screen/line_editor.h"
 
 namespace chat3 {
 namespace {

@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "input/editor.h"
+#include "input/input_line.h"
+#include "screen/line_editor.h"
 #include "line/takeover.h"
 #include "receiving_fixture.h"
 

@@ -18,7 +18,7 @@ TEST_F(Received, OrdinaryLineIsShownKeptAndLogged) {
   EXPECT_EQ(newest_stored(), "[::Ann]hello");
   flush_log_if_idle(rs);
   EXPECT_EQ(today_log(), "[::Ann]hello\r\n");
-  EXPECT_EQ(rs.incoming.members.member_count, 3);
+  EXPECT_EQ(rs.members.list.member_count, 3);
   EXPECT_TRUE(rs.incoming.incoming_line.empty());
 }
 
@@ -41,7 +41,7 @@ TEST_F(Received, CommandResponsesFollowShowCommandsAndLogMode) {
     EXPECT_EQ(has_stored_lines(f.rs), c.shown) << "a hidden response is not kept either";
     EXPECT_EQ(f.bells() - bells, c.shown ? 1 : 0) << "bell mode 1 rings only for shown lines";
     EXPECT_EQ(f.today_log(), c.logged ? "[::Host]list|a [x] b\r\n" : "");
-    EXPECT_EQ(f.rs.incoming.members.member_count, 3) << "the speaker joins the list either way";
+    EXPECT_EQ(f.rs.members.list.member_count, 3) << "the speaker joins the list either way";
     // An ordinary line is logged with either log mode.
     f.line("[::Ann]plain");
     flush_log_if_idle(f.rs);

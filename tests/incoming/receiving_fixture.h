@@ -7,9 +7,10 @@
 
 #include "files/log.h"
 #include "incoming/assembly.h"
-#include "incoming/members.h"
 #include "incoming/received.h"
+#include "members/member_list.h"
 #include "screen/backscroll.h"
+#include "state/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
 #include "windows/windows.h"

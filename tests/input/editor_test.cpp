@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "input/editor.h"
+#include "app/mouse_routing.h"
+#include "input/input_line.h"
 #include "line/takeover.h"
 #include "screen/backscroll.h"
+#include "screen/line_editor.h"
+#include "state/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
 

@@ -4,6 +4,7 @@
 
 #include "input/sending.h"
 #include "line/takeover.h"
+#include "state/run_state.h"
 #include "support/test_system.h"
 
 namespace chat3 {

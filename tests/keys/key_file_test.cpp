@@ -5,9 +5,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "keys/dispatch.h"
 #include "keys/key_file.h"
+#include "keys/key_table.h"
 #include "screen/labels.h"
+#include "state/run_state.h"
 #include "support/test_system.h"
 
 namespace chat3 {

@@ -1,11 +1,12 @@
 // The quit confirmation, reached through the key table like any function.
 #include <gtest/gtest.h>
 
-#include "files/chooser.h"
-#include "keys/dispatch.h"
+#include "app/dispatch.h"
 #include "keys/key_file.h"
+#include "screen/chooser.h"
 #include "screen/labels.h"
 #include "settings/quit.h"
+#include "state/run_state.h"
 #include "support/test_system.h"
 
 namespace chat3 {
@@ -31,7 +32,7 @@ TEST_F(QuitFixture, ChooserAboveTheQuitLabel) {
   t.machine.type("\x1b", 50);
   const Grid before = t.p.console.grid;
   quit_function(t.rs);
-  const ChooserState& c = t.rs.files.chooser;
+  const ChooserState& c = t.rs.screen.chooser;
   EXPECT_EQ(c.title.view(), sj("確　認"));
   EXPECT_EQ(c.item_count, 2);
   EXPECT_EQ(c.items[0].view(), sj("終了しない"));

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "app/program.h"
+#include "settings/environment.h"
+#include "state/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
 

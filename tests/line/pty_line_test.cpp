@@ -9,6 +9,7 @@
 
 #include "line/takeover.h"
 #include "platform/host_line.h"
+#include "state/run_state.h"
 #include "support/test_system.h"
 
 namespace chat3 {

@@ -1,8 +1,9 @@
 // Taking the serial line over: what is asked of the line device, and what is left alone.
 #include <gtest/gtest.h>
 
+#include "base/errors.h"
 #include "line/takeover.h"
-#include "platform/errors.h"
+#include "state/run_state.h"
 #include "support/test_system.h"
 
 namespace chat3 {

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "../incoming/receiving_fixture.h"
-#include "input/editor.h"
+#include "app/mouse_routing.h"
+#include "input/input_line.h"
 #include "line/takeover.h"
+#include "screen/line_editor.h"
 #include "screen/popups.h"
 #include "screen/views.h"
 

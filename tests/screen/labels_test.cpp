@@ -3,6 +3,7 @@
 
 #include "keys/key_file.h"
 #include "screen/labels.h"
+#include "state/run_state.h"
 #include "support/test_system.h"
 
 namespace chat3 {
@@ -101,7 +102,7 @@ TEST_F(LabelFixture, TrackShiftRedrawsOnlyOnAChange) {
 }
 
 TEST_F(LabelFixture, ShiftMovesTheHotLightToTheOtherHalf) {
-  t.rs.files.pointer.hot_label = 1;
+  t.rs.screen.pointer.hot_label = 1;
   set_hot(t.rs, 1);
   EXPECT_EQ(t.attr(24, 9), 0xE0);
   toggle_shift_lock(t.rs);

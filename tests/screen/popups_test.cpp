@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "base/errors.h"
+#include "state/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
 

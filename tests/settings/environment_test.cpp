@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "state/run_state.h"
+
 namespace chat3 {
 
 std::string without_trailing_blanks(std::string s) {

@@ -5,14 +5,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "state/run_state.h"
+
 namespace chat3 {
 
-TestSystem::TestSystem(bool start_now) {
+TestSystem::TestSystem(bool start_now) : state(std::make_unique<RunState>()), rs(*state), p(rs.platform) {
   char tmpl[] = "/tmp/chat3-test-XXXXXX";
   root = mkdtemp(tmpl);
   machine.cwd = root;
   machine.exe_path = root + "/chat3";
   machine.env["CHAT_DRIVES"] = "C=" + root;
+  install_test_hooks(rs);
   if (start_now) start();
 }
 

@@ -4,16 +4,20 @@
 #include <memory>
 #include <string>
 
-#include "app/run_state.h"
+#include "platform/platform.h"
 #include "support/fake_machine.h"
 
 namespace chat3 {
 
+// Only declared: the platform's tests need no subsystem record, and a test above the platform
+// includes state/run_state.h itself.
+struct RunState;
+
 struct TestSystem {
   FakeMachine machine;
-  std::unique_ptr<RunState> state = std::make_unique<RunState>();
-  RunState& rs = *state;
-  Platform& p = rs.platform;
+  std::unique_ptr<RunState> state;
+  RunState& rs;
+  Platform& p;
   std::string root;  // host directory behind C:\ (no trailing '/')
 
   // start: platform_start at once; otherwise the test adjusts `machine` and calls start().
@@ -30,6 +34,10 @@ struct TestSystem {
   std::string read_host_file(const std::string& relative) const;
   bool host_file_exists(const std::string& relative) const;
 };
+
+// The hooks a test system's waits serve through: those the program installs at start-up, or
+// none in the platform's own tests (support/hooks/, one linked into each test binary).
+void install_test_hooks(RunState& rs);
 
 // A data file shipped with the program (data/CHAT3.KEY, ...), as its bytes; empty when missing.
 std::string shipped_data_file(const std::string& name);

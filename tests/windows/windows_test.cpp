@@ -1,6 +1,7 @@
 // The window count and the member registrations the received lines are routed by.
 #include <gtest/gtest.h>
 
+#include "state/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
 #include "windows/windows.h"

@@ -1,0 +1,89 @@
+// Key dispatch: slots to functions, functions to operations, by keyboard mode.
+#include "app/dispatch.h"
+
+#include <array>
+
+#include "input/input_line.h"
+#include "keys/key_table.h"
+#include "members/highlight.h"
+#include "members/member_list.h"
+#include "screen/chooser.h"
+#include "screen/line_editor.h"
+#include "screen/views.h"
+#include "settings/quit.h"
+#include "state/run_state.h"
+
+namespace chat3 {
+namespace {
+
+// Functions whose subsystems come later (files, help, commands, settings menu, windows):
+// refused with the bell until they exist.
+void not_yet_available(RunState& rs) { bell(rs.platform); }
+
+constexpr int FUNCTIONS = 46;
+using Table = std::array<Operation, FUNCTIONS + 1>;
+
+constexpr Table MAIN_TABLE = {
+    nullptr,
+    move_right, move_left, move_other_row, move_other_row, enter_line,        // 1-5
+    delete_char, move_to_start, move_to_end, delete_to_end, delete_to_start,  // 6-10
+    clear_line, undo_edit, cancel_edit,                                       // 11-13
+    not_yet_available, not_yet_available,                                     // 14-15 file view
+    view_start_function, view_end_function, view_back_function, view_forward_function,  // 16-19
+    view_search_function, view_copy_function, view_close_function,               // 20-22
+    highlight_menu_function, select_member_function, member_menu_function,       // 23-25
+    not_yet_available, not_yet_available, not_yet_available,                  // 26-28 messages
+    not_yet_available, not_yet_available,                                     // 29-30 help, DOS
+    not_yet_available, not_yet_available,                                     // 31-32 user list
+    nullptr, nullptr, nullptr,                                                // 33-35
+    not_yet_available,                                                        // 36 settings
+    not_yet_available, not_yet_available, not_yet_available, not_yet_available,  // 37-40
+    not_yet_available, not_yet_available, not_yet_available, not_yet_available,  // 41-44
+    quit_function, switch_line,                                               // 45-46
+};
+
+constexpr Table FIELD_TABLE = [] {
+  Table t{};
+  for (int f : {1, 2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 46}) t[f] = MAIN_TABLE[f];
+  return t;
+}();
+
+constexpr Table CHOOSER_TABLE = [] {
+  Table t{};
+  t[1] = chooser_next_page;
+  t[2] = chooser_previous_page;
+  t[3] = chooser_cursor_up;
+  t[4] = chooser_cursor_down;
+  t[5] = chooser_choose;
+  t[12] = chooser_cancel;
+  return t;
+}();
+
+Operation table_entry(const Table& t, int f) { return f >= 1 && f <= FUNCTIONS ? t[f] : nullptr; }
+
+}  // namespace
+
+Operation main_function(int f) { return table_entry(MAIN_TABLE, f); }
+Operation field_function(int f) { return table_entry(FIELD_TABLE, f); }
+Operation chooser_function(int f) { return table_entry(CHOOSER_TABLE, f); }
+
+void run_slot(RunState& rs, int slot) {
+  if (slot < 1 || slot > KEY_SLOTS) return;
+  const int f = rs.keys.key_table[slot] & 0x7F;
+  if (f == 0) return;
+  Operation op = nullptr;
+  switch (rs.keyboard_mode) {
+    case KeyboardMode::input_line: op = main_function(f); break;
+    case KeyboardMode::dialog_field: op = field_function(f); break;
+    case KeyboardMode::chooser: op = chooser_function(f); break;
+  }
+  if (op) op(rs);
+  rs.current_key = 0;
+}
+
+void dispatch_key(RunState& rs) {
+  if (rs.current_key == 0) return;
+  if (const int slot = key_slot(rs)) run_slot(rs, slot);
+}
+
+}  // namespace chat3

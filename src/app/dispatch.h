@@ -1,0 +1,20 @@
+// Turning keys into functions: the three function tables, one for each keyboard mode.
+#pragma once
+
+namespace chat3 {
+
+struct RunState;
+
+using Operation = void (*)(RunState&);
+
+// Runs the function bound to rs.current_key; current_key is 0 afterwards when consumed.
+void dispatch_key(RunState& rs);
+// Runs the function of a slot through the table of rs.keyboard_mode.
+void run_slot(RunState& rs, int slot);
+
+// The operation function f runs in each keyboard context (nullptr: consumes the key only).
+Operation main_function(int f);
+Operation field_function(int f);
+Operation chooser_function(int f);
+
+}  // namespace chat3

@@ -1,0 +1,91 @@
+// The mouse by keyboard mode.
+#include "app/mouse_routing.h"
+
+#include "screen/chooser.h"
+#include "screen/line_editor.h"
+#include "screen/pointer.h"
+#include "screen/views.h"
+#include "state/run_state.h"
+
+namespace chat3 {
+namespace {
+
+LineEditor& ed(RunState& rs) { return rs.input.live_editor; }
+
+// TEMPORARY stand-in for the member-window functions, which are not in the program yet: the
+// two-button switch between the single display area and the member windows is refused with
+// the bell, as the window functions are. Replace by the switch when the windows land.
+void toggle_single_area_standin(RunState& rs) { bell(rs.platform); }
+
+}  // namespace
+
+void route_mouse(RunState& rs, const MouseEvent& event) {
+  const KeyboardMode mode = rs.keyboard_mode;
+  const int row = event.cell.row;
+  if (event.moved) {
+    if (mode == KeyboardMode::chooser) chooser_point_row(rs, row);
+    else if (mode == KeyboardMode::input_line) hover_labels(rs, event.cell);
+  }
+  switch (event.click) {
+    case MouseClick::none:
+      break;
+    case MouseClick::left:
+      if (mode == KeyboardMode::chooser) chooser_choose(rs);
+      else if (mode == KeyboardMode::input_line && rs.screen.pointer.hot_label != 0)
+        press_label(rs, rs.screen.pointer.hot_label);
+      else left_button_action(rs, row);
+      break;
+    case MouseClick::right:
+      if (mode == KeyboardMode::chooser) chooser_cancel(rs);
+      else right_button_action(rs, row);
+      break;
+    case MouseClick::both:
+      if (mode == KeyboardMode::chooser) chooser_next_page(rs);
+      else both_buttons_action(rs, row);
+      break;
+  }
+}
+
+void left_button_action(RunState& rs, int row) {
+  if (rs.keyboard_mode == KeyboardMode::dialog_field) {
+    enter_line(rs);
+    return;
+  }
+  if (rs.keyboard_mode != KeyboardMode::input_line) return;
+  hide_pointer(rs);
+  if (row <= 7)
+    view_page_back(rs);
+  else if (row <= 15)
+    view_page_forward(rs);
+}
+
+void right_button_action(RunState& rs, int row) {
+  auto& e = ed(rs);
+  if (rs.keyboard_mode == KeyboardMode::dialog_field) {
+    if (!e.before_cursor.empty() || !e.after_cursor.empty()) {
+      clear_line(rs);
+    } else {
+      e.deleting = false;
+      e.moving = false;
+      e.end_key = 27;
+    }
+    return;
+  }
+  if (rs.keyboard_mode != KeyboardMode::input_line) return;
+  if (row <= 15)
+    view_close_function(rs);
+  else
+    clear_line(rs);
+}
+
+void both_buttons_action(RunState& rs, int row) {
+  if (rs.keyboard_mode != KeyboardMode::input_line) return;
+  if (row <= 7)
+    view_start_function(rs);
+  else if (row <= 15)
+    view_end_function(rs);
+  else if (rs.view_mode == ViewMode::none)
+    toggle_single_area_standin(rs);
+}
+
+}  // namespace chat3

@@ -1,0 +1,12 @@
+// What the waits of the screen level serve from above it.
+#pragma once
+
+namespace chat3 {
+
+struct RunState;
+
+// The line, the clock, the log, the key dispatch, the mouse routing and the input line's
+// Enter into rs.hooks.
+void install_serving_hooks(RunState& rs);
+
+}  // namespace chat3

@@ -1,0 +1,21 @@
+// The two-row input line: its prompt, the edit of one line at rows 22 and 23, and the switch
+// between input lines 1 and 2.
+#pragma once
+#include "state/input.h"
+
+namespace chat3 {
+
+struct RunState;
+
+void init_line_editor(RunState& rs);
+// "入力＞" at row 22; "入力" reversed while input line 2 is live.
+void show_input_prompt(RunState& rs);
+// Edits the live input line at rows 22/23 until Enter (or quit); the line, possibly empty.
+InputText edit_input_line(RunState& rs);
+// Enter while the line to the service is gone: the bell and the message, and true (the typed
+// line stays in the editor).
+bool hold_input_line(RunState& rs);
+// Function 46: the other input line becomes the live one.
+void switch_line(RunState& rs);
+
+}  // namespace chat3

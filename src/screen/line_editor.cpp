@@ -1,0 +1,336 @@
+// The editing operations of the input line and of dialog fields, and their display.
+#include "screen/line_editor.h"
+
+#include <string>
+
+#include "screen/pointer.h"
+#include "screen/popups.h"
+#include "screen/views.h"
+#include "state/run_state.h"
+
+namespace chat3 {
+namespace {
+
+LineEditor& ed(RunState& rs) { return rs.input.live_editor; }
+Platform& plat(RunState& rs) { return rs.platform; }
+bool in_field(const RunState& rs) { return rs.keyboard_mode == KeyboardMode::dialog_field; }
+
+size_t total(const LineEditor& e) { return e.before_cursor.size() + e.after_cursor.size(); }
+
+size_t first_char_size(std::string_view s) {
+  if (s.empty()) return 0;
+  return (is_lead_byte(static_cast<uint8_t>(s[0])) && s.size() >= 2) ? 2 : 1;
+}
+
+// Scans from the front: a trail byte can look like a lead byte.
+size_t last_char_size(std::string_view s) {
+  size_t i = 0, last = 0;
+  while (i < s.size()) {
+    last = first_char_size(s.substr(i));
+    i += last;
+  }
+  return last;
+}
+
+void drop_last(InputText& t) {
+  const auto v = t.view();
+  t.assign(v.substr(0, v.size() - last_char_size(v)));
+}
+
+void drop_first(InputText& t) {
+  const auto v = t.view();
+  t.assign(v.substr(first_char_size(v)));
+}
+
+// One character from the end of `from` to the front of `to`.
+void shift_left(LineEditor& e) {
+  const auto b = e.before_cursor.view();
+  const size_t n = last_char_size(b);
+  std::string moved(b.substr(b.size() - n));
+  moved += e.after_cursor.view();
+  e.after_cursor.assign(moved);
+  drop_last(e.before_cursor);
+}
+
+// One character from the front of after_cursor to the end of before_cursor.
+void shift_right(LineEditor& e) {
+  const auto a = e.after_cursor.view();
+  const size_t n = first_char_size(a);
+  e.before_cursor.append(a.substr(0, n));
+  drop_first(e.after_cursor);
+}
+
+// The text cursor of the editor may stand just past column 80, after a two-byte character
+// in columns 79 and 80; at() would pull it back onto that character.
+void resume_at(Platform& p, int row, int col) {
+  if (col <= SCREEN_COLS) {
+    at(p, row, col);
+    return;
+  }
+  at(p, row, SCREEN_COLS);
+  p.console.col = col;
+}
+
+void take_undo_copy(LineEditor& e) {
+  if (total(e) == 0) return;
+  e.undo_before = e.before_cursor;
+  e.undo_after = e.after_cursor;
+}
+
+void plain_undo_point(LineEditor& e) {
+  e.deleting = false;
+  e.moving = false;
+  take_undo_copy(e);
+}
+
+void deletion_undo_point(LineEditor& e) {
+  if (e.deleting) return;
+  e.deleting = true;
+  e.moving = false;
+  take_undo_copy(e);
+}
+
+void movement_undo_point(LineEditor& e) {
+  if (e.moving) return;
+  e.moving = true;
+  e.deleting = false;
+  take_undo_copy(e);
+}
+
+// Before each character: past column 79 on the first row, the rest of that row goes and the
+// text continues on the second row. The second row never wraps.
+void wrap_rule(RunState& rs) {
+  auto& p = plat(rs);
+  const auto& e = ed(rs);
+  const auto [row, col] = cursor(p);
+  if (col >= SCREEN_COLS && row == e.start_row) {
+    // Past column 80 the row is full: a two-byte character took columns 79 and 80.
+    if (col == SCREEN_COLS) erase_to_end_of_row(p);
+    at(p, e.start_row + 1, e.start_col);
+  }
+}
+
+void show_wrapped(RunState& rs, std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const KeyCode c = char_at(s, i);
+    wrap_rule(rs);
+    put_char(plat(rs), c);
+    i += code_size(c);
+  }
+}
+
+void take_text_cursor(RunState& rs) {
+  const auto [row, col] = cursor(plat(rs));
+  ed(rs).cursor_row = static_cast<int16_t>(row);
+  ed(rs).cursor_col = static_cast<int16_t>(col);
+}
+
+void redraw_after_cursor(RunState& rs) {
+  auto& p = plat(rs);
+  auto& e = ed(rs);
+  show_wrapped(rs, e.after_cursor.view());
+  if (in_field(rs)) {
+    const int room = static_cast<int>(e.capacity) - static_cast<int>(total(e));
+    if (room > 0) blank_columns(p, room);
+    return;
+  }
+  erase_to_end_of_row(p);
+  if (cursor(p).first == e.start_row) {
+    at(p, e.start_row + 1, e.start_col);
+    erase_to_end_of_row(p);
+  }
+}
+
+void show_inserted(RunState& rs, KeyCode c) {
+  auto& p = plat(rs);
+  resume_at(p, ed(rs).cursor_row, ed(rs).cursor_col);
+  wrap_rule(rs);
+  hide_pointer(rs);
+  put_char(p, c);
+  take_text_cursor(rs);
+  sync_hardware_cursor(p);
+  if (!ed(rs).after_cursor.empty()) redraw_after_cursor(rs);
+}
+
+}  // namespace
+
+void redraw_line(RunState& rs) {
+  auto& p = plat(rs);
+  auto& e = ed(rs);
+  hide_pointer(rs);
+  at(p, e.start_row, e.start_col);
+  show_wrapped(rs, e.before_cursor.view());
+  take_text_cursor(rs);
+  sync_hardware_cursor(p);
+  redraw_after_cursor(rs);
+}
+
+InputText input_line_text(RunState& rs) {
+  InputText t = ed(rs).before_cursor;
+  t.append(ed(rs).after_cursor.view());
+  return t;
+}
+
+void insert_char(RunState& rs, KeyCode c) {
+  if (c == 0) return;
+  if (c <= 0xFF) {
+    if (c < 32 || (c >= 127 && c <= 160) || c >= 224) return;
+  } else if (c >= 0x8841 && c <= 0x885D) {
+    return;  // the codes of PF and editing keys
+  }
+  auto& e = ed(rs);
+  const size_t n = code_size(c);
+  if (e.before_cursor.size() + n > e.capacity) return;
+  e.deleting = false;
+  e.moving = false;
+  while (total(e) + n > e.capacity) drop_last(e.after_cursor);
+  if (!e.before_cursor.append_char(c)) return;
+  show_inserted(rs, c);
+}
+
+void backspace(RunState& rs) {
+  auto& e = ed(rs);
+  if (e.before_cursor.empty()) return;
+  deletion_undo_point(e);
+  drop_last(e.before_cursor);
+  redraw_line(rs);
+}
+
+void insert_tab(RunState& rs) {
+  auto& e = ed(rs);
+  plain_undo_point(e);
+  const size_t n = 8 - e.before_cursor.size() % 8;
+  if (total(e) + n > e.capacity) return;
+  for (size_t i = 0; i < n; ++i) insert_char(rs, ' ');
+}
+
+void enter_line(RunState& rs) {
+  auto& e = ed(rs);
+  // A line that cannot go out stays in the input line: nothing typed is lost.
+  if (rs.keyboard_mode == KeyboardMode::input_line && rs.hooks.hold_input_line != nullptr &&
+      rs.hooks.hold_input_line(rs))
+    return;
+  e.end_key = 13;
+  plain_undo_point(e);
+  rs.current_key = 0;
+}
+
+void move_to_start(RunState& rs) {
+  auto& e = ed(rs);
+  plain_undo_point(e);
+  InputText whole = e.before_cursor;
+  whole.append(e.after_cursor.view());
+  e.after_cursor = whole;
+  e.before_cursor.clear();
+  redraw_line(rs);
+}
+
+void move_to_end(RunState& rs) {
+  auto& e = ed(rs);
+  plain_undo_point(e);
+  e.before_cursor.append(e.after_cursor.view());
+  e.after_cursor.clear();
+  redraw_line(rs);
+}
+
+void move_right(RunState& rs) {
+  auto& e = ed(rs);
+  if (e.after_cursor.empty()) return;
+  if (rs.current_key == 28 && ctrl_down(plat(rs))) {
+    move_to_end(rs);
+    return;
+  }
+  movement_undo_point(e);
+  shift_right(e);
+  redraw_line(rs);
+}
+
+void move_left(RunState& rs) {
+  auto& e = ed(rs);
+  if (e.before_cursor.empty()) return;
+  if (rs.current_key == 29 && ctrl_down(plat(rs))) {
+    move_to_start(rs);
+    return;
+  }
+  movement_undo_point(e);
+  shift_left(e);
+  redraw_line(rs);
+}
+
+void move_other_row(RunState& rs) {
+  if (in_field(rs)) return;
+  auto& e = ed(rs);
+  if (total(e) <= static_cast<size_t>(ROW_BYTES)) return;
+  movement_undo_point(e);
+  const size_t p = e.before_cursor.size();
+  if (p < static_cast<size_t>(ROW_BYTES)) {
+    const size_t target = p + ROW_BYTES;
+    while (!e.after_cursor.empty() && e.before_cursor.size() < target) shift_right(e);
+  } else if (p == static_cast<size_t>(ROW_BYTES)) {
+    InputText whole = e.before_cursor;
+    whole.append(e.after_cursor.view());
+    e.after_cursor = whole;
+    e.before_cursor.clear();
+  } else {
+    if (p == e.capacity) shift_left(e);
+    const size_t target = e.before_cursor.size() - ROW_BYTES;
+    while (e.before_cursor.size() > target) shift_left(e);
+  }
+  redraw_line(rs);
+}
+
+void delete_char(RunState& rs) {
+  auto& e = ed(rs);
+  if (e.after_cursor.empty()) return;
+  deletion_undo_point(e);
+  drop_first(e.after_cursor);
+  resume_at(plat(rs), e.cursor_row, e.cursor_col);
+  redraw_after_cursor(rs);
+}
+
+void delete_to_end(RunState& rs) {
+  auto& e = ed(rs);
+  plain_undo_point(e);
+  e.after_cursor.clear();
+  redraw_line(rs);
+}
+
+void delete_to_start(RunState& rs) {
+  auto& e = ed(rs);
+  plain_undo_point(e);
+  e.before_cursor.clear();
+  redraw_line(rs);
+}
+
+void clear_line(RunState& rs) {
+  auto& e = ed(rs);
+  if (total(e) == 0) return;
+  plain_undo_point(e);
+  e.before_cursor.clear();
+  e.after_cursor.clear();
+  redraw_line(rs);
+}
+
+void undo_edit(RunState& rs) {
+  auto& e = ed(rs);
+  e.deleting = false;
+  e.before_cursor = e.undo_before;
+  e.after_cursor = e.undo_after;
+  redraw_line(rs);
+}
+
+void cancel_edit(RunState& rs) {
+  auto& e = ed(rs);
+  if (rs.keyboard_mode == KeyboardMode::input_line && rs.view_mode != ViewMode::none) {
+    view_close_function(rs);
+  } else if (total(e) > 0) {
+    clear_line(rs);
+  } else if (in_field(rs)) {
+    plain_undo_point(e);
+    e.end_key = 27;
+    rs.current_key = 0;
+  }
+  flush_typeahead(rs);
+}
+
+}  // namespace chat3

@@ -1,0 +1,54 @@
+// The one serving wait.
+#include "screen/serving.h"
+
+#include "screen/labels.h"
+#include "screen/pointer.h"
+#include "screen/popups.h"
+#include "state/run_state.h"
+
+namespace chat3 {
+namespace {
+
+constexpr int BREAK_PAUSE_MS = 200;  // between the two beeps of Ctrl-Break
+
+// Takes one received character when one is ready; true when it did.
+bool take_ready_char(RunState& rs) {
+  if (rs.hooks.poll_line == nullptr || !char_ready(rs.platform)) return false;
+  rs.hooks.poll_line(rs);
+  return true;
+}
+
+}  // namespace
+
+void serve_and_wait(RunState& rs, const Serving& what, Deadline until) {
+  Platform& p = rs.platform;
+  const ServingHooks& hooks = rs.hooks;
+  if (what.pointer) show_pointer(rs);
+  if (what.shift) track_shift(rs);
+  if (what.mouse) mouse_poll(rs);
+  if (what.ended != nullptr && what.ended(rs)) return;
+  bool took_char = false;
+  switch (what.line) {
+    case LineService::none:
+      break;
+    case LineService::take_or_wait:
+      took_char = take_ready_char(rs);
+      break;
+    case LineService::take_and_wait:
+      if (hooks.poll_line) hooks.poll_line(rs);
+      break;
+  }
+  // The message about a line that went away hid the cursor.
+  if (what.line_loss && hooks.notice_line_loss && hooks.notice_line_loss(rs)) show_cursor(p);
+  if (what.clock && hooks.time_tick) hooks.time_tick(rs);
+  if (what.breaks && take_break(p)) {
+    bell(p);
+    pause_ms(rs, BREAK_PAUSE_MS);
+    bell(p);
+  }
+  if (took_char) return;
+  if (what.log && hooks.flush_log) hooks.flush_log(rs);
+  idle(p, until.after_ms >= 0 ? now_ms(p) + until.after_ms : until.at_ms);
+}
+
+}  // namespace chat3

@@ -1,0 +1,43 @@
+// The one place the program waits above the platform. Every wait makes its passes through
+// serve_and_wait and names what a pass serves while it waits; what lives above the screen
+// level (the line, the clock, the log) is reached through rs.hooks.
+#pragma once
+#include <cstdint>
+
+namespace chat3 {
+
+struct RunState;
+
+enum class LineService : uint8_t {
+  none,
+  take_or_wait,   // one received character when one is ready; a pass that took one does not wait
+  take_and_wait,  // one received character (or what of an escape sequence is here), then the wait
+};
+
+// What one pass serves, in this order, before it waits.
+struct Serving {
+  bool pointer = false;  // the mouse pointer is shown
+  bool shift = false;    // the label row follows Shift
+  bool mouse = false;    // pointer movement and buttons, routed by the keyboard mode
+  // Looked at after the mouse: when it holds, the pass ends there, without serving or waiting.
+  bool (*ended)(const RunState&) = nullptr;
+  LineService line = LineService::none;
+  bool line_loss = false;  // a line to the service that went away is told, once
+  bool clock = false;   // the time records and the elapsed time
+  bool breaks = false;  // Ctrl-Break: two beeps
+  bool log = false;     // before the wait, the log buffer to its file
+};
+
+// When the wait of a pass ends at the latest (a key, a line byte or a signal end it sooner).
+struct Deadline {
+  int64_t at_ms = -1;  // monotonic ms; < 0: only the platform's own wake-up, once a second
+  int after_ms = -1;   // when >= 0: this long from the moment the pass begins to wait
+
+  static Deadline at(int64_t ms) { return {ms, -1}; }
+  static Deadline after(int ms) { return {-1, ms}; }
+};
+
+// One pass: serves what `what` names, then waits until `until`.
+void serve_and_wait(RunState& rs, const Serving& what, Deadline until = {});
+
+}  // namespace chat3

@@ -1,0 +1,24 @@
+// What the screen level serves and asks of the levels above it. The program installs these
+// at start-up; a hook left empty is not served (a test that runs without the program).
+#pragma once
+
+namespace chat3 {
+
+struct RunState;
+struct MouseEvent;
+
+struct ServingHooks {
+  void (*poll_line)(RunState&) = nullptr;     // one received character into the line under way
+  // The line to the service went away: says so the first time; true when it did.
+  bool (*notice_line_loss)(RunState&) = nullptr;
+  void (*time_tick)(RunState&) = nullptr;     // the time records and the elapsed time
+  void (*flush_log)(RunState&) = nullptr;     // the log buffer to its file before a wait
+  void (*dispatch_key)(RunState&) = nullptr;  // current_key to its function
+  // Pointer movement and buttons to what they do in the keyboard mode.
+  void (*route_mouse)(RunState&, const MouseEvent&) = nullptr;
+  // Enter in the input line: true when the line must stay in the editor (it cannot go out,
+  // the user has been told; the key is consumed).
+  bool (*hold_input_line)(RunState&) = nullptr;
+};
+
+}  // namespace chat3

@@ -1,0 +1,65 @@
+// The received line being assembled, the speaker split and the per-line analysis.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace chat3 {
+
+constexpr int LINE_BYTES = 256;
+constexpr int PATTERN_SLOTS = 10;
+constexpr int PATTERN_BYTES = 10;
+constexpr int SPEAKER_BYTES = 20;
+constexpr int ALIAS_SLOTS = 10;
+
+using LineBuffer = Text<LINE_BYTES>;
+using SpeakerField = Text<SPEAKER_BYTES>;  // exactly 20 bytes, blank-padded; empty: no speaker
+using DelimiterPattern = Text<PATTERN_BYTES>;
+
+enum class ColourClass { normal, highlighted_speaker, mentions_user };
+
+// What the analysis of one received line decided; rebuilt for each line. Everything but
+// window_slot comes from the line and what the analysis was given; window_slot is where the
+// delivery routed the line.
+struct LineAnalysis {
+  SpeakerField speaker;    // empty: the line does not fit the pattern
+  LineBuffer message_text;  // the text after the speaker, or the whole line
+  bool has_speaker = false;
+  bool own_line = false;          // the text is the line the user sent last
+  bool command_response = false;  // only a line with a speaker is one
+  SpeakerField learned_handle;    // the user's own handle, taught by the echo; empty: none
+  bool highlighted = false;       // the speaker is on the highlighting list
+  bool mentions_user = false;     // the text names the user, and mentions are to be coloured
+  ColourClass colour_class = ColourClass::normal;
+  bool show_line = false;
+  bool log_this_line = false;
+  bool ring_bell = false;     // bell mode 1; a speaker new to the member list rings by itself
+  bool may_register = false;  // the speaker may take a free member window
+  int window_slot = 0;
+};
+
+// Where line assembly stands between two received bytes.
+enum class LineAssembly : uint8_t {
+  collecting,  // the next byte starts a character
+  after_lead,  // a lead byte waits for its trail byte
+  in_escape,   // the bytes of an escape sequence are being dropped
+  line_cut,    // a character did not fit: the rest of the line is dropped
+};
+
+struct IncomingState {
+  LineBuffer incoming_line;
+  LineAssembly assembly = LineAssembly::collecting;
+  uint8_t lead_byte = 0;  // while after_lead
+  int escape_bytes = 0;   // dropped so far while in_escape
+  std::array<DelimiterPattern, PATTERN_SLOTS> pattern_table{};
+  int pattern_count = 0;
+
+  LineAnalysis line;
+  SpeakerField my_handle;  // learned from the echo of a sent line; empty until then
+
+  std::array<SpeakerField, ALIAS_SLOTS> alias_list{};
+  int alias_count = 0;
+};
+
+}  // namespace chat3

@@ -1,0 +1,71 @@
+// Everything the program holds for the whole run, in one place, handed to every operation.
+#pragma once
+#include "platform/platform.h"
+#include "state/commands.h"
+#include "state/disk.h"
+#include "state/environment.h"
+#include "state/files.h"
+#include "state/hooks.h"
+#include "state/incoming.h"
+#include "state/input.h"
+#include "state/keys.h"
+#include "state/line.h"
+#include "state/members.h"
+#include "state/modes.h"
+#include "state/screen.h"
+#include "state/windows.h"
+
+namespace chat3 {
+
+// Option values of the command line, numbers held as value + 1 (0: not given).
+struct CommandOptions {
+  uint16_t colour_choice = 0;  // 1 "/C", 2 "/M"
+  uint16_t port_choice = 0;    // n - 1 for "/I n"
+  uint16_t letter_keys_option = 0;
+  uint16_t fep_option = 0;
+  uint16_t time_option = 0;
+  uint16_t backlog_option = 0;
+  Text<80> extra_pattern;  // "/H"
+};
+
+struct RunState {
+  Platform platform;
+  Environment env;
+
+  // The run itself.
+  int exit_code = 0;
+  char saved_drive = 'C';
+  Text<80> saved_directory;
+  Text<80> program_dir;
+  Text<80> environment_dir;
+  Text<256> command_tail;  // the arguments joined by single blanks, Shift-JIS
+  bool quit_requested = false;
+  bool offline = false;
+  bool owns_line = true;
+  bool line_open = false;
+  KeyboardMode keyboard_mode = KeyboardMode::input_line;
+  KeyCode current_key = 0;
+  ViewMode view_mode = ViewMode::none;
+  CommandOptions options;
+  ServingHooks hooks;
+
+  // About the settings block (not saved).
+  bool reset_environment = false;   // start from the defaults ("/I", or CHAT.ENV unreadable)
+  bool environment_loaded = false;  // read or reset; guards saving and the exit sequence
+
+  // Files open when the current dispatch step began: a disk-error restart closes the others.
+  std::array<bool, MAX_OPEN_FILES> open_at_step{};
+
+  ScreenState screen;
+  KeyState keys;
+  DiskState disk;
+  IncomingState incoming;
+  FilesState files;
+  InputState input;
+  LineState line;
+  MembersState members;
+  WindowsState windows;
+  CommandsState commands;
+};
+
+}  // namespace chat3
