@@ -75,6 +75,8 @@ LineEnd (Room.open_line()): .write(data), .read_until(what, timeout=5) -> all by
     so far (what: bytes, compiled bytes regex or callable on the bytes), .read_for(seconds),
     .close().
 
+quit_by_menu(pane): F10, then the quit confirmation's second option ("終了 する").
+
 main(): run a test module: `python3 test_x.py [--build-dir DIR] [unittest args]`;
     the build directory also comes from CHAT3_BUILD_DIR, else <repo>/build.
 """
@@ -99,6 +101,14 @@ _counter = [0]
 
 def default_build_dir() -> str:
     return os.path.abspath(os.environ.get("CHAT3_BUILD_DIR") or os.path.join(REPO, "build"))
+
+
+def quit_by_menu(pane):
+    """F10 opens the quit confirmation; its second option quits."""
+    pane.send_keys("F10")
+    pane.wait_for("終了 する", timeout=5)
+    pane.send_keys("Down")
+    pane.send_keys("Enter")
 
 
 def _unique(prefix: str) -> str:

@@ -9,7 +9,7 @@ import struct
 import tempfile
 import unittest
 
-from harness import Chat3Session, ExecRoom, Pane, Room, default_build_dir, main, REPO
+from harness import Chat3Session, ExecRoom, Pane, Room, default_build_dir, main, REPO, quit_by_menu
 
 TEXT = "こんにちは、みなさん"
 HANDLE = "まさる"
@@ -43,14 +43,6 @@ def chat_env(echo_on: bool) -> bytes:
 def install_env(session_dir, echo_on):
     with open(os.path.join(session_dir, "CHAT.ENV"), "wb") as f:
         f.write(chat_env(echo_on))
-
-
-def quit_chat3(pane):
-    """F10 opens the confirmation; its second option quits."""
-    pane.send_keys("F10")
-    pane.wait_for("終了 する", timeout=5)
-    pane.send_keys("Down")
-    pane.send_keys("Enter")
 
 
 def kermit_prompts(pane):
@@ -98,7 +90,7 @@ class ChatOverTheLine(unittest.TestCase):
         self.assertEqual(len(shown), 1, "\n".join(s.screen()))
 
     def quit(self, s):
-        quit_chat3(s)
+        quit_by_menu(s)
         return s.wait_exit(10)
 
     def run_room(self, room_cls, echo_on):
@@ -163,7 +155,7 @@ class KermitAsTheParent(unittest.TestCase):
                     k.wait_for(re.compile(re.escape(HANDLE) + r".*" + re.escape(TEXT)))
                     bare = [r for r in k.screen()[:21] if r.strip() == TEXT]
                     self.assertEqual(bare, [])
-                    quit_chat3(k)
+                    quit_by_menu(k)
                     # Back at Kermit's prompt, on the same connection.
                     prompts = kermit_wait_prompt(k, prompts)
                     before = len(room.recorded())

@@ -5,7 +5,7 @@ import shutil
 import tempfile
 import unittest
 
-from harness import Chat3Session, Room, main
+from harness import Chat3Session, Room, main, quit_by_menu
 
 TITLE = "おしゃべりしましょ"
 
@@ -24,10 +24,7 @@ class LoneEscape(unittest.TestCase):
                 room.send(b"\n[USR00002:01:Taro]hi \x81\x1b[2J\x81\x1b[31mRED\r\n")
                 s.wait_for("RED")
                 s.wait_for("[USR00002:01:Taro]before")
-                s.send_keys("F10")
-                s.wait_for("終了 する", timeout=5)
-                s.send_keys("Down")
-                s.send_keys("Enter")
+                quit_by_menu(s)
                 self.assertEqual(s.wait_exit(10), 0)
             logs = [n for n in os.listdir(program) if n.startswith("CB.")]
             self.assertEqual(len(logs), 1, os.listdir(program))

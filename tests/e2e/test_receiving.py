@@ -11,7 +11,7 @@ import struct
 import tempfile
 import unittest
 
-from harness import Chat3Session, Room, main
+from harness import Chat3Session, Room, main, quit_by_menu
 
 HANDLE = "まさる"  # the room's handle for the user
 OWN = "[USR00001:01:%s]hello all" % HANDLE
@@ -72,10 +72,7 @@ class ReceivingEndToEnd(unittest.TestCase):
                 day = datetime.date.today()
                 with Chat3Session(program_dir=program, line=room) as s:
                     self.run_stream(s, room)
-                    s.send_keys("F10")
-                    s.wait_for("終了 する", timeout=5)
-                    s.send_keys("Down")
-                    s.send_keys("Enter")
+                    quit_by_menu(s)
                     self.assertEqual(s.wait_exit(10), 0)
                 names = [n for n in os.listdir(program) if n.startswith("CB.")]
                 self.assertIn(names[0] if names else None, (log_name(day), log_name(datetime.date.today())))
