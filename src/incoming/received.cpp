@@ -3,6 +3,7 @@
 #include "base/text_scan.h"
 #include "files/log.h"
 #include "incoming/assembly.h"
+#include "members/highlight.h"
 #include "members/member_list.h"
 #include "members/user_list.h"
 #include "screen/backscroll.h"
@@ -22,14 +23,6 @@ void show_piece(RunState& rs, std::string_view padded, uint8_t attr) {
   erase_to_end_of_row(p);
   set_attribute(p, attr);
   put_text(p, padded);
-}
-
-// The speaker equals one of the registered handles over its full width.
-bool is_highlighted_in(std::span<const SpeakerField> highlights, std::string_view speaker) {
-  if (speaker.empty()) return false;
-  for (const SpeakerField& h : highlights)
-    if (!h.empty() && h.view() == speaker) return true;
-  return false;
 }
 
 }  // namespace
@@ -68,7 +61,7 @@ LineAnalysis analyse_line(std::string_view line, const LineContext& c) {
   // While online the user's own handle does not take a free member window by itself.
   a.may_register = a.has_speaker && c.auto_assign != 0 && !(a.own_line && !c.offline);
 
-  a.highlighted = is_highlighted_in(c.highlights, a.speaker.view());
+  a.highlighted = is_highlighted(c.highlights, a.speaker.view());
   // The echo that teaches the handle is already checked with it.
   const std::string_view me = a.learned_handle.empty() ? c.my_handle : a.learned_handle.view();
   a.mentions_user = c.highlight_mentions != 0 && mentions_me(a.message_text.view(), me, c.aliases);

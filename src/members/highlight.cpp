@@ -66,9 +66,9 @@ void delete_handle(RunState& rs, int row, int col) {
 
 }  // namespace
 
-bool is_highlighted(const RunState& rs, std::string_view speaker) {
+bool is_highlighted(std::span<const Text<20>> highlights, std::string_view speaker) {
   if (speaker.empty()) return false;
-  for (const auto& h : rs.members.highlight_list)
+  for (const auto& h : highlights)
     if (!h.empty() && h.view() == speaker) return true;
   return false;
 }

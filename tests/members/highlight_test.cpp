@@ -31,13 +31,13 @@ struct Highlight : ::testing::Test, ReceivingFixture {
 };
 
 TEST(IsHighlighted, ComparesTheWholeTwentyByteField) {
-  RunState rs;  // the run's data alone: no machine behind it
-  rs.members.highlight_list[3].assign(handle_field("Taro"));
-  EXPECT_TRUE(is_highlighted(rs, handle_field("Taro")));
-  EXPECT_FALSE(is_highlighted(rs, "Taro"));
-  EXPECT_FALSE(is_highlighted(rs, handle_field("Taro ") + " "));
-  EXPECT_FALSE(is_highlighted(rs, ""));
-  EXPECT_FALSE(is_highlighted(rs, handle_field("taro")));
+  std::array<Text<20>, 10> list{};
+  list[3].assign(handle_field("Taro"));
+  EXPECT_TRUE(is_highlighted(list, handle_field("Taro")));
+  EXPECT_FALSE(is_highlighted(list, "Taro"));
+  EXPECT_FALSE(is_highlighted(list, handle_field("Taro ") + " "));
+  EXPECT_FALSE(is_highlighted(list, ""));
+  EXPECT_FALSE(is_highlighted(list, handle_field("taro")));
 }
 
 TEST_F(Highlight, RegisteringTakesTheFirstFreeSlotUntilTen) {
