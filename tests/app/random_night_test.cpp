@@ -67,7 +67,9 @@ TEST(RandomNight, AnyInputEndsThroughTheExitSequence) {
     EXPECT_FALSE(t.machine.terminal_running);
     // Every key and, online, every received byte was taken before the end.
     EXPECT_TRUE(t.machine.keys.empty());
-    if (seed % 2) EXPECT_TRUE(t.machine.line_input.empty()) << "left in keyboard mode " << static_cast<int>(t.rs.keyboard_mode);
+    if (seed % 2) {
+      EXPECT_TRUE(t.machine.line_input.empty()) << "left in keyboard mode " << static_cast<int>(t.rs.keyboard_mode);
+    }
   }
 }
 
