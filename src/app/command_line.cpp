@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <array>
 
 #include "app/program.h"
 #include "base/text_scan.h"
@@ -110,6 +111,35 @@ bool dos_directory_of_host(RunState& rs, std::string_view path, std::string& dos
   return dos_path_of(rs.platform, host, dos);
 }
 
+// Where the pattern option starts: the first "/H", else the first "/h", that is not inside
+// the argument of "/E". A host path such as /home/user/chat holds "/h" and must stay a path.
+size_t pattern_option_at(std::string_view tail) {
+  struct Range {
+    size_t from, to;
+  };
+  std::array<Range, COMMAND_TAIL_MAX> paths{};
+  size_t path_count = 0;
+  Tokens tokens{tail};
+  std::string_view token;
+  while (tokens.next(token) && path_count < paths.size()) {
+    if (token.size() < 2 || token[0] != '/' || (token[1] != 'E' && token[1] != 'e')) continue;
+    std::string_view argument = token.substr(2);
+    if (argument.empty() && !tokens.next(argument)) break;
+    const size_t from = static_cast<size_t>(argument.data() - tail.data());
+    paths[path_count++] = {from, from + argument.size()};
+  }
+  auto in_path = [&](size_t at) {
+    for (size_t i = 0; i < path_count; ++i)
+      if (at >= paths[i].from && at < paths[i].to) return true;
+    return false;
+  };
+  for (std::string_view name : {"/H", "/h"}) {
+    for (size_t at = find_text(tail, name); at != std::string_view::npos; at = find_text(tail, name, at + 1))
+      if (!in_path(at)) return at;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 std::string usage_text() {
@@ -140,8 +170,7 @@ void parse_command_line(RunState& rs) {
   rs.environment_dir = rs.program_dir;
 
   std::string_view tail = taken_tail(rs);
-  size_t at = find_text(tail, "/H");
-  if (at == std::string_view::npos) at = find_text(tail, "/h");
+  const size_t at = pattern_option_at(tail);
   o.extra_pattern.clear();
   if (at != std::string_view::npos) {
     std::string_view pattern = trim_blank_ends(tail.substr(at + 2));

@@ -133,11 +133,18 @@ TEST_F(CommandLineTest, OptionETakesHostPaths) {
       {"/E ~", "C:\\HOME\\"},
       {"/E ~/chat", "C:\\HOME\\CHAT\\"},
       {"/E " + root + "/prog/MixedCase", "C:\\PROG\\MIXEDCASE\\"},
+      // "/h" and "/H" inside the path are not the pattern option.
+      {"/E " + root + "/home/chat", "C:\\HOME\\CHAT\\"},
+      {"/E" + root + "/Home/chat", "C:\\HOME\\CHAT\\"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse(c.tail), "") << c.tail;
     EXPECT_EQ(rs.environment_dir.str(), c.dir) << c.tail;
   }
+  rs.options = CommandOptions{};
+  EXPECT_EQ(parse("/E " + root + "/home/chat /H <>"), "");
+  EXPECT_EQ(rs.environment_dir.str(), "C:\\HOME\\CHAT\\");
+  EXPECT_EQ(rs.options.extra_pattern.str(), "<>");
   const std::string refused[] = {"/E /nowhere", "/E " + root + "/r", "/E " + root + "/none", "/E ~/none"};
   for (const std::string& tail : refused)
     EXPECT_EQ(parse(tail), "環境ファイルのパスが書き込み禁止です。") << tail;
