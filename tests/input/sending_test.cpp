@@ -2,6 +2,7 @@
 // virtual clock, the offline loop-back and the paced sending.
 #include <gtest/gtest.h>
 
+#include "incoming/assembly.h"
 #include "input/sending.h"
 #include "line/takeover.h"
 #include "state/run_state.h"
@@ -36,6 +37,33 @@ TEST_F(Sending, EchoIsSwallowedWholly) {
   EXPECT_EQ(left_in_ring(), "");
   EXPECT_EQ(t.rs.input.echo_timeout, 5);
   EXPECT_LT(t.machine.now, 1000);  // it waited for the echo, not for a time-out
+}
+
+// An escape sequence or a lead byte that has begun is a line under way like text: the
+// rest of it is taken before sending, so it cannot get mixed into the echo.
+TEST_F(Sending, ABegunSequenceOrLeadByteIsFinishedBeforeTheEcho) {
+  struct Case {
+    const char* begun;  // arrives, and is looked at, before the line is sent
+    const char* rest;   // arrives 100 ms later, before the echo
+    const char* speaker;
+    const char* text;
+  } cases[] = {
+      {"\x1b[3", "3m[::bob]yz\r\n", "bob                 ", "yz"},
+      {"\x82", "\xa0 hi\r\n", "", "\x82\xa0 hi"},  // a lead byte alone at the start of a line
+  };
+  for (const Case& c : cases) {
+    t.machine.receive(c.begun, t.machine.now + 1);
+    idle(t.p, t.machine.now + 2);
+    poll_line(t.rs);
+    ASSERT_TRUE(t.rs.incoming.incoming_line.empty()) << c.begun;
+    t.machine.receive(std::string(c.rest) + "abc\r\n", t.machine.now + 100);
+    send_line_to_service(t.rs, "abc");
+    EXPECT_EQ(left_in_ring(), "") << c.begun;
+    EXPECT_TRUE(t.rs.incoming.incoming_line.empty()) << c.begun;
+    // The line came whole, and the echo was not taken for a line of its own.
+    EXPECT_EQ(t.rs.incoming.line.speaker.str(), c.speaker) << c.begun;
+    EXPECT_EQ(t.rs.incoming.line.message_text.str(), c.text) << c.begun;
+  }
 }
 
 TEST_F(Sending, ShiftJisLineAndItsEcho) {
