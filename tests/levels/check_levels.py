@@ -7,7 +7,8 @@ import os
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"/]+)/[^"]+"', re.M)
+# Quoted or angled: src/ is on the include path, so <app/program.h> reaches app as well.
+INCLUDE = re.compile(r'^\s*#\s*include\s+["<]([^"<>/]+)/[^"<>]+[">]', re.M)
 
 
 def read_allowed(path):
@@ -27,6 +28,7 @@ def read_allowed(path):
 def read_edges(src):
     """folder -> {used folder -> [files that include it]}"""
     edges = collections.defaultdict(lambda: collections.defaultdict(list))
+    folders = {f for f in os.listdir(src) if os.path.isdir(os.path.join(src, f))}
     for folder in sorted(os.listdir(src)):
         top = os.path.join(src, folder)
         if not os.path.isdir(top):
@@ -40,7 +42,7 @@ def read_edges(src):
                     text = f.read()
                 edges[folder]  # every folder appears, even one that uses nothing
                 for used in INCLUDE.findall(text):
-                    if used != folder:
+                    if used != folder and used in folders:  # <sys/...> is not ours
                         edges[folder][used].append(os.path.relpath(path, src))
     return edges
 
