@@ -12,7 +12,7 @@ constexpr std::string_view TEXT_CANNOT_SAVE =
     "\x8A\xC2\x8B\xAB\x82\xAA\x95\xDB\x91\xB6\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";  // 環境が保存できません
 constexpr std::string_view DEFAULT_DELIMITERS = "(,) [::] \x81`<>";  // (,) [::] ～<>
 
-constexpr std::string_view TEMPORARY_NAME = "CHAT.ENV.NEW";  // beside CHAT.ENV until it is whole
+constexpr std::string_view UNFINISHED_NAME = "CHAT.ENV.NEW";  // beside CHAT.ENV until it is whole
 
 std::string environment_file(const RunState& rs) { return rs.environment_dir.str() + "CHAT.ENV"; }
 
@@ -105,7 +105,7 @@ void save_environment(RunState& rs) {
   bytes += bytes_after_block(p, path);
   // Written beside the old file, which is replaced only once the new one is whole: a full
   // disk or a failing write must not cost the settings of earlier runs.
-  const std::string temporary = rs.environment_dir.str() + std::string(TEMPORARY_NAME);
+  const std::string temporary = rs.environment_dir.str() + std::string(UNFINISHED_NAME);
   const int h = open_file(p, temporary, OpenMode::write);
   if (h < 0) {
     message_box(rs, TEXT_CANNOT_SAVE);
