@@ -1,11 +1,11 @@
-"""Hostile bytes from the line end to end: a lone ESC holds nothing up, and no control byte
-reaches the log."""
+"""Hostile bytes from the line end to end: a lone ESC holds nothing up, no control byte
+reaches the log, and a colour sequence split between reads is still skipped whole."""
 import os
 import shutil
 import tempfile
 import unittest
 
-from harness import Chat3Session, Room, main, quit_by_menu
+from harness import Chat3Session, ExecRoom, Room, main, quit_by_menu
 
 TITLE = "おしゃべりしましょ"
 
@@ -33,6 +33,45 @@ class LoneEscape(unittest.TestCase):
             self.assertIn(b"[USR00002:01:Taro]before\r\n", log)
             self.assertIn(b"[USR00002:01:Taro]hi \x81\xac\x81\xacRED\r\n", log)
             self.assertEqual([b for b in log.replace(b"\r\n", b"") if b < 0x20], [], log)
+        finally:
+            shutil.rmtree(program, ignore_errors=True)
+
+
+class SplitColourSequence(unittest.TestCase):
+    """On the parent's line the room's 9600 bps pacing writes 9 bytes every 10 ms. Each line is
+    45 bytes with both ESCs at the end of a 9-byte write, so the rest of every sequence comes in
+    a later read, after chat3 has emptied what it had."""
+
+    LINES = 26
+
+    @staticmethod
+    def line(n):
+        text = "[USR00005:01:Ans]\x1b[33;44mカラフル！\x1b[0m %03d\r\n" % n
+        data = text.encode("cp932")
+        assert len(data) == 45 and data.index(b"\x1b") % 9 == 8 and data.rindex(b"\x1b") % 9 == 8
+        return data
+
+    def test_a_sequence_split_between_reads_is_skipped_whole_on_the_parents_line(self):
+        program = tempfile.mkdtemp(prefix="chat3-colour-")
+        try:
+            with ExecRoom("--baud", "9600") as room, \
+                    Chat3Session(program_dir=program, line=room) as s:
+                s.wait_for("入力＞", timeout=10, row=22)
+                room.send(b"".join(self.line(n) for n in range(1, self.LINES + 1)))
+                s.wait_for(" %03d" % self.LINES)
+                screen = s.screen_text()
+                self.assertNotIn("[33;44m", screen)
+                self.assertNotIn("[0m", screen)
+                self.assertIn("[USR00005:01:Ans]カラフル！ %03d" % self.LINES, screen)
+                quit_by_menu(s)
+                self.assertEqual(s.wait_exit(10), 0)
+            logs = [n for n in os.listdir(program) if n.startswith("CB.")]
+            self.assertEqual(len(logs), 1, os.listdir(program))
+            with open(os.path.join(program, logs[0]), "rb") as f:
+                log = f.read()
+            expected = b"".join(("[USR00005:01:Ans]カラフル！ %03d\r\n" % n).encode("cp932")
+                                for n in range(1, self.LINES + 1))
+            self.assertIn(expected, log)
         finally:
             shutil.rmtree(program, ignore_errors=True)
 
