@@ -89,6 +89,13 @@ void poll_line(RunState& rs) {
   while (rs.incoming.assembly == LineAssembly::in_escape && byte_ready(p)) take_byte(rs, recv_byte(p));
 }
 
+bool line_under_way(RunState& rs) {
+  const IncomingState& in = rs.incoming;
+  if (!in.incoming_line.empty() || in.assembly != LineAssembly::collecting) return true;
+  // Its trail still to come, a lead byte waits in the ring: char_ready does not count it.
+  return byte_ready(rs.platform) && !char_ready(rs.platform);
+}
+
 void receive_char(RunState& rs, KeyCode code) {
   if (code > 0xFF) take_byte(rs, static_cast<uint8_t>(code >> 8));
   take_byte(rs, static_cast<uint8_t>(code & 0xFF));

@@ -21,11 +21,9 @@ void poll_line(RunState& rs);
 // are taken one at a time: a lead byte pairs only with a byte that can follow it, and an
 // escape sequence is dropped byte by byte however the reads split it.
 void receive_char(RunState& rs, KeyCode code);
-// A received line has begun and not ended: text collected, or a lead byte or an escape
-// sequence waiting for the rest of its bytes.
-inline bool line_under_way(const IncomingState& in) {
-  return !in.incoming_line.empty() || in.assembly != LineAssembly::collecting;
-}
+// A received line has begun and not ended: text collected, a lead byte or an escape
+// sequence waiting for the rest of its bytes, or a lead byte alone in the ring.
+bool line_under_way(RunState& rs);
 
 // Splits by the given pattern; the RunState form uses current_pattern.
 SpeakerSplit split_speaker(std::string_view pattern, std::string_view line);

@@ -93,9 +93,7 @@ void drain_partial_line(RunState& rs) {
   for (;;) {
     const bool took = char_ready(p);
     if (took) poll_line(rs);
-    // A lead byte alone in the ring, its trail still to come, is the start of a line too.
-    const bool lone_lead = byte_ready(p) && !char_ready(p);
-    if (!line_under_way(rs.incoming) && !lone_lead) return;
+    if (!line_under_way(rs)) return;
     if (seconds_since(rs, t0) >= DRAIN_LIMIT_S) return;
     if (!took) serve_and_wait(rs, {}, Deadline::at(next_look(p)));
   }
@@ -126,7 +124,7 @@ bool send_and_pace(RunState& rs, std::string_view text) {
   for (;;) {
     const bool took = char_ready(p);
     if (took) poll_line(rs);
-    if (line_under_way(rs.incoming)) {
+    if (line_under_way(rs)) {
       drain_partial_line(rs);
       return true;
     }

@@ -53,7 +53,22 @@ void wait_key_serving(RunState& rs) {
   if (rs.hooks.dispatch_key) rs.hooks.dispatch_key(rs);
 }
 
-InputText run_editor(RunState& rs, int row, int col) {
+// Puts the input line back however the field edit ends, a disk-error restart included.
+struct FieldScope {
+  RunState& rs;
+  explicit FieldScope(RunState& r) : rs(r) {
+    rs.input.field_save = rs.input.live_editor;
+    rs.keyboard_mode = KeyboardMode::dialog_field;
+  }
+  ~FieldScope() {
+    rs.input.live_editor = rs.input.field_save;
+    rs.keyboard_mode = KeyboardMode::input_line;
+  }
+};
+
+}  // namespace
+
+InputText edit_line_at(RunState& rs, int row, int col) {
   auto& p = rs.platform;
   {
     auto& e = ed(rs);
@@ -90,23 +105,6 @@ InputText run_editor(RunState& rs, int row, int col) {
   return input_line_text(rs);
 }
 
-// Puts the input line back however the field edit ends, a disk-error restart included.
-struct FieldScope {
-  RunState& rs;
-  explicit FieldScope(RunState& r) : rs(r) {
-    rs.input.field_save = rs.input.live_editor;
-    rs.keyboard_mode = KeyboardMode::dialog_field;
-  }
-  ~FieldScope() {
-    rs.input.live_editor = rs.input.field_save;
-    rs.keyboard_mode = KeyboardMode::input_line;
-  }
-};
-
-}  // namespace
-
-InputText edit_line_at(RunState& rs, int row, int col) { return run_editor(rs, row, col); }
-
 bool edit_field(RunState& rs, int max_len) {
   FieldScope scope(rs);
   auto& e = ed(rs);
@@ -117,7 +115,7 @@ bool edit_field(RunState& rs, int max_len) {
   e.undo_before.assign(rs.input.field_previous.view());
   e.undo_after.clear();
   const auto [row, col] = cursor(rs.platform);
-  const InputText text = run_editor(rs, row, col);
+  const InputText text = edit_line_at(rs, row, col);
   rs.input.field_text.assign(text.view());
   return ed(rs).end_key != 27;
 }

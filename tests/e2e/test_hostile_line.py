@@ -10,6 +10,14 @@ from harness import Chat3Session, ExecRoom, Room, main, quit_by_menu
 TITLE = "おしゃべりしましょ"
 
 
+def the_days_log(test, program) -> bytes:
+    """The one log file the run left in its program directory."""
+    logs = [n for n in os.listdir(program) if n.startswith("CB.")]
+    test.assertEqual(len(logs), 1, os.listdir(program))
+    with open(os.path.join(program, logs[0]), "rb") as f:
+        return f.read()
+
+
 class LoneEscape(unittest.TestCase):
     def test_a_lone_escape_holds_nothing_up_and_no_control_reaches_the_log(self):
         program = tempfile.mkdtemp(prefix="chat3-hostile-")
@@ -26,10 +34,7 @@ class LoneEscape(unittest.TestCase):
                 s.wait_for("[USR00002:01:Taro]before")
                 quit_by_menu(s)
                 self.assertEqual(s.wait_exit(10), 0)
-            logs = [n for n in os.listdir(program) if n.startswith("CB.")]
-            self.assertEqual(len(logs), 1, os.listdir(program))
-            with open(os.path.join(program, logs[0]), "rb") as f:
-                log = f.read()
+            log = the_days_log(self, program)
             self.assertIn(b"[USR00002:01:Taro]before\r\n", log)
             self.assertIn(b"[USR00002:01:Taro]hi \x81\xac\x81\xacRED\r\n", log)
             self.assertEqual([b for b in log.replace(b"\r\n", b"") if b < 0x20], [], log)
@@ -65,10 +70,7 @@ class SplitColourSequence(unittest.TestCase):
                 self.assertIn("[USR00005:01:Ans]カラフル！ %03d" % self.LINES, screen)
                 quit_by_menu(s)
                 self.assertEqual(s.wait_exit(10), 0)
-            logs = [n for n in os.listdir(program) if n.startswith("CB.")]
-            self.assertEqual(len(logs), 1, os.listdir(program))
-            with open(os.path.join(program, logs[0]), "rb") as f:
-                log = f.read()
+            log = the_days_log(self, program)
             expected = b"".join(("[USR00005:01:Ans]カラフル！ %03d\r\n" % n).encode("cp932")
                                 for n in range(1, self.LINES + 1))
             self.assertIn(expected, log)
