@@ -1,6 +1,7 @@
 """Hostile bytes from the line end to end: a lone ESC holds nothing up, no control byte
 reaches the log, and a colour sequence split between reads is still skipped whole."""
 import os
+import re
 import shutil
 import tempfile
 import unittest
@@ -16,6 +17,11 @@ def the_days_log(test, program) -> bytes:
     test.assertEqual(len(logs), 1, os.listdir(program))
     with open(os.path.join(program, logs[0]), "rb") as f:
         return f.read()
+
+
+def without_time_marks(log: bytes) -> bytes:
+    """The log with the marks it writes when the minute turns, so a run may cross one."""
+    return re.sub(rb"<--\d\d:\d\d:\d\d-->\r\n", b"", log)
 
 
 class LoneEscape(unittest.TestCase):
@@ -73,7 +79,7 @@ class SplitColourSequence(unittest.TestCase):
             log = the_days_log(self, program)
             expected = b"".join(("[USR00005:01:Ans]カラフル！ %03d\r\n" % n).encode("cp932")
                                 for n in range(1, self.LINES + 1))
-            self.assertIn(expected, log)
+            self.assertIn(expected, without_time_marks(log))
         finally:
             shutil.rmtree(program, ignore_errors=True)
 
