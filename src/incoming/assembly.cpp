@@ -31,9 +31,22 @@ void append_to_line(IncomingState& in, KeyCode c) {
   if (!in.incoming_line.append_char(c)) in.assembly = LineAssembly::line_cut;
 }
 
-// One received byte. A sequence is looked at byte by byte, as it always was: a letter ends
-// it even where it could be the trail of a lead byte before it, which was dropped too.
-void take_byte(RunState& rs, uint8_t b) {
+// Byte position of the last character of s.
+size_t last_char_pos(std::string_view s) {
+  size_t last = 0;
+  for (size_t i = 0; i < s.size(); i += char_bytes(s, i)) last = i;
+  return last;
+}
+
+bool inside_character_or_sequence(const IncomingState& in) {
+  return in.assembly == LineAssembly::after_lead || in.assembly == LineAssembly::in_escape;
+}
+
+}  // namespace
+
+// A sequence is looked at byte by byte, as it always was: a letter ends it even where it
+// could be the trail of a lead byte before it, which was dropped too.
+void receive_byte(RunState& rs, uint8_t b) {
   IncomingState& in = rs.incoming;
   switch (in.assembly) {
     case LineAssembly::in_escape:
@@ -69,36 +82,18 @@ void take_byte(RunState& rs, uint8_t b) {
   }  // every other control character, CR included, is dropped
 }
 
-// Byte position of the last character of s.
-size_t last_char_pos(std::string_view s) {
-  size_t last = 0;
-  for (size_t i = 0; i < s.size(); i += char_bytes(s, i)) last = i;
-  return last;
-}
-
-}  // namespace
-
 void poll_line(RunState& rs) {
   Platform& p = rs.platform;
-  if (rs.incoming.assembly != LineAssembly::in_escape) {
-    if (!char_ready(p)) return;
-    receive_char(rs, recv_char(p));
-  }
-  // What of a sequence is already here goes in this pass, as it did when the skip read on
-  // by itself; the limit bounds it.
-  while (rs.incoming.assembly == LineAssembly::in_escape && byte_ready(p)) take_byte(rs, recv_byte(p));
+  if (!byte_ready(p)) return;
+  receive_byte(rs, recv_byte(p));
+  // What of the character or of a sequence is already here goes in this pass; the sequence
+  // limit bounds it.
+  while (inside_character_or_sequence(rs.incoming) && byte_ready(p)) receive_byte(rs, recv_byte(p));
 }
 
-bool line_under_way(RunState& rs) {
+bool line_under_way(const RunState& rs) {
   const IncomingState& in = rs.incoming;
-  if (!in.incoming_line.empty() || in.assembly != LineAssembly::collecting) return true;
-  // Its trail still to come, a lead byte waits in the ring: char_ready does not count it.
-  return byte_ready(rs.platform) && !char_ready(rs.platform);
-}
-
-void receive_char(RunState& rs, KeyCode code) {
-  if (code > 0xFF) take_byte(rs, static_cast<uint8_t>(code >> 8));
-  take_byte(rs, static_cast<uint8_t>(code & 0xFF));
+  return !in.incoming_line.empty() || in.assembly != LineAssembly::collecting;
 }
 
 SpeakerSplit split_speaker(std::string_view pattern, std::string_view line) {

@@ -14,16 +14,16 @@ struct SpeakerSplit {
   LineBuffer text;       // the text after the speaker, or the whole line
 };
 
-// One received character into the line being assembled, when the line has one ready;
-// with it, whatever of an escape sequence has already arrived.
+// The received bytes that are here into the line being assembled: one, and with it the rest
+// of its character or of an escape sequence as far as it has arrived.
 void poll_line(RunState& rs);
-// Adds one received character (lead byte high) or ends the line on a line feed. Its bytes
-// are taken one at a time: a lead byte pairs only with a byte that can follow it, and an
-// escape sequence is dropped byte by byte however the reads split it.
-void receive_char(RunState& rs, KeyCode code);
-// A received line has begun and not ended: text collected, a lead byte or an escape
-// sequence waiting for the rest of its bytes, or a lead byte alone in the ring.
-bool line_under_way(RunState& rs);
+// Adds one received byte, or ends the line on a line feed. A lead byte pairs only with a
+// byte that can follow it, and an escape sequence is dropped byte by byte however the reads
+// split it.
+void receive_byte(RunState& rs, uint8_t b);
+// A received line has begun and not ended: text collected, or a lead byte or an escape
+// sequence waiting for the rest of its bytes.
+bool line_under_way(const RunState& rs);
 
 // Splits by the given pattern; the RunState form uses current_pattern.
 SpeakerSplit split_speaker(std::string_view pattern, std::string_view line);

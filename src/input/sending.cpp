@@ -62,7 +62,7 @@ void swallow_echo(RunState& rs) {
       continue;
     }
     // Somebody else's text came first: it belongs to the line under way.
-    receive_char(rs, b);
+    receive_byte(rs, b);
     if (retried) break;
     retried = true;
     drain_partial_line(rs);
@@ -76,7 +76,7 @@ bool wait_rx_byte(RunState& rs, int seconds, uint8_t& byte) {
   auto& p = rs.platform;
   const long t0 = seconds_now(rs);
   for (;;) {
-    if (char_ready(p)) {
+    if (byte_ready(p)) {
       byte = recv_byte(p);
       return true;
     }
@@ -91,7 +91,7 @@ void drain_partial_line(RunState& rs) {
   // One character is taken even when no line is under way: a line whose first byte already
   // waits is completed before anything is sent, so it cannot get mixed into the echo.
   for (;;) {
-    const bool took = char_ready(p);
+    const bool took = byte_ready(p);
     if (took) poll_line(rs);
     if (!line_under_way(rs)) return;
     if (seconds_since(rs, t0) >= DRAIN_LIMIT_S) return;
@@ -122,7 +122,7 @@ bool send_and_pace(RunState& rs, std::string_view text) {
   KeyCode k = 0;
   if (rs.input.last_sent_line.empty() || rs.offline) return !(poll_key(p, k) && k == ESCAPE);
   for (;;) {
-    const bool took = char_ready(p);
+    const bool took = byte_ready(p);
     if (took) poll_line(rs);
     if (line_under_way(rs)) {
       drain_partial_line(rs);

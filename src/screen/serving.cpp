@@ -11,9 +11,9 @@ namespace {
 
 constexpr int BREAK_PAUSE_MS = 200;  // between the two beeps of Ctrl-Break
 
-// Takes one received character when one is ready; true when it did.
+// Takes what was received when something is; true when it did.
 bool take_ready_char(RunState& rs) {
-  if (rs.hooks.poll_line == nullptr || !char_ready(rs.platform)) return false;
+  if (rs.hooks.poll_line == nullptr || !byte_ready(rs.platform)) return false;
   rs.hooks.poll_line(rs);
   return true;
 }

@@ -22,7 +22,7 @@ struct Assembly : ::testing::Test, ReceivingFixture {
   void serve() {
     for (int pass = 0; pass < 10000; ++pass) {
       pump(t.p);
-      if (!char_ready(t.p)) return;
+      if (!byte_ready(t.p)) return;
       poll_line(rs);
     }
   }
@@ -97,7 +97,7 @@ struct LineRun : ReceivingFixture {
     for (size_t i = 0; i < reads.size(); ++i) t.machine.receive(reads[i], 100 * static_cast<int64_t>(i + 1));
     for (size_t i = 0; i < reads.size(); ++i) {
       t.machine.now = std::max<int64_t>(t.machine.now, start + 100 * static_cast<int64_t>(i + 1));
-      for (int pass = 0; pass < 10000 && char_ready(t.p); ++pass) poll_line(rs);
+      for (int pass = 0; pass < 10000 && byte_ready(t.p); ++pass) poll_line(rs);
     }
     flush_log_if_idle(rs);
     return today_log();

@@ -228,7 +228,7 @@ TEST(CutPiece, Cases) {
 TEST_F(Received, LineFeedAloneDoesNothing) {
   open_log(rs, false);
   const std::string before = t.row(21);
-  receive_char(rs, 10);
+  receive_byte(rs, 10);
   flush_log_if_idle(rs);
   EXPECT_EQ(t.row(21), before);
   EXPECT_FALSE(has_stored_lines(rs));

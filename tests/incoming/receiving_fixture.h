@@ -41,20 +41,13 @@ struct ReceivingFixture {
     set_window_count(rs, 1);
   }
 
-  // The bytes of a Shift-JIS line, one character at a time, then the line feed.
+  // The bytes of a Shift-JIS line, then the line feed.
   void feed(std::string_view bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      const auto b = static_cast<uint8_t>(bytes[i]);
-      if (is_lead_byte(b) && i + 1 < bytes.size()) {
-        receive_char(rs, static_cast<KeyCode>(b << 8 | static_cast<uint8_t>(bytes[++i])));
-      } else {
-        receive_char(rs, b);
-      }
-    }
+    for (const char b : bytes) receive_byte(rs, static_cast<uint8_t>(b));
   }
   void line(std::string_view utf8) {
     feed(sj(utf8));
-    receive_char(rs, 10);
+    receive_byte(rs, 10);
   }
 
   // Keys one after another, `gap_ms` apart, so that each pop-up's flush of pending input at

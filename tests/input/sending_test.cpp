@@ -23,7 +23,7 @@ struct Sending : ::testing::Test {
   // What is still waiting in the receive ring, taken without waiting.
   std::string left_in_ring() {
     std::string s;
-    while (char_ready(t.p)) s += static_cast<char>(recv_byte(t.p));
+    while (byte_ready(t.p)) s += static_cast<char>(recv_byte(t.p));
     return s;
   }
 };
