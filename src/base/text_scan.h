@@ -13,6 +13,21 @@ inline size_t char_bytes(std::string_view s, size_t i) {
   return (is_lead_byte(static_cast<uint8_t>(s[i])) && i + 1 < s.size()) ? 2 : 1;
 }
 
+// The characters of s that fit into max bytes; a double-byte character is never split.
+inline std::string_view leading_chars(std::string_view s, size_t max) {
+  size_t end = 0;
+  while (end < s.size() && end + char_bytes(s, end) <= max) end += char_bytes(s, end);
+  return s.substr(0, end);
+}
+
+// Byte position of the last character of s (0 when s is empty). It scans from the front: a
+// trail byte can look like a lead byte.
+inline size_t last_char_start(std::string_view s) {
+  size_t last = 0;
+  for (size_t i = 0; i < s.size(); i += char_bytes(s, i)) last = i;
+  return last;
+}
+
 inline size_t char_count(std::string_view s) {
   size_t n = 0;
   for (size_t i = 0; i < s.size(); i += char_bytes(s, i)) ++n;

@@ -31,13 +31,6 @@ void append_to_line(IncomingState& in, KeyCode c) {
   if (!in.incoming_line.append_char(c)) in.assembly = LineAssembly::line_cut;
 }
 
-// Byte position of the last character of s.
-size_t last_char_pos(std::string_view s) {
-  size_t last = 0;
-  for (size_t i = 0; i < s.size(); i += char_bytes(s, i)) last = i;
-  return last;
-}
-
 bool inside_character_or_sequence(const IncomingState& in) {
   return in.assembly == LineAssembly::after_lead || in.assembly == LineAssembly::in_escape;
 }
@@ -103,7 +96,7 @@ SpeakerSplit split_speaker(std::string_view pattern, std::string_view line) {
 
   std::string_view p = pattern;
   std::string_view rest = line;
-  const size_t close_at = last_char_pos(p);
+  const size_t close_at = last_char_start(p);
   const KeyCode close = char_at(p, close_at);
   p = p.substr(0, close_at);
 
@@ -185,7 +178,7 @@ Text<40> pattern_sample(std::string_view pattern) {
     out.assign("handle");
     return out;
   }
-  const size_t close_at = last_char_pos(pattern);
+  const size_t close_at = last_char_start(pattern);
   std::string_view body = pattern.substr(0, close_at);
   if (!body.empty() && char_at(body, 0) == NO_OPENING) {
     out.append(" ");

@@ -1,5 +1,6 @@
 #include "input/sending.h"
 
+#include "base/text_scan.h"
 #include "incoming/assembly.h"
 #include "incoming/received.h"
 #include "line/takeover.h"
@@ -23,23 +24,12 @@ int64_t next_look(Platform& p) {
   return now - now % 250 + 250;
 }
 
-std::string_view cut_to_chars(std::string_view s, size_t max) {
-  if (s.size() <= max) return s;
-  size_t i = 0;
-  while (i < s.size()) {
-    const size_t n = (is_lead_byte(static_cast<uint8_t>(s[i])) && i + 1 < s.size()) ? 2 : 1;
-    if (i + n > max) break;
-    i += n;
-  }
-  return s.substr(0, i);
-}
-
 void loop_back(RunState& rs, std::string_view text) {
   if (text.empty()) return;
   auto& line = rs.incoming.incoming_line;
   std::string whole(pattern_sample(rs.env.current_pattern.view()).view());
   whole += text;
-  line.assign(cut_to_chars(whole, LineBuffer::capacity));
+  line.assign(leading_chars(whole, LineBuffer::capacity));
   handle_received_line(rs);
 }
 
@@ -102,7 +92,7 @@ void drain_partial_line(RunState& rs) {
 void send_line_to_service(RunState& rs, std::string_view text) {
   // Neither sent nor looped back: a line that went away takes nothing.
   if (line_lost(rs)) return tell_line_lost(rs);
-  text = cut_to_chars(text, MAX_SENT);
+  text = leading_chars(text, MAX_SENT);
   rs.input.last_sent_line.assign(text);
   rs.input.line_sent = true;
   if (rs.offline) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "base/text_scan.h"
 #include "platform/files_internal.h"
 #include "platform/platform.h"
 
@@ -78,7 +79,7 @@ void stamp(int64_t modified, uint16_t& date, uint16_t& time_word) {
 // Index of the character after the last separator or drive colon of a DOS path.
 size_t name_start(std::string_view s) {
   size_t start = 0;
-  for (size_t i = 0; i < s.size(); i += is_lead_byte(static_cast<uint8_t>(s[i])) && i + 1 < s.size() ? 2 : 1) {
+  for (size_t i = 0; i < s.size(); i += char_bytes(s, i)) {
     if (s[i] == '\\' || s[i] == '/' || (i == 1 && s[i] == ':')) start = i + 1;
   }
   return start;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/text_scan.h"
 #include "screen/labels.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
@@ -20,17 +21,6 @@ constexpr int MAX_ITEMS = 80;
 constexpr int PAGE_ROWS = 20;
 constexpr int MAX_WIDTH = 78;
 constexpr int AUTO_ASSIGN_FUNCTION = 42;
-
-// The characters of text that fit into n bytes; a double-byte character is never split.
-std::string_view leading_characters(std::string_view text, size_t n) {
-  size_t end = 0;
-  while (end < text.size()) {
-    const size_t next = end + code_size(char_at(text, end));
-    if (next > n) break;
-    end = next;
-  }
-  return text.substr(0, end);
-}
 
 ChooserState& chooser(RunState& rs) { return rs.screen.chooser; }
 const ChooserState& chooser(const RunState& rs) { return rs.screen.chooser; }
@@ -186,7 +176,7 @@ void handle_key(RunState& rs, KeyCode k) {
 void begin_chooser(RunState& rs, std::string_view title, int row, int col) {
   ChooserState& c = chooser(rs);
   c.title.clear();
-  c.title.assign(leading_characters(title, MAX_WIDTH));
+  c.title.assign(leading_chars(title, MAX_WIDTH));
   c.top_row = row;
   c.left_col = col;
   c.item_count = 0;
@@ -207,7 +197,7 @@ void add_item(RunState& rs, std::string_view text) {
     item.append_char(static_cast<KeyCode>('A' + c.item_count % PAGE_ROWS));
     item.append_char(' ');
   }
-  item.append(leading_characters(text, MAX_WIDTH));
+  item.append(leading_chars(text, MAX_WIDTH));
   ++c.item_count;
   c.width = std::max(c.width, static_cast<int>(item.size()));
   fit_frame(c);
@@ -221,7 +211,7 @@ bool open_chooser(RunState& rs, int initial) {
   if (paged(c)) {
     // Room for the page number in the frame's top edge.
     while (page_title(c).size() > MAX_WIDTH && !c.title.empty())
-      c.title.length = static_cast<uint16_t>(leading_characters(c.title.view(), c.title.size() - 1).size());
+      c.title.length = static_cast<uint16_t>(leading_chars(c.title.view(), c.title.size() - 1).size());
     c.width = std::max(c.width, static_cast<int>(page_title(c).size()));
     fit_frame(c);
   }

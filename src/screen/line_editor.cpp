@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/text_scan.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
 #include "screen/views.h"
@@ -17,20 +18,8 @@ bool in_field(const RunState& rs) { return rs.keyboard_mode == KeyboardMode::dia
 
 size_t total(const LineEditor& e) { return e.before_cursor.size() + e.after_cursor.size(); }
 
-size_t first_char_size(std::string_view s) {
-  if (s.empty()) return 0;
-  return (is_lead_byte(static_cast<uint8_t>(s[0])) && s.size() >= 2) ? 2 : 1;
-}
-
-// Scans from the front: a trail byte can look like a lead byte.
-size_t last_char_size(std::string_view s) {
-  size_t i = 0, last = 0;
-  while (i < s.size()) {
-    last = first_char_size(s.substr(i));
-    i += last;
-  }
-  return last;
-}
+size_t first_char_size(std::string_view s) { return s.empty() ? 0 : char_bytes(s, 0); }
+size_t last_char_size(std::string_view s) { return s.size() - last_char_start(s); }
 
 void drop_last(InputText& t) {
   const auto v = t.view();
