@@ -111,6 +111,11 @@ def quit_by_menu(pane):
     pane.send_keys("Enter")
 
 
+def day_logs(directory: str):
+    """The names of the day logs ("CB.<month><day>") in a directory."""
+    return sorted(n for n in os.listdir(directory) if n.startswith("CB."))
+
+
 def _unique(prefix: str) -> str:
     _counter[0] += 1
     return "%s-%d-%d" % (prefix, os.getpid(), _counter[0])

@@ -6,14 +6,14 @@ import shutil
 import tempfile
 import unittest
 
-from harness import Chat3Session, ExecRoom, Room, main, quit_by_menu
+from harness import Chat3Session, ExecRoom, Room, day_logs, main, quit_by_menu
 
 TITLE = "おしゃべりしましょ"
 
 
 def the_days_log(test, program) -> bytes:
     """The one log file the run left in its program directory."""
-    logs = [n for n in os.listdir(program) if n.startswith("CB.")]
+    logs = day_logs(program)
     test.assertEqual(len(logs), 1, os.listdir(program))
     with open(os.path.join(program, logs[0]), "rb") as f:
         return f.read()

@@ -1,6 +1,5 @@
 """Started from a read-only working directory: the writability checks look where the files
 go, and "/E" takes a directory as the host writes it."""
-import glob
 import os
 import shutil
 import signal
@@ -8,7 +7,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import Chat3Session, Pane, main
+from harness import Chat3Session, Pane, day_logs, main
 
 TITLE = "おしゃべりしましょ"
 READ_ONLY = "環境ファイルのパスが書き込み禁止です。"
@@ -65,7 +64,7 @@ class ReadOnlyWorkingDirectory(unittest.TestCase):
         s = self.start([])
         self.run_to_the_end(s)
         self.assertTrue(os.path.isfile(os.path.join(s.program_dir, "CHAT.ENV")))
-        self.assertEqual(len(glob.glob(os.path.join(s.program_dir, "CB.*"))), 1)
+        self.assertEqual(len(day_logs(s.program_dir)), 1)
         self.assertEqual(os.listdir(self.cwd), [])
 
     def test_option_e_with_a_host_path(self):

@@ -11,7 +11,7 @@ import struct
 import tempfile
 import unittest
 
-from harness import Chat3Session, Room, main, quit_by_menu
+from harness import Chat3Session, Room, day_logs, main, quit_by_menu
 
 HANDLE = "まさる"  # the room's handle for the user
 OWN = "[USR00001:01:%s]hello all" % HANDLE
@@ -74,7 +74,7 @@ class ReceivingEndToEnd(unittest.TestCase):
                     self.run_stream(s, room)
                     quit_by_menu(s)
                     self.assertEqual(s.wait_exit(10), 0)
-                names = [n for n in os.listdir(program) if n.startswith("CB.")]
+                names = day_logs(program)
                 self.assertIn(names[0] if names else None, (log_name(day), log_name(datetime.date.today())))
                 with open(os.path.join(program, names[0]), "rb") as f:
                     log = f.read()

@@ -7,7 +7,7 @@ import subprocess
 import threading
 import unittest
 
-from harness import Chat3Session, Pane, Room, main
+from harness import Chat3Session, Pane, Room, day_logs, main
 from test_terminal import stty_setting as setting
 
 TITLE = "おしゃべりしましょ"
@@ -125,7 +125,7 @@ class Signals(unittest.TestCase):
             room.send_line("[USR00002:01:Taro]still here")
             s.wait_for("still here")
             self.assertIsNone(s.exit_code())
-            logs = [n for n in os.listdir(s.program_dir) if n.startswith("CB.")]
+            logs = day_logs(s.program_dir)
             self.assertEqual(len(logs), 1, logs)
             self.assertLessEqual(os.path.getsize(os.path.join(s.program_dir, logs[0])), 4 * 512)
 
