@@ -102,6 +102,12 @@ int status_in(RunState& rs, char letter, std::string_view directory) {
   return status;
 }
 
+// The drive status, the test being made where the path points: the current directory may be
+// read-only while the directory checked is not, or the other way round.
+int status_where(RunState& rs, const DrivePath& where) {
+  return status_in(rs, where.drive, target_directory(rs.platform, where.drive, where.rest));
+}
+
 bool path_usable(RunState& rs, std::string_view path, bool for_writing) {
   size_t i = 0;
   while (i < path.size() && is_blank_char(char_at(path, i))) i += code_size(char_at(path, i));
@@ -109,9 +115,7 @@ bool path_usable(RunState& rs, std::string_view path, bool for_writing) {
   while (end < path.size() && !(char_at(path, end) <= 0x20 || char_at(path, end) == 0x8140))
     end += code_size(char_at(path, end));
   const DrivePath where = split_drive(rs.platform, directory_part(path.substr(i, end - i)));
-  // The test file goes where the path points: the current directory may be read-only while
-  // the directory checked is not, or the other way round.
-  const int status = status_in(rs, where.drive, target_directory(rs.platform, where.drive, where.rest));
+  const int status = status_where(rs, where);
   if (!(status == DRIVE_OK || (!for_writing && status == DRIVE_WRITE_PROTECTED))) return false;
   return directory_exists(rs, where.drive, where.rest);
 }
@@ -154,8 +158,7 @@ bool drive_readable(RunState& rs, char letter) {
 bool drive_writable(RunState& rs, char letter) { return drive_status(rs, letter) == DRIVE_OK; }
 
 bool drive_writable_at(RunState& rs, std::string_view path) {
-  const DrivePath where = split_drive(rs.platform, directory_part(path));
-  return status_in(rs, where.drive, target_directory(rs.platform, where.drive, where.rest)) == DRIVE_OK;
+  return status_where(rs, split_drive(rs.platform, directory_part(path))) == DRIVE_OK;
 }
 
 bool directory_exists(RunState& rs, char drive, std::string_view rest) {
