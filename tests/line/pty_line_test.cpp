@@ -54,6 +54,19 @@ termios termios_of(int fd) {
   return tio;
 }
 
+// The text and its terminator may be written, and so arrive, in separate pieces.
+std::string read_from(int fd, size_t want) {
+  std::string got;
+  char buf[16];
+  pollfd ready{fd, POLLIN, 0};
+  while (got.size() < want && poll(&ready, 1, 1000) == 1) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  return got;
+}
+
 struct RealPty : ::testing::Test {
   int master = -1, watcher = -1;
   std::string slave_path;
@@ -89,11 +102,7 @@ TEST_F(RealPty, OwnedLineGetsSpeedAndEightNOneAndKeepsDtrAtExit) {
   // A line goes out with CR alone.
   send_line(s.rs.platform, "abc");
   pump_line(s.rs.platform);
-  char buf[16] = {};
-  pollfd ready{master, POLLIN, 0};
-  ASSERT_EQ(poll(&ready, 1, 1000), 1);
-  const ssize_t n = read(master, buf, sizeof buf);
-  EXPECT_EQ(std::string(buf, n > 0 ? n : 0), "abc\r");
+  EXPECT_EQ(read_from(master, 4), "abc\r");
   stop_line(s.rs);
   termios left = termios_of(watcher);
   EXPECT_EQ(cfgetospeed(&left), B9600);  // the speed is not put back
