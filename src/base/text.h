@@ -12,6 +12,9 @@ using KeyCode = uint16_t;  // one byte, or lead byte * 256 + trail byte
 
 constexpr bool is_lead_byte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
+// 〓: stands for a character that cannot be shown or a byte that makes no character.
+constexpr KeyCode GETA_MARK = 0x81AC;
+
 // Bytes a character code takes (1 or 2).
 constexpr int code_size(KeyCode c) { return c > 0xFF ? 2 : 1; }
 

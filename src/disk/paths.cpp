@@ -133,9 +133,7 @@ std::string upper_ascii(std::string_view text) {
 }
 
 bool ends_with_char(std::string_view text, KeyCode c) {
-  KeyCode last = 0;
-  for (size_t i = 0; i < text.size(); i += char_bytes(text, i)) last = char_at(text, i);
-  return !text.empty() && last == c;
+  return !text.empty() && char_at(text, last_char_start(text)) == c;
 }
 
 std::string_view directory_part(std::string_view path) {
@@ -149,13 +147,6 @@ std::string_view directory_part(std::string_view path) {
 }
 
 int drive_status(RunState& rs, char letter) { return status_in(rs, letter, {}); }
-
-bool drive_readable(RunState& rs, char letter) {
-  const int s = drive_status(rs, letter);
-  return s == DRIVE_OK || s == DRIVE_WRITE_PROTECTED;
-}
-
-bool drive_writable(RunState& rs, char letter) { return drive_status(rs, letter) == DRIVE_OK; }
 
 bool drive_writable_at(RunState& rs, std::string_view path) {
   return status_where(rs, split_drive(rs.platform, directory_part(path))) == DRIVE_OK;

@@ -17,8 +17,6 @@ constexpr int DRIVE_MISSING = 3;
 
 // letter 0 or not a letter: the current drive.
 int drive_status(RunState& rs, char letter);
-bool drive_readable(RunState& rs, char letter);
-bool drive_writable(RunState& rs, char letter);
 // The drive of the path passes the writable check, made in the path's directory part.
 bool drive_writable_at(RunState& rs, std::string_view path);
 bool directory_exists(RunState& rs, char drive, std::string_view rest);

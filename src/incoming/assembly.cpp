@@ -20,7 +20,6 @@ KeyCode take_first(std::string_view& p) {
   return c;
 }
 
-constexpr KeyCode REPLACEMENT = 0x81AC;  // 〓, as the screen draws a pair it cannot show
 constexpr uint8_t LINE_FEED = 10;
 constexpr uint8_t ESCAPE = 27;
 constexpr int ESCAPE_LIMIT = 64;  // bytes after the ESC: no sequence may hold the line longer
@@ -52,7 +51,7 @@ void receive_byte(RunState& rs, uint8_t b) {
         append_to_line(in, static_cast<KeyCode>(in.lead_byte << 8 | b));
         return;
       }
-      append_to_line(in, REPLACEMENT);  // and the byte stands on its own
+      append_to_line(in, GETA_MARK);  // and the byte stands on its own
       break;
     case LineAssembly::line_cut:
     case LineAssembly::collecting:
@@ -126,10 +125,6 @@ SpeakerSplit split_speaker(std::string_view pattern, std::string_view line) {
   result.speaker = clean_speaker(rest.substr(0, at));
   result.text.assign(rest.substr(at + char_bytes(rest, at)));
   return result;
-}
-
-SpeakerSplit split_speaker(const RunState& rs, std::string_view line) {
-  return split_speaker(rs.env.current_pattern.view(), line);
 }
 
 SpeakerField clean_speaker(std::string_view handle) {

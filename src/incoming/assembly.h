@@ -25,9 +25,8 @@ void receive_byte(RunState& rs, uint8_t b);
 // sequence waiting for the rest of its bytes.
 bool line_under_way(const RunState& rs);
 
-// Splits by the given pattern; the RunState form uses current_pattern.
+// Splits by the given pattern (the run's is current_pattern).
 SpeakerSplit split_speaker(std::string_view pattern, std::string_view line);
-SpeakerSplit split_speaker(const RunState& rs, std::string_view line);
 // Blanks trimmed, control bytes and lone lead bytes dropped, cut to 20 bytes, padded.
 SpeakerField clean_speaker(std::string_view handle);
 

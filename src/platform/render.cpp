@@ -34,7 +34,6 @@ WidthClass width_class(char32_t u) {
 }
 
 constexpr char32_t GETA = U'\u3013';  // 〓: a double-byte code with no glyph
-constexpr char GETA_SJIS[] = "\x81\xAC";
 
 // One cell's stand-in where the glyph cannot be drawn narrow for sure.
 constexpr char ASCII_CONTROL[33] = " ++++|-*#o#o+##*+<|!++++^v><L-^v";
@@ -99,7 +98,7 @@ Glyph pair_glyph(uint8_t lead, uint8_t trail, const RenderOptions& opt) {
   const bool known = u != 0 && drawable(u);
   if (opt.sjis_output) {
     if (known) { g.add(static_cast<char>(lead)); g.add(static_cast<char>(trail)); }
-    else { g.add(GETA_SJIS[0]); g.add(GETA_SJIS[1]); }
+    else { g.add(static_cast<char>(GETA_MARK >> 8)); g.add(static_cast<char>(GETA_MARK & 0xFF)); }
     return g;
   }
   if (!known) u = GETA;

@@ -302,9 +302,7 @@ bool is_command_response(std::string_view text) {
   if (bar == std::string_view::npos) return false;
   if (bar > 0 && text[bar - 1] == ')') {
     // The byte before may be the trail byte of a double-byte character: find the character.
-    size_t prev = 0;
-    for (size_t i = 0; i < bar; i += char_bytes(text, i)) prev = i;
-    if (char_at(text, prev) == ')') return true;
+    if (char_at(text, last_char_start(text.substr(0, bar))) == ')') return true;
   }
   return is_command_text(text);
 }

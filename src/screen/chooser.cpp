@@ -175,7 +175,6 @@ void handle_key(RunState& rs, KeyCode k) {
 
 void begin_chooser(RunState& rs, std::string_view title, int row, int col) {
   ChooserState& c = chooser(rs);
-  c.title.clear();
   c.title.assign(leading_chars(title, MAX_WIDTH));
   c.top_row = row;
   c.left_col = col;

@@ -19,11 +19,9 @@ bool in_field(const RunState& rs) { return rs.keyboard_mode == KeyboardMode::dia
 size_t total(const LineEditor& e) { return e.before_cursor.size() + e.after_cursor.size(); }
 
 size_t first_char_size(std::string_view s) { return s.empty() ? 0 : char_bytes(s, 0); }
-size_t last_char_size(std::string_view s) { return s.size() - last_char_start(s); }
-
 void drop_last(InputText& t) {
   const auto v = t.view();
-  t.assign(v.substr(0, v.size() - last_char_size(v)));
+  t.assign(v.substr(0, last_char_start(v)));
 }
 
 void drop_first(InputText& t) {
@@ -34,8 +32,7 @@ void drop_first(InputText& t) {
 // One character from the end of `from` to the front of `to`.
 void shift_left(LineEditor& e) {
   const auto b = e.before_cursor.view();
-  const size_t n = last_char_size(b);
-  std::string moved(b.substr(b.size() - n));
+  std::string moved(b.substr(last_char_start(b)));
   moved += e.after_cursor.view();
   e.after_cursor.assign(moved);
   drop_last(e.before_cursor);

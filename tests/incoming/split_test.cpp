@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "incoming/assembly.h"
+#include "incoming/received.h"
 #include "receiving_fixture.h"
 
 namespace chat3 {
@@ -67,9 +68,9 @@ TEST(SplitSpeaker, PatternWithoutClosingAndOpeningNeverSplits) {
 TEST(SplitSpeaker, UsesTheCurrentPattern) {
   RunState rs;  // the run's data alone: no machine behind it
   rs.env.current_pattern.assign("(,)");
-  EXPECT_EQ(split_speaker(rs, "(x,Ann)hi").speaker.str(), handle_field("Ann"));
+  EXPECT_EQ(split_speaker(line_context(rs).pattern, "(x,Ann)hi").speaker.str(), handle_field("Ann"));
   rs.env.current_pattern.assign("");
-  EXPECT_TRUE(split_speaker(rs, "(x,Ann)hi").speaker.empty());
+  EXPECT_TRUE(split_speaker(line_context(rs).pattern, "(x,Ann)hi").speaker.empty());
 }
 
 TEST(CleanSpeaker, Table) {

@@ -64,7 +64,9 @@ TEST_F(Rename, FailuresAreReportedAndTouchNothing) {
     EXPECT_FALSE(rename_file(p, c.from, c.to)) << c.what;
     EXPECT_EQ(pending_error(p), sj(c.text)) << c.what;
     ASSERT_EQ(reports.size(), c.report_code < 0 ? 0u : 1u) << c.what;
-    if (c.report_code >= 0) EXPECT_EQ(reports[0].code, c.report_code) << c.what;
+    if (c.report_code >= 0) {
+      EXPECT_EQ(reports[0].code, c.report_code) << c.what;
+    }
   }
   EXPECT_EQ(t.read_host_file("A.TXT"), "a");
   EXPECT_EQ(t.read_host_file("ro/IN.TXT"), "kept");
