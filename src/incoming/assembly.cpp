@@ -74,13 +74,14 @@ void receive_byte(RunState& rs, uint8_t b) {
   }  // every other control character, CR included, is dropped
 }
 
-void poll_line(RunState& rs) {
+bool poll_line(RunState& rs) {
   Platform& p = rs.platform;
-  if (!byte_ready(p)) return;
-  receive_byte(rs, recv_byte(p));
+  if (!byte_ready(p)) return false;
   // What of the character or of a sequence is already here goes in this pass; the sequence
-  // limit bounds it.
-  while (inside_character_or_sequence(rs.incoming) && byte_ready(p)) receive_byte(rs, recv_byte(p));
+  // limit bounds it. The device is asked again only when the ring has run dry.
+  do receive_byte(rs, recv_byte(p));
+  while (inside_character_or_sequence(rs.incoming) && (p.line.rx_count > 0 || byte_ready(p)));
+  return true;
 }
 
 bool line_under_way(const RunState& rs) {

@@ -15,8 +15,9 @@ struct SpeakerSplit {
 };
 
 // The received bytes that are here into the line being assembled: one, and with it the rest
-// of its character or of an escape sequence as far as it has arrived.
-void poll_line(RunState& rs);
+// of its character or of an escape sequence as far as it has arrived. True when a byte was
+// there to take.
+bool poll_line(RunState& rs);
 // Adds one received byte, or ends the line on a line feed. A lead byte pairs only with a
 // byte that can follow it, and an escape sequence is dropped byte by byte however the reads
 // split it.

@@ -81,8 +81,7 @@ void drain_partial_line(RunState& rs) {
   // One character is taken even when no line is under way: a line whose first byte already
   // waits is completed before anything is sent, so it cannot get mixed into the echo.
   for (;;) {
-    const bool took = byte_ready(p);
-    if (took) poll_line(rs);
+    const bool took = poll_line(rs);
     if (!line_under_way(rs)) return;
     if (seconds_since(rs, t0) >= DRAIN_LIMIT_S) return;
     if (!took) serve_and_wait(rs, {}, Deadline::at(next_look(p)));
@@ -112,8 +111,7 @@ bool send_and_pace(RunState& rs, std::string_view text) {
   KeyCode k = 0;
   if (rs.input.last_sent_line.empty() || rs.offline) return !(poll_key(p, k) && k == ESCAPE);
   for (;;) {
-    const bool took = byte_ready(p);
-    if (took) poll_line(rs);
+    const bool took = poll_line(rs);
     if (line_under_way(rs)) {
       drain_partial_line(rs);
       return true;

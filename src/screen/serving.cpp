@@ -13,9 +13,7 @@ constexpr int BREAK_PAUSE_MS = 200;  // between the two beeps of Ctrl-Break
 
 // Takes what was received when something is; true when it did.
 bool take_ready_char(RunState& rs) {
-  if (rs.hooks.poll_line == nullptr || !byte_ready(rs.platform)) return false;
-  rs.hooks.poll_line(rs);
-  return true;
+  return rs.hooks.poll_line != nullptr && rs.hooks.poll_line(rs);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ struct RunState;
 struct MouseEvent;
 
 struct ServingHooks {
-  void (*poll_line)(RunState&) = nullptr;     // one received character into the line under way
+  bool (*poll_line)(RunState&) = nullptr;     // a received character into the line; false when none
   // The line to the service went away: says so the first time; true when it did.
   bool (*notice_line_loss)(RunState&) = nullptr;
   void (*time_tick)(RunState&) = nullptr;     // the time records and the elapsed time

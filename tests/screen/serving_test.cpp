@@ -14,9 +14,11 @@ namespace {
 
 std::string calls;  // what the hooks were asked to do, in order
 
-void take_char(RunState& rs) {
+bool take_char(RunState& rs) {
+  if (!byte_ready(rs.platform)) return false;
   calls += "line ";
   recv_byte(rs.platform);
+  return true;
 }
 bool loss(RunState&) {
   calls += "loss ";
