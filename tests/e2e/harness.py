@@ -86,6 +86,7 @@ import re
 import shlex
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -109,6 +110,33 @@ def quit_by_menu(pane):
     pane.wait_for("終了 する", timeout=5)
     pane.send_keys("Down")
     pane.send_keys("Enter")
+
+
+def env_block(numbers, texts=()) -> bytes:
+    """A CHAT.ENV of 512 bytes: `numbers` are (offset, value) words, `texts` (offset, bytes)
+    texts after their length word; every other byte 0."""
+    block = bytearray(512)
+    for offset, value in numbers:
+        struct.pack_into("<H", block, offset, value)
+    for offset, value in texts:
+        struct.pack_into("<HH", block, offset, len(value), 0)
+        block[offset + 4:offset + 4 + len(value)] = value
+    return bytes(block)
+
+
+def install_program(program_dir: str, build_dir: str, data_files=None):
+    """chat3 and the data files (the built one where there is one) into program_dir; a file
+    already there is kept. data_files: the names to copy, None for every file of data/."""
+    def copy(src, name):
+        dst = os.path.join(program_dir, name)
+        if not os.path.exists(dst):
+            shutil.copy2(src, dst)
+    copy(os.path.join(build_dir, "chat3"), "chat3")
+    data_dir = os.path.join(REPO, "data")
+    names = data_files if data_files is not None else sorted(os.listdir(data_dir))
+    for name in names:
+        built = os.path.join(build_dir, name)
+        copy(built if os.path.exists(built) else os.path.join(data_dir, name), name)
 
 
 def day_logs(directory: str):
@@ -674,7 +702,7 @@ class Chat3Session(Pane):
         directory = tempfile.mkdtemp(prefix="chat3-e2e-")
         self.program_dir = os.path.abspath(program_dir or os.path.join(directory, "program"))
         os.makedirs(self.program_dir, exist_ok=True)
-        self._install(chat3, data_files)
+        install_program(self.program_dir, self.build_dir, data_files)
         self.line = line
         env = dict(env or {})
         if isinstance(line, Room):
@@ -685,17 +713,6 @@ class Chat3Session(Pane):
         super().__init__(command, env=env, cwd=cwd or self.program_dir, term=term,
                          directory=directory)
 
-    def _install(self, chat3, data_files):
-        def copy(src, name):
-            dst = os.path.join(self.program_dir, name)
-            if not os.path.exists(dst):
-                shutil.copy2(src, dst)
-        copy(chat3, "chat3")
-        data_dir = os.path.join(REPO, "data")
-        names = data_files if data_files is not None else sorted(os.listdir(data_dir))
-        for name in names:
-            built = os.path.join(self.build_dir, name)
-            copy(built if os.path.exists(built) else os.path.join(data_dir, name), name)
 
 
 

@@ -5,11 +5,11 @@ line (chatroom --link), the parent's line (chatroom --exec) and C-Kermit's REDIR
 import os
 import re
 import shutil
-import struct
 import tempfile
 import unittest
 
-from harness import Chat3Session, ExecRoom, Pane, Room, default_build_dir, main, REPO, quit_by_menu
+from harness import (Chat3Session, ExecRoom, Pane, Room, default_build_dir, env_block, main, REPO,
+                     quit_by_menu)
 
 TEXT = "こんにちは、みなさん"
 HANDLE = "まさる"
@@ -17,27 +17,18 @@ HANDLE = "まさる"
 
 def chat_env(echo_on: bool) -> bytes:
     """A CHAT.ENV with the usual settings; echo_mode 0 when the service echoes."""
-    block = bytearray(512)
-
-    def num(offset, value):
-        struct.pack_into("<H", block, offset, value)
-
-    def text(offset, capacity, value: bytes):
-        struct.pack_into("<HH", block, offset, len(value), 0)
-        block[offset + 4:offset + 4 + len(value)] = value
-
-    num(6, 1)     # show_commands
-    num(8, 0)     # bell_mode: quiet
-    num(10, 1)    # add_honorific
-    num(12, 0)    # log_mode: no log file
-    num(14, 1)    # auto_assign
-    text(190, 80, "(,) [::] ～<>".encode("cp932"))
-    num(298, 2)   # delimiter_index: [::]
-    num(300, 0)   # time_mode
-    num(302, 0 if echo_on else 1)
-    num(304, 200)
-    num(306, 1)
-    return bytes(block)
+    return env_block((
+        (6, 1),     # show_commands
+        (8, 0),     # bell_mode: quiet
+        (10, 1),    # add_honorific
+        (12, 0),    # log_mode: no log file
+        (14, 1),    # auto_assign
+        (298, 2),   # delimiter_index: [::]
+        (300, 0),   # time_mode
+        (302, 0 if echo_on else 1),
+        (304, 200),
+        (306, 1),
+    ), texts=((190, "(,) [::] ～<>".encode("cp932")),))
 
 
 def install_env(session_dir, echo_on):

@@ -3,23 +3,17 @@ quit confirmation (staying and leaving) and mouse clicks on the labels."""
 
 import os
 import shutil
-import struct
 import tempfile
 import unittest
 
-from harness import Chat3Session, main
+from harness import Chat3Session, env_block, main
 
 
 def environment(use_mouse: bool) -> bytes:
     """A CHAT.ENV with quiet, log-free settings; the mouse on or off."""
-    block = bytearray(512)
-    for offset, value in ((4, 1 if use_mouse else 0), (6, 1), (8, 0), (10, 1), (12, 0),
-                          (14, 1), (298, 2), (300, 0), (302, 1), (304, 200), (306, 1)):
-        struct.pack_into("<H", block, offset, value)
-    delimiters = "(,) [::] ～<>".encode("cp932")
-    struct.pack_into("<HH", block, 190, len(delimiters), 0)
-    block[194:194 + len(delimiters)] = delimiters
-    return bytes(block)
+    return env_block(((4, 1 if use_mouse else 0), (6, 1), (8, 0), (10, 1), (12, 0), (14, 1),
+                      (298, 2), (300, 0), (302, 1), (304, 200), (306, 1)),
+                     texts=((190, "(,) [::] ～<>".encode("cp932")),))
 
 
 def sgr(button: int, row: int, col: int, release=False) -> bytes:

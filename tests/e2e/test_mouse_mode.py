@@ -11,7 +11,7 @@ import tempfile
 import time
 import unittest
 
-from harness import default_build_dir, main
+from harness import default_build_dir, env_block, install_program, main
 
 # Any mode that makes the terminal report the mouse, alone or among others in one sequence.
 MOUSE_ENABLE = re.compile(rb"\x1b\[\?(?:[\d;]*;)?(?:9|1000|1001|1002|1003|1005|1006|1015)(?:;[\d;]*)?h")
@@ -20,13 +20,8 @@ STARTED = b"backscroll = "
 
 def environment(use_mouse: bool) -> bytes:
     """A quiet CHAT.ENV (no log, no bell) with the mouse on or off."""
-    block = bytearray(512)
-    for offset, value in ((4, 1 if use_mouse else 0), (6, 1), (8, 0), (12, 0), (298, 1),
-                          (302, 1), (304, 200)):
-        struct.pack_into("<H", block, offset, value)
-    struct.pack_into("<HH", block, 190, 4, 0)
-    block[194:198] = b"[::]"
-    return bytes(block)
+    return env_block(((4, 1 if use_mouse else 0), (6, 1), (8, 0), (12, 0), (298, 1), (302, 1),
+                      (304, 200)), texts=((190, b"[::]"),))
 
 
 class TerminalBytes:
@@ -35,14 +30,7 @@ class TerminalBytes:
     def __init__(self, use_mouse: bool):
         self.dir = tempfile.mkdtemp(prefix="chat3-mouse-")
         chat3 = os.path.join(self.dir, "chat3")
-        build = default_build_dir()
-        shutil.copy2(os.path.join(build, "chat3"), chat3)
-        data = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
-            os.path.abspath(__file__)))), "data")
-        for name in os.listdir(data):
-            built = os.path.join(build, name)
-            shutil.copy2(built if os.path.exists(built) else os.path.join(data, name),
-                         os.path.join(self.dir, name))
+        install_program(self.dir, default_build_dir())
         with open(os.path.join(self.dir, "CHAT.ENV"), "wb") as f:
             f.write(environment(use_mouse))
         env = {"PATH": "/usr/bin:/bin", "HOME": self.dir, "LANG": "C.UTF-8",

@@ -5,13 +5,11 @@ file holds exactly the logged pieces, in Shift-JIS with CR LF."""
 
 import datetime
 import os
-import re
 import shutil
-import struct
 import tempfile
 import unittest
 
-from harness import Chat3Session, Room, day_logs, main, quit_by_menu
+from harness import Chat3Session, Room, day_logs, env_block, main, quit_by_menu
 
 HANDLE = "まさる"  # the room's handle for the user
 OWN = "[USR00001:01:%s]hello all" % HANDLE
@@ -27,28 +25,21 @@ CR_SHOWN = "[USR00002:01:Taro]crlf"
 
 
 def chat_env() -> bytes:
-    block = bytearray(512)
-
-    def num(offset, value):
-        struct.pack_into("<H", block, offset, value)
-
-    def text(offset, value: bytes):
-        struct.pack_into("<HH", block, offset, len(value), 0)
-        block[offset + 4:offset + 4 + len(value)] = value
-
-    num(6, 0)     # show_commands: command responses hidden
-    num(8, 0)     # bell_mode: quiet
-    num(10, 1)    # add_honorific
-    num(12, 2)    # log_mode: command responses are logged too
-    num(14, 1)    # auto_assign
-    text(22, b"")  # log_dir: empty, the current directory (the program's)
-    text(190, "(,) [::] ～<>".encode("cp932"))
-    num(298, 2)   # delimiter_index: [::]
-    num(300, 0)   # time_mode: no records, no elapsed time
-    num(302, 1)   # echo_mode: the room does not echo
-    num(304, 200)
-    num(306, 1)   # highlight_mentions
-    return bytes(block)
+    return env_block((
+        (6, 0),     # show_commands: command responses hidden
+        (8, 0),     # bell_mode: quiet
+        (10, 1),    # add_honorific
+        (12, 2),    # log_mode: command responses are logged too
+        (14, 1),    # auto_assign
+        (298, 2),   # delimiter_index: [::]
+        (300, 0),   # time_mode: no records, no elapsed time
+        (302, 1),   # echo_mode: the room does not echo
+        (304, 200),
+        (306, 1),   # highlight_mentions
+    ), texts=(
+        (22, b""),  # log_dir: empty, the current directory (the program's)
+        (190, "(,) [::] ～<>".encode("cp932")),
+    ))
 
 
 def log_name(day: datetime.date) -> str:
