@@ -6,6 +6,7 @@
 #include "disk/disk_errors.h"
 #include "disk/paths.h"
 #include "files/log.h"
+#include "files/messages.h"
 #include "incoming/assembly.h"
 #include "incoming/received.h"
 #include "input/input_line.h"
@@ -33,14 +34,6 @@ constexpr std::string_view TITLE_BANNER =
 constexpr std::string_view TITLE_SECOND =
     "\x83`\x83\x83\x83" "b\x83g\x83\x8B\x81[\x83\x80\x97p\x83t\x83\x8D\x83\x93\x83g\x83G\x83\x93\x83h";  // チャットルーム用フロントエンド
 constexpr int BREAK_PAUSE_MS = 200;
-
-// TEMPORARY stand-ins, to be replaced by load_messages, save_messages and load_selection_file
-// when the registered messages (CHAT.MES) and the selection file are built. Until then the run
-// has no registered messages and no selection lines: CHAT.MES and the selection file are
-// neither read nor written.
-void load_messages_standin(RunState&) {}
-void save_messages_standin(RunState&) {}
-void load_selection_file_standin(RunState&) {}
 
 // The directory of the running program, as a DOS path ending in "\".
 void find_program_dir(RunState& rs, Machine& m) {
@@ -84,7 +77,7 @@ void start_run(RunState& rs, Machine& m) {
   parse_command_line(rs);
 
   load_environment(rs);
-  load_messages_standin(rs);
+  load_messages(rs);
   reserve_screen_save(rs);
   install_key_strings(rs);
   const uint16_t colour = rs.options.colour_choice;
@@ -106,7 +99,7 @@ void start_run(RunState& rs, Machine& m) {
   init_line_editor(rs);
   select_pattern(rs);
   load_aliases(rs);
-  load_selection_file_standin(rs);
+  load_selection_file(rs);
 
   hide_pointer(rs);
   rs.incoming.incoming_line.clear();
@@ -216,7 +209,7 @@ void finish_run(RunState& rs, bool hangup) {
     close_log(rs);
     stop_line(rs);
     mouse_end(rs);
-    save_messages_standin(rs);
+    save_messages(rs);
     release_backscroll(rs);
     release_screen_save(rs);
     remove_key_strings(rs);

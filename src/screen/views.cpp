@@ -11,7 +11,19 @@ namespace chat3 {
 namespace {
 
 void search_backscroll_view(RunState& rs, std::string_view text) {
-  if (search_backscroll(rs, text)) show_found_line(rs);
+  if (!search_backscroll(rs, text)) return;
+  if (rs.view_mode == ViewMode::none) give_way_for_view(rs);
+  show_found_line(rs);
+}
+
+void close_backscroll_view(RunState& rs) {
+  leave_view(rs);
+  restore_layout_after_view(rs);
+}
+
+// The moves open the backscroll view from the display area when it holds lines.
+void before_backscroll_move(RunState& rs) {
+  if (rs.view_mode == ViewMode::none && rs.screen.backscroll.reserved) give_way_for_view(rs);
 }
 
 void copy_backscroll_line(RunState& rs) {
@@ -34,7 +46,7 @@ constexpr ViewOperations BACKSCROLL_VIEW = {
     .page_forward = page_forward,
     .search = search_backscroll_view,
     .copy_top_line = copy_backscroll_line,
-    .close = leave_view,
+    .close = close_backscroll_view,
 };
 
 // TEMPORARY stand-in until the file view is built: with a file shown the functions keep
@@ -65,6 +77,14 @@ void to_start_or_end(RunState& rs, bool start) {
 
 }  // namespace
 
+void give_way_for_view(RunState& rs) {
+  if (rs.hooks.give_way_to_single_area) rs.hooks.give_way_to_single_area(rs);
+}
+
+void restore_layout_after_view(RunState& rs) {
+  if (rs.hooks.restore_layout) rs.hooks.restore_layout(rs);
+}
+
 const ViewOperations& view_operations(ViewMode mode) {
   switch (mode) {
     case ViewMode::none:
@@ -80,17 +100,25 @@ void view_end_function(RunState& rs) { to_start_or_end(rs, false); }
 
 void view_back_function(RunState& rs) {
   hide_pointer(rs);
+  before_backscroll_move(rs);
   current_view(rs).line_back(rs);
 }
 
 void view_forward_function(RunState& rs) {
   hide_pointer(rs);
+  before_backscroll_move(rs);
   current_view(rs).line_forward(rs);
 }
 
-void view_page_back(RunState& rs) { current_view(rs).page_back(rs); }
+void view_page_back(RunState& rs) {
+  before_backscroll_move(rs);
+  current_view(rs).page_back(rs);
+}
 
-void view_page_forward(RunState& rs) { current_view(rs).page_forward(rs); }
+void view_page_forward(RunState& rs) {
+  before_backscroll_move(rs);
+  current_view(rs).page_forward(rs);
+}
 
 void view_search_function(RunState& rs) {
   const auto line = input_line_text(rs);

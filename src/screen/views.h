@@ -22,6 +22,11 @@ struct ViewOperations {
   void (*close)(RunState&);                          // back to the display area
 };
 
+// Around every view: the member windows give way before one opens from the display area,
+// and their layout comes back when it closes.
+void give_way_for_view(RunState& rs);
+void restore_layout_after_view(RunState& rs);
+
 // With no view open the backscroll serves the functions that open a view.
 const ViewOperations& view_operations(ViewMode mode);
 

@@ -19,6 +19,11 @@ struct ServingHooks {
   // Enter in the input line: true when the line must stay in the editor (it cannot go out,
   // the user has been told; the key is consumed).
   bool (*hold_input_line)(RunState&) = nullptr;
+  // A view is about to open over the display area: the member windows make way for the
+  // single display area. Called only when no view is open.
+  void (*give_way_to_single_area)(RunState&) = nullptr;
+  // A view has closed: the member-window layout in use before it opened comes back.
+  void (*restore_layout)(RunState&) = nullptr;
 };
 
 }  // namespace chat3
