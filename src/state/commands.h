@@ -5,6 +5,8 @@
 namespace chat3 {
 
 struct CommandsState {
+  int view_file = -1;           // the file shown in the file view; -1 when none is open
+  bool reopen_chooser = false;  // the file view came from the file chooser, which comes back on close
 };
 
 }  // namespace chat3
