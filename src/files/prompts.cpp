@@ -94,8 +94,3 @@ PathAnswer file_prompt(RunState& rs, std::string_view title, std::string_view cu
 }
 
 }  // namespace chat3
-
-namespace chat3 {
-// TEMPORARY stand-in until the file chooser is built: it answers as if cancelled.
-PathAnswer file_chooser(RunState&, int, int) { return {}; }
-}  // namespace chat3
