@@ -68,6 +68,21 @@ int choose_registered(RunState& rs, std::string_view title, int function) {
   return n >= 1 && n <= items ? entry_of[static_cast<size_t>(n - 1)] : 0;
 }
 
+// Entry s (handle and history) to the top, the ones above it one place down.
+void move_entry_to_top(RunState& rs, int s) {
+  if (s <= 1 || s > MEMBER_REGISTRATIONS) return;
+  window_entry(rs, SCRATCH_ENTRY) = window_entry(rs, s);
+  for (int i = s - 1; i >= 1; --i) window_entry(rs, i + 1) = window_entry(rs, i);
+  window_entry(rs, 1) = window_entry(rs, SCRATCH_ENTRY);
+}
+
+// Entry s out, the ones below it one place up.
+void delete_entry(RunState& rs, int s) {
+  if (s < 1 || s > MEMBER_REGISTRATIONS) return;
+  for (int i = s; i < MEMBER_REGISTRATIONS; ++i) window_entry(rs, i) = window_entry(rs, i + 1);
+  clear_entry(rs, MEMBER_REGISTRATIONS);
+}
+
 void register_member(RunState& rs, int row, int col) {
   if (real_member_count(rs) == 0) {
     bell(rs.platform);
@@ -134,19 +149,6 @@ void auto_assign_function(RunState& rs) {
   hide_pointer(rs);
   rs.env.auto_assign = rs.env.auto_assign == 1 ? 0 : 1;
   show_auto_assign_label(rs);
-}
-
-void move_entry_to_top(RunState& rs, int s) {
-  if (s <= 1 || s > MEMBER_REGISTRATIONS) return;
-  window_entry(rs, SCRATCH_ENTRY) = window_entry(rs, s);
-  for (int i = s - 1; i >= 1; --i) window_entry(rs, i + 1) = window_entry(rs, i);
-  window_entry(rs, 1) = window_entry(rs, SCRATCH_ENTRY);
-}
-
-void delete_entry(RunState& rs, int s) {
-  if (s < 1 || s > MEMBER_REGISTRATIONS) return;
-  for (int i = s; i < MEMBER_REGISTRATIONS; ++i) window_entry(rs, i) = window_entry(rs, i + 1);
-  clear_entry(rs, MEMBER_REGISTRATIONS);
 }
 
 void move_to_top_function(RunState& rs) {

@@ -7,7 +7,6 @@ namespace chat3 {
 struct RunState;
 
 constexpr int SINGLE_AREA_FUNCTION = 37;
-constexpr int SEVEN_WINDOWS_FUNCTION = 38;
 constexpr int TWO_WINDOWS_FUNCTION = 41;
 constexpr int MOVE_TO_TOP_FUNCTION = 43;
 constexpr int WINDOW_MENU_FUNCTION = 44;
@@ -34,9 +33,5 @@ void switch_layout(RunState& rs, int n);
 void restore_layout(RunState& rs);
 // Both mouse buttons: the single display area and the member windows chosen last, in turn.
 void toggle_layout(RunState& rs);
-
-// Entries 1 to 20 as they stand in a move: s to the top, or s out with the rest moving up.
-void move_entry_to_top(RunState& rs, int s);
-void delete_entry(RunState& rs, int s);
 
 }  // namespace chat3
