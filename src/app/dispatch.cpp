@@ -3,10 +3,13 @@
 
 #include <array>
 
+#include "files/messages.h"
 #include "input/input_line.h"
+#include "input/user_list_command.h"
 #include "keys/key_table.h"
 #include "members/highlight.h"
 #include "members/member_list.h"
+#include "members/user_list.h"
 #include "screen/chooser.h"
 #include "screen/line_editor.h"
 #include "screen/views.h"
@@ -33,9 +36,9 @@ constexpr Table MAIN_TABLE = {
     view_start_function, view_end_function, view_back_function, view_forward_function,  // 16-19
     view_search_function, view_copy_function, view_close_function,               // 20-22
     highlight_menu_function, select_member_function, member_menu_function,       // 23-25
-    not_yet_available, not_yet_available, not_yet_available,                  // 26-28 messages
+    choose_selection_function, register_message_function, choose_message_function,  // 26-28
     not_yet_available, not_yet_available,                                     // 29-30 help, DOS
-    not_yet_available, not_yet_available,                                     // 31-32 user list
+    user_list_function, id_select_function,                                   // 31-32
     nullptr, nullptr, nullptr,                                                // 33-35
     not_yet_available,                                                        // 36 settings
     single_area_function, seven_windows_function, five_windows_function,        // 37-39
