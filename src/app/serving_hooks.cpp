@@ -2,6 +2,7 @@
 
 #include "app/dispatch.h"
 #include "app/mouse_routing.h"
+#include "commands/file_view.h"
 #include "files/log.h"
 #include "incoming/assembly.h"
 #include "input/input_line.h"
@@ -19,6 +20,7 @@ void install_serving_hooks(RunState& rs) {
   h.dispatch_key = dispatch_key;
   h.route_mouse = route_mouse;
   h.hold_input_line = hold_input_line;
+  h.file_view = &file_view_operations();
 }
 
 }  // namespace chat3

@@ -78,7 +78,7 @@ TEST(FunctionTables, EachContextRunsItsOwnOperations) {
 
 // Functions of subsystems not in this program yet refuse with the bell and take the key.
 TEST(FunctionTables, FunctionsStillToComeRingTheBellAndConsume) {
-  for (int f : {14, 15, 26, 27, 28, 29, 30, 31, 32, 36, 37, 38, 39, 40, 41, 42, 43, 44}) {
+  for (int f : {26, 27, 28, 31, 32, 36, 37, 38, 39, 40, 41, 42, 43, 44}) {
     SCOPED_TRACE(f);
     TestSystem t;
     t.rs.keys.key_table[1] = static_cast<uint8_t>(f);
