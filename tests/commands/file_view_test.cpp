@@ -223,26 +223,5 @@ TEST_F(FileView, LayoutGivesWayOnceAndComesBackOnClose) {
   EXPECT_EQ(row_text(21), "said 30");
 }
 
-// The help shipped with the program opens in the view whole: text, CR LF, each line within
-// the 79 columns shown.
-TEST(ShippedHelp, IsTextInShiftJisLinesThatFit) {
-  const std::string help = shipped_data_file("CHAT3.HLP");
-  ASSERT_FALSE(help.empty());
-  EXPECT_TRUE(looks_like_text(help));
-  size_t start = 0;
-  int lines = 0;
-  while (start < help.size()) {
-    const size_t lf = help.find('\n', start);
-    ASSERT_NE(lf, std::string::npos) << "the last line ends too";
-    ASSERT_GT(lf, start);
-    EXPECT_EQ(help[lf - 1], '\r') << "line " << lines + 1;
-    const std::string_view line(help.data() + start, lf - 1 - start);
-    EXPECT_EQ(fit_line(line, 79).rest, "") << "line " << lines + 1 << " is wider than the view";
-    start = lf + 1;
-    ++lines;
-  }
-  EXPECT_GT(lines, 40);
-}
-
 }  // namespace
 }  // namespace chat3

@@ -64,17 +64,19 @@ class FileViewEndToEnd(unittest.TestCase):
             self.assertIn(s.cell(15, 38).fg, YELLOW)
             s.send_keys("NPage")
             s.wait_for(re.compile(r"^={20}"), row=1)
-            s.type("メンバーウインド")
+            s.type("表示領域の分け方")
             s.send_keys("F7")
-            s.wait_for(re.compile(r"^【メンバーウインド】"), row=1)
+            s.wait_for(re.compile(r"^ +4\. .*6\. 表示領域の分け方"), row=1)  # the contents
+            s.send_keys("F7")  # again: from the line after the top one
+            s.wait_for(re.compile(r"^【6\. 表示領域の分け方】"), row=1)
             s.send_keys("C-y")  # the search text off the input line
             s.wait_for(lambda p: p.row(22).rstrip() == "入力＞")
             s.send_keys("IC")  # Insert: the top line into the input line
-            s.wait_for("入力＞【メンバーウインド】", row=22)
+            s.wait_for("入力＞【6. 表示領域の分け方】", row=22)
             s.send_keys("Escape")  # with a view open, Escape closes it
             s.wait_for(lambda p: " file " not in p.row(15))
             self.assertNotIn("ヘルプ", s.screen_text())
-            self.assertIn("【メンバーウインド】", s.row(22), "the input line kept its text")
+            self.assertIn("【6. 表示領域の分け方】", s.row(22), "the input line kept its text")
             self.quit(s)
 
     def test_utf8_and_shift_jis_files_show_the_same_text(self):
