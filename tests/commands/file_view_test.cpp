@@ -223,5 +223,36 @@ TEST_F(FileView, LayoutGivesWayOnceAndComesBackOnClose) {
   EXPECT_EQ(row_text(21), "said 30");
 }
 
+// Function 14: each close brings the chooser back where it was left; a file that is not text
+// rings and the chooser comes again; cancelling it leaves the view.
+TEST_F(FileView, ClosingAViewFromTheChooserBringsTheChooserBack) {
+  t.write_host_file("view/A.TXT", "alpha\r\n");
+  t.write_host_file("view/B.TXT", "beta\r\n");
+  t.write_host_file("view/BIN.DAT", std::string(20, '\x01'));
+  rs.program_dir.assign("C:\\VIEW\\");
+  const std::string down = "\x1b[B", enter = "\r";
+  // Items: the drive item, ".", "..", A TXT, B TXT, BIN DAT.
+  keys({down + down + down + enter, down + enter, down + enter, "\x1b"}, 2000);
+  gave_way = restored = 0;
+  rs.hooks.give_way_to_single_area = [](RunState&) { ++gave_way; };
+  rs.hooks.restore_layout = [](RunState&) { ++restored; };
+
+  choose_file_function(rs);
+  EXPECT_EQ(row_text(1), "alpha");
+  EXPECT_TRUE(rs.commands.reopen_chooser);
+  view_close_function(rs);
+  EXPECT_EQ(row_text(1), "beta") << "the chooser came back on A, and B was picked";
+  EXPECT_EQ(rs.view_mode, ViewMode::file_view);
+  const int before = bells();
+  view_close_function(rs);  // BIN.DAT is refused, then the chooser is cancelled
+  EXPECT_EQ(bells() - before, 1);
+  EXPECT_EQ(rs.view_mode, ViewMode::none);
+  EXPECT_EQ(rs.commands.view_file, -1);
+  EXPECT_FALSE(rs.commands.reopen_chooser);
+  EXPECT_EQ(gave_way, 1);
+  EXPECT_EQ(restored, 1);
+  EXPECT_TRUE(t.machine.keys.empty()) << "every scripted key was used";
+}
+
 }  // namespace
 }  // namespace chat3

@@ -1,5 +1,6 @@
 """The file view end to end: the help over the upper rows with its yellow edge, scrolled,
-searched, copied from and closed; a UTF-8 and a Shift-JIS file showing the same text; a file
+searched, copied from and closed; a UTF-8 and a Shift-JIS file picked with the file chooser,
+which comes back each time the view closes, showing the same text; a file
 sent to the simulated room line by line; and a shell command run from the input line with the
 chat screen back as it was afterwards."""
 
@@ -79,16 +80,38 @@ class FileViewEndToEnd(unittest.TestCase):
             self.assertIn("【6. 表示領域の分け方】", s.row(22), "the input line kept its text")
             self.quit(s)
 
-    def test_utf8_and_shift_jis_files_show_the_same_text(self):
-        shown = []
+    def test_files_from_the_chooser_utf8_and_shift_jis_alike(self):
+        files = tempfile.mkdtemp(prefix="chat3-files-")
+        self.addCleanup(shutil.rmtree, files, True)
+        text = "".join(l + "\r\n" for l in JAPANESE)
+        # The same Japanese lines; the third says which file is shown.
+        for name, encoding in (("SJIS.TXT", "cp932"), ("UTF8.TXT", "utf-8")):
+            with open(os.path.join(files, name), "wb") as f:
+                f.write((text + name + "\r\n").encode(encoding))
         with Room(quiet=True) as room:
-            for encoding in ("utf-8", "cp932"):
-                s = self.start(room, "".join(l + "\r\n" for l in JAPANESE).encode(encoding))
-                s.send_keys("S-F3")
-                s.wait_for(JAPANESE[0], row=1)
-                shown.append([s.row(1).rstrip(), s.row(2).rstrip()])
-                self.quit(s)
-        self.assertEqual(shown, [JAPANESE, JAPANESE])
+            s = self.start(room)
+            s.send_keys("S-F1")
+            s.wait_for("ドライブ切り換え")
+            s.send_keys("Enter")  # the drive item asks for a place
+            s.wait_for("パス名（ドライブ指定可）")
+            s.type("C:" + files.replace("/", "\\"))
+            s.send_keys("Enter")
+            s.wait_for("SJIS TXT")
+            s.send_keys("Down", "Down", "Down", "Enter")  # after the drive item, "." and ".."
+            s.wait_for("SJIS.TXT", row=3)
+            shown = [[s.row(1).rstrip(), s.row(2).rstrip()]]
+            s.send_keys("F8")  # closing brings the chooser back
+            s.wait_for("UTF8 TXT")
+            s.send_keys("Down", "Enter")
+            s.wait_for("UTF8.TXT", row=3)
+            shown.append([s.row(1).rstrip(), s.row(2).rstrip()])
+            self.assertEqual(shown, [JAPANESE, JAPANESE])
+            s.send_keys("F8")
+            s.wait_for("UTF8 TXT")
+            s.send_keys("Escape")  # cancelling the chooser leaves the view
+            s.wait_for(lambda p: " file " not in p.row(15) and "UTF8 TXT" not in p.screen_text())
+            self.assertNotIn(JAPANESE[0], s.screen_text())
+            self.quit(s)
 
     def test_file_sent_to_the_room_line_by_line(self):
         lines = ["first line", "", "三行目です"]
