@@ -254,5 +254,46 @@ TEST_F(FileView, ClosingAViewFromTheChooserBringsTheChooserBack) {
   EXPECT_TRUE(t.machine.keys.empty()) << "every scripted key was used";
 }
 
+TEST_F(FileView, AFileThatCannotBeOpenedIsToldAndTheChooserComesAgain) {
+  t.write_host_file("view/A.TXT", "alpha\r\n");
+  t.machine.fail(FileOp::open_read, "A.TXT", EACCES);
+  rs.program_dir.assign("C:\\VIEW\\");
+  keys({"\x1b[B\x1b[B\x1b[B\r", "\x1b"}, 2000);
+  choose_file_function(rs);
+  EXPECT_NE(t.machine.terminal_output.find("ファイルが有りません"), std::string::npos);
+  EXPECT_EQ(rs.view_mode, ViewMode::none);
+  EXPECT_FALSE(error_pending(t.p));
+  EXPECT_TRUE(t.machine.keys.empty()) << "the chooser came again and took the Escape";
+}
+
+TEST_F(FileView, EscapeEndsASearchWithTheViewAsItWas) {
+  std::string many = numbered_lines(300) + "needle\r\n";
+  show(many);
+  type_in_input_line("needle");
+  t.machine.type("\x1b");
+  pump(t.p);
+  t.machine.now += 100;  // a lone Escape is a key once its sequence time has passed
+  const Grid before = t.p.console.grid;
+  view_search_function(rs);
+  EXPECT_TRUE(t.p.console.grid == before);
+  view_forward_function(rs);
+  EXPECT_EQ(row_text(1), "line 2") << "the position came back";
+  view_search_function(rs);
+  EXPECT_EQ(row_text(1), "needle") << "without Escape it is found";
+}
+
+TEST_F(FileView, TheMousePagesByTwelveLines) {
+  show(numbered_lines(40));
+  view_page_forward(rs);
+  EXPECT_EQ(row_text(1), "line 13");
+  view_page_forward(rs);
+  view_page_forward(rs);
+  EXPECT_EQ(row_text(1), "line 37") << "forward stops with the last line on top";
+  EXPECT_EQ(row_text(4), "line 40");
+  view_page_back(rs);
+  EXPECT_EQ(row_text(1), "line 25");
+  EXPECT_EQ(row_text(14), "line 38");
+}
+
 }  // namespace
 }  // namespace chat3
