@@ -282,6 +282,20 @@ TEST_F(FileView, EscapeEndsASearchWithTheViewAsItWas) {
   EXPECT_EQ(row_text(1), "needle") << "without Escape it is found";
 }
 
+// A line too long for the line reader (over 1 KB) keeps its row, so that steps back and
+// forward still meet the same lines.
+TEST_F(FileView, AnOverlongLineKeepsItsRowEmpty) {
+  show("first\r\n" + std::string(2000, 'x') + "\r\nthird\r\n");
+  EXPECT_EQ(view_rows(), (std::vector<std::string>{"first", "", "third"}));
+  view_forward_function(rs);
+  view_forward_function(rs);
+  EXPECT_EQ(row_text(1), "third");
+  view_back_function(rs);
+  view_back_function(rs);
+  EXPECT_EQ(view_rows(), (std::vector<std::string>{"first", "", "third"}));
+  EXPECT_FALSE(error_pending(t.p));
+}
+
 TEST_F(FileView, TheMousePagesByTwelveLines) {
   show(numbered_lines(40));
   view_page_forward(rs);
