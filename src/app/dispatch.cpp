@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "commands/file_view.h"
+#include "commands/shell_command.h"
 #include "files/messages.h"
 #include "input/input_line.h"
 #include "input/user_list_command.h"
@@ -20,7 +22,7 @@
 namespace chat3 {
 namespace {
 
-// Functions whose subsystems come later (files, help, commands, settings menu):
+// Functions whose subsystem comes later (the settings menu):
 // refused with the bell until they exist.
 void not_yet_available(RunState& rs) { bell(rs.platform); }
 
@@ -32,12 +34,12 @@ constexpr Table MAIN_TABLE = {
     move_right, move_left, move_other_row, move_other_row, enter_line,        // 1-5
     delete_char, move_to_start, move_to_end, delete_to_end, delete_to_start,  // 6-10
     clear_line, undo_edit, cancel_edit,                                       // 11-13
-    not_yet_available, not_yet_available,                                     // 14-15 file view
+    choose_file_function, send_file_function,                                 // 14-15 file view
     view_start_function, view_end_function, view_back_function, view_forward_function,  // 16-19
     view_search_function, view_copy_function, view_close_function,               // 20-22
     highlight_menu_function, select_member_function, member_menu_function,       // 23-25
     choose_selection_function, register_message_function, choose_message_function,  // 26-28
-    not_yet_available, not_yet_available,                                     // 29-30 help, DOS
+    help_function, run_shell_command_function,                                // 29-30 help, DOS
     user_list_function, id_select_function,                                   // 31-32
     nullptr, nullptr, nullptr,                                                // 33-35
     not_yet_available,                                                        // 36 settings

@@ -87,7 +87,7 @@ TEST(FunctionTables, EachContextRunsItsOwnOperations) {
 
 // Functions of subsystems not in this program yet refuse with the bell and take the key.
 TEST(FunctionTables, FunctionsStillToComeRingTheBellAndConsume) {
-  for (int f : {14, 15, 29, 30, 36}) {
+  for (int f : {36}) {
     SCOPED_TRACE(f);
     TestSystem t;
     t.rs.keys.key_table[1] = static_cast<uint8_t>(f);
