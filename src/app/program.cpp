@@ -235,7 +235,7 @@ int run_program(RunState& rs, Machine& m) {
   install_serving_hooks(rs);
   try {
     // Nothing is started or read before the usage question is answered.
-    if (show_usage_if_asked(rs)) return rs.exit_code = 0;
+    if (show_usage_if_asked(rs) || show_info_if_asked(rs)) return rs.exit_code = 0;
     if (start_platform) platform_start(p, m);
     bool hangup = false;
     try {
