@@ -250,9 +250,12 @@ int run_program(RunState& rs, Machine& m) {
     platform_stop(p);
     rs.exit_code = 1;
     write_stdout(p, e.text + "\r\n\x07");
+    report_open_failure_on_stderr(rs);
     return rs.exit_code;
   }
   platform_stop(p);
+  // Once the screen is given back it stays readable in the terminal.
+  report_open_failure_on_stderr(rs);
   return rs.exit_code;
 }
 
