@@ -3,19 +3,22 @@
 
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${CHAT3_BUILD_DIR:-$REPO/build}
-PACKAGES=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
-          libvterm-dev tmux socat python3 pkg-config ckermit)
+# What chat3 and the simulated room need to build; the demo installs only these.
+BUILD_PACKAGES=(cmake ninja-build g++)
+# What the tests need besides.
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux socat
+               python3 pkg-config ckermit)
 
 say() { printf '%s\n' "$*" >&2; }
 
-# apt-get update once, then install only what is missing.
+# apt-get update once, then install only what is missing of the packages named.
 ensure_packages() {
   local missing=() p
   if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
-    say "no apt-get here: the build needs the equivalents of ${PACKAGES[*]}"
+    say "no apt-get here: the build needs the equivalents of $*"
     return 0
   fi
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -34,11 +37,23 @@ ensure_packages() {
   "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 }
 
+# configure_and_build: everything, the tests included.
+# configure_and_build TARGET...: only those targets; a build directory configured here for
+# the first time leaves the tests out (their packages may be missing), and the next
+# configure_and_build without targets takes them in again.
 configure_and_build() {
+  local testing=ON
+  [ $# -gt 0 ] && testing=
   if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-    cmake -S "$REPO" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S "$REPO" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING="${testing:-OFF}"
+  elif [ -n "$testing" ]; then
+    cmake -S "$REPO" -B "$BUILD" -DBUILD_TESTING=ON >/dev/null
   else
     cmake -S "$REPO" -B "$BUILD" >/dev/null
   fi
-  cmake --build "$BUILD" --parallel "$(nproc)"
+  if [ $# -gt 0 ]; then
+    cmake --build "$BUILD" --parallel "$(nproc)" --target "$@"
+  else
+    cmake --build "$BUILD" --parallel "$(nproc)"
+  fi
 }

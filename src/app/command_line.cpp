@@ -31,6 +31,27 @@ constexpr std::string_view USAGE_LINES[] = {
     "/B0 \x81@\x81@\x81@\x81@\x81@\x83o\x83" "b\x83N\x83\x8D\x83O\x8Ds\x90\x94(\x8D\xC5\x91\xE5" "799)",  // /B0 　　　　　バックログ行数(最大799)
 };
 
+// What --help adds after the usage lines.
+constexpr std::string_view HELP_LINES[] = {
+    "/F                      \x89\xF1\x90\xFC\x82\xF0\x8Eg\x82\xED\x82\xC8\x82\xA2 (\x93\xFC\x97\xCD\x82\xB5\x82\xBD\x8Ds\x82\xAA\x82\xBB\x82\xCC\x82\xDC\x82\xDC\x95\xD4\x82\xE9)",  // /F                      回線を使わない (入力した行がそのまま返る)
+    "/H \xCA\xDF\xC0\xB0\xDD                \x94\xAD\x8C\xBE\x8E\xD2\x82\xCC\x8B\xE6\x90\xD8\x82\xE8\x83p\x83^\x81[\x83\x93\x82\xF0\x91\xAB\x82\xB7 (\x8Ds\x82\xCC\x8D\xC5\x8C\xE3\x82\xC9\x92u\x82\xAD)",  // /H ﾊﾟﾀｰﾝ                発言者の区切りパターンを足す (行の最後に置く)
+    "chat3 --help, -h        \x82\xB1\x82\xCC\x90\xE0\x96\xBE",  // chat3 --help, -h        この説明
+    "chat3 --version         \x94\xC5\x90\x94",  // chat3 --version         版数
+    "\x8A\xC2\x8B\xAB\x95\xCF\x90\x94:",  // 環境変数:
+    "  CHAT_PORT1, CHAT_PORT2  \x83|\x81[\x83g\x82P\x81" "E\x82Q\x82\xCC\x91\x95\x92u (\x8A\xF9\x92\xE8 /dev/ttyS0, /dev/ttyS1)",  //   CHAT_PORT1, CHAT_PORT2  ポート１・２の装置 (既定 /dev/ttyS0, /dev/ttyS1)
+    "  CHAT_LINE_FD            \x90" "e\x83\\\x83t\x83g\x82\xAA\x93n\x82\xB5\x82\xBD\x89\xF1\x90\xFC\x82\xCC\x8BL\x8Fq\x8Eq\x94\xD4\x8D\x86",  //   CHAT_LINE_FD            親ソフトが渡した回線の記述子番号
+    "  CHAT_DRIVES             \x83h\x83\x89\x83" "C\x83u (\x97\xE1 A=/media/floppy,D=/srv/chat:ro)",  //   CHAT_DRIVES             ドライブ (例 A=/media/floppy,D=/srv/chat:ro)
+    "  CHAT_AMBIGUOUS, CHAT_MOUSE, CHAT_KITTY  \x89\xE6\x96\xCA\x82\xC6\x93\xFC\x97\xCD\x82\xCC\x8D\xD7\x82\xA9\x82\xA2\x90\xDD\x92\xE8",  //   CHAT_AMBIGUOUS, CHAT_MOUSE, CHAT_KITTY  画面と入力の細かい設定
+    "  LANG, LC_ALL, LC_CTYPE  \x89\xE6\x96\xCA\x82\xCC\x95\xB6\x8E\x9A\x83R\x81[\x83h (Shift-JIS \x82\xA9 UTF-8)",  //   LANG, LC_ALL, LC_CTYPE  画面の文字コード (Shift-JIS か UTF-8)
+    "  COMSPEC, SHELL          \x83R\x83}\x83\x93\x83h\x8E\xC0\x8Ds\x82\xC9\x8Eg\x82\xA4\x83V\x83" "F\x83\x8B",  //   COMSPEC, SHELL          コマンド実行に使うシェル
+    "  FEPON, FEPOFF, FEPSAVE, FEPLOAD  \x93\xFA\x96{\x8C\xEA\x93\xFC\x97\xCD\x82\xF0\x91\x80\x8D\xEC\x82\xB7\x82\xE9\x83R\x83}\x83\x93\x83h",  //   FEPON, FEPOFF, FEPSAVE, FEPLOAD  日本語入力を操作するコマンド
+    "\x83t\x83@\x83" "C\x83\x8B (Shift-JIS):",  // ファイル (Shift-JIS):
+    "  CHAT3.KEY, CHAT3.HLP    \x83L\x81[\x92\xE8\x8B` (\x95K\x90{)\x81" "A\x83w\x83\x8B\x83v\x81" "F\x83v\x83\x8D\x83O\x83\x89\x83\x80\x82\xC6\x93\xAF\x82\xB6\x8F\xEA\x8F\x8A",  //   CHAT3.KEY, CHAT3.HLP    キー定義 (必須)、ヘルプ：プログラムと同じ場所
+    "  CHAT.SEL, HANDLE.TXT    \x91I\x91\xF0\x83t\x83@\x83" "C\x83\x8B (\x92\xE8\x8C^\x95\xB6)\x81" "A\x8E\xA9\x95\xAA\x82\xCC\x95\xCA\x96\xBC",  //   CHAT.SEL, HANDLE.TXT    選択ファイル (定型文)、自分の別名
+    "  CHAT.ENV, CHAT.MES      \x90\xDD\x92\xE8\x81" "A\x93o\x98^\x83\x81\x83" "b\x83Z\x81[\x83W\x81" "F\x8FI\x97\xB9\x8E\x9E\x82\xC9\x95\xDB\x91\xB6",  //   CHAT.ENV, CHAT.MES      設定、登録メッセージ：終了時に保存
+    "  CB.\x8C\x8E\x93\xFA                 \x82\xBB\x82\xCC\x93\xFA\x82\xCC\x83\x8D\x83O (\x8C\x8E\x82\xCD 1\x81`9, A\x81`C\x81" "A\x93\xFA\x82\xCD\x82Q\x8C\x85)",  //   CB.月日                 その日のログ (月は 1～9, A～C、日は２桁)
+};
+
 constexpr std::string_view TEXT_BAD_PARAMETER =
     "\x81" "F\x83p\x83\x89\x83\x81\x81[\x83^\x82\xAA\x88\xD9\x8F\xED\x82\xC5\x82\xB7\x81" "B";  // ：パラメータが異常です。
 constexpr std::string_view TEXT_NO_ENV_PATH = "\x8A\xC2\x8B\xAB\x83p\x83X\x82\xAA\x97L\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // 環境パスが有りません
@@ -150,6 +171,42 @@ std::string usage_text() {
   }
   out += CR_LF;
   return out;
+}
+
+InfoRequest info_asked(std::string_view command_tail) {
+  std::string_view tail = command_tail.size() > COMMAND_TAIL_MAX ? std::string_view{} : command_tail;
+  tail = tail.substr(0, std::min(tail.size(), pattern_option_at(tail)));
+  Tokens tokens{tail};
+  std::string_view word;
+  while (tokens.next(word)) {
+    if (word == "--help" || word == "-h") return InfoRequest::help;
+    if (word == "--version") return InfoRequest::version;
+  }
+  return InfoRequest::none;
+}
+
+std::string help_text() {
+  std::string out;
+  for (std::string_view line : USAGE_LINES) {
+    out += line;
+    out += '\n';
+  }
+  for (std::string_view line : HELP_LINES) {
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
+std::string version_text() { return std::string("chat3 ") + CHAT3_VERSION + "\n"; }
+
+bool show_info_if_asked(RunState& rs) {
+  switch (info_asked(rs.command_tail.view())) {
+    case InfoRequest::help: write_stdout(rs.platform, help_text()); return true;
+    case InfoRequest::version: write_stdout(rs.platform, version_text()); return true;
+    case InfoRequest::none: break;
+  }
+  return false;
 }
 
 bool usage_asked(std::string_view command_tail) {

@@ -15,6 +15,15 @@ std::string usage_text();
 bool usage_asked(std::string_view command_tail);
 // Writes the usage text when asked; true then (the program ends with exit code 0).
 bool show_usage_if_asked(RunState& rs);
+// The words a Linux user tries first; any other word starting with "--" is a bad option.
+enum class InfoRequest { none, help, version };
+// "--help" or "-h", or "--version", as a word of the tail before the pattern option.
+InfoRequest info_asked(std::string_view command_tail);
+// The usage lines, then the environment variables and the files (Shift-JIS, LF line ends).
+std::string help_text();
+std::string version_text();
+// Writes the help or the version when asked; true then (the program ends with exit code 0).
+bool show_info_if_asked(RunState& rs);
 // Returns only when every option was accepted; otherwise fatal_error.
 void parse_command_line(RunState& rs);
 // After apply_defaults: the given values into the Environment.

@@ -233,7 +233,7 @@ int run_program(RunState& rs, Machine& m) {
   install_serving_hooks(rs);
   try {
     // Nothing is started or read before the usage question is answered.
-    if (show_usage_if_asked(rs)) return rs.exit_code = 0;
+    if (show_usage_if_asked(rs) || show_info_if_asked(rs)) return rs.exit_code = 0;
     if (start_platform) platform_start(p, m);
     bool hangup = false;
     try {
@@ -248,9 +248,12 @@ int run_program(RunState& rs, Machine& m) {
     platform_stop(p);
     rs.exit_code = 1;
     write_stdout(p, e.text + "\r\n\x07");
+    report_open_failure_on_stderr(rs);
     return rs.exit_code;
   }
   platform_stop(p);
+  // Once the screen is given back it stays readable in the terminal.
+  report_open_failure_on_stderr(rs);
   return rs.exit_code;
 }
 

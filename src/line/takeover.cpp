@@ -1,7 +1,11 @@
 #include "line/takeover.h"
 
+#include <cerrno>
 #include <string>
 
+#include "base/text_scan.h"
+#include "platform/charset.h"
+#include "screen/labels.h"
 #include "screen/popups.h"
 #include "state/run_state.h"
 
@@ -14,14 +18,93 @@ constexpr char CANNOT_OPEN[] =                                             // �
 constexpr char LINE_LOST[] =  // 回線が切断されました
     "\x89\xf1\x90\xfc\x82\xaa\x90\xd8\x92\x66\x82\xb3\x82\xea\x82\xdc\x82\xb5\x82\xbd";
 
-void report_open_failure(RunState& rs) {
+constexpr char NO_SUCH_DEVICE[] =  // という装置がありません
+    " \x82\xC6\x82\xA2\x82\xA4\x91\x95\x92u\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+constexpr char NO_PERMISSION[] =  // を使う権限がありません
+    " \x82\xF0\x8Eg\x82\xA4\x8C\xA0\x8C\xC0\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+constexpr char JOIN_GROUP[] = "\x81i\x83O\x83\x8B\x81[\x83v ";  // （グループ
+constexpr char JOIN_GROUP_END[] =                                  // に入ってください）
+    " \x82\xC9\x93\xFC\x82\xC1\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81j";
+constexpr char HELD[] =  // は他のプログラムが使用中です
+    " \x82\xCD\x91\xBC\x82\xCC\x83v\x83\x8D\x83O\x83\x89\x83\x80\x82\xAA\x8Eg\x97p\x92\x86\x82\xC5\x82\xB7";
+constexpr char PID_OPEN[] = "\x81iPID ";  // （PID
+constexpr char CLOSE_PAREN[] = "\x81j";   // ）
+constexpr char NOT_A_TERMINAL[] =        // は端末装置（tty）ではありません
+    " \x82\xCD\x92[\x96\x96\x91\x95\x92u\x81itty\x81j\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+constexpr char CANNOT_OPEN_BECAUSE[] =  // をオープンできません（
+    " \x82\xF0\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81i";
+constexpr char ERROR_WORD[] = "\x83G\x83\x89\x81[ ";  // エラー
+
+// The widest text the message box holds on 80 columns.
+constexpr size_t BOX_TEXT_MAX = 74;
+
+// Bottom right of the label row, the two columns no label uses.
+constexpr int SIGN_COLUMN = 79;
+constexpr uint8_t SIGN_ATTR = 0x4F;     // bright white on red
+constexpr char SIGN[] = "\x92" "f";    // 断
+constexpr char NO_SIGN[] = "  ";
+
+// Host names (paths, groups) come in the host's charset.
+std::string host_text(std::string_view s) { return looks_like_utf8(s) ? utf8_to_sjis(s) : std::string(s); }
+
+std::string reason_for(const LineOpenFailure& f, std::string_view device) {
+  std::string t(device);
+  switch (f.error) {
+    case ENOENT: case ENODEV: case ENXIO:
+      t += NO_SUCH_DEVICE;
+      break;
+    case EACCES: case EPERM:
+      t += NO_PERMISSION;
+      if (!f.group.empty()) t += JOIN_GROUP + host_text(f.group) + JOIN_GROUP_END;
+      break;
+    case EBUSY: case EAGAIN:
+      t += HELD;
+      if (f.holder_pid > 0) t += PID_OPEN + std::to_string(f.holder_pid) + CLOSE_PAREN;
+      break;
+    case ENOTTY:
+      t += NOT_A_TERMINAL;
+      break;
+    default:
+      t += CANNOT_OPEN_BECAUSE;
+      t += f.system_text.empty() ? ERROR_WORD + std::to_string(f.error) : host_text(f.system_text);
+      t += CLOSE_PAREN;
+      break;
+  }
+  return t;
+}
+
+std::string port_message(RunState& rs) {
   auto& p = rs.platform;
   std::string text = PORT_WORD;
   wide_digits(p, true);
   text += number_text(p, rs.env.port + 1);
   wide_digits(p, false);
   text += CANNOT_OPEN;
-  message_box(rs, text);
+  return text;
+}
+
+void show_offline_sign(RunState& rs, bool on) {
+  auto& p = rs.platform;
+  if (rs.line.offline_sign == on) return;
+  rs.line.offline_sign = on;
+  const auto [row, col] = cursor(p);
+  const uint8_t attr = current_attribute(p);
+  at(p, LABEL_ROW, SIGN_COLUMN);
+  set_attribute(p, on ? SIGN_ATTR : NORMAL_ATTR);
+  put_text(p, on ? SIGN : NO_SIGN);
+  set_attribute(p, attr);
+  at(p, row, col);
+}
+
+void report_open_failure(RunState& rs) {
+  message_box(rs, port_message(rs));
+  const LineOpenFailure& f = open_failure(rs.platform);
+  if (f.error == 0) {
+    rs.line.failure_reason.assign(port_message(rs));
+    return;
+  }
+  message_box(rs, open_failure_box_text(f));
+  rs.line.failure_reason.assign(leading_chars(open_failure_text(f), decltype(rs.line.failure_reason)::capacity));
 }
 
 }  // namespace
@@ -43,7 +126,11 @@ void start_line(RunState& rs) {
   if (open_failed(p)) {
     report_open_failure(rs);
     rs.offline = true;
+    show_offline_sign(rs, true);
+    return;
   }
+  rs.line.failure_reason.clear();
+  show_offline_sign(rs, false);
 }
 
 void stop_line(RunState& rs) {
@@ -66,6 +153,25 @@ bool notice_line_loss(RunState& rs) {
   return true;
 }
 
-void tell_line_lost(RunState& rs) { message_box(rs, LINE_LOST); }
+void tell_line_lost(RunState& rs) {
+  message_box(rs, LINE_LOST);
+  show_offline_sign(rs, true);
+}
+
+std::string open_failure_text(const LineOpenFailure& f) { return reason_for(f, host_text(f.device)); }
+
+std::string open_failure_box_text(const LineOpenFailure& f) {
+  const std::string whole = open_failure_text(f);
+  if (whole.size() <= BOX_TEXT_MAX) return whole;
+  const size_t slash = f.device.rfind('/');
+  const std::string last_name = slash == std::string::npos ? f.device : f.device.substr(slash + 1);
+  const std::string shorter = reason_for(f, host_text(last_name));
+  return std::string(leading_chars(shorter, BOX_TEXT_MAX));
+}
+
+void report_open_failure_on_stderr(RunState& rs) {
+  if (rs.line.failure_reason.empty()) return;
+  write_stderr(rs.platform, "chat3: " + rs.line.failure_reason.str() + "\n");
+}
 
 }  // namespace chat3

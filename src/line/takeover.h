@@ -1,5 +1,8 @@
 // Taking the serial line over from the parent software and giving it back.
 #pragma once
+#include <string>
+
+#include "platform/machine.h"
 
 namespace chat3 {
 
@@ -19,5 +22,14 @@ bool line_lost(const RunState& rs);
 bool notice_line_loss(RunState& rs);
 // A line that cannot go out: the bell and the message.
 void tell_line_lost(RunState& rs);
+
+// Why an open failed, in Japanese, naming the device: no such device, no permission (and the
+// group to join), held by another program (and its PID), not a terminal, or the system's words.
+std::string open_failure_text(const LineOpenFailure& f);
+// The same, short enough for the message box: the device by its last name, then cut.
+std::string open_failure_box_text(const LineOpenFailure& f);
+// After the screen has been given back at exit: why the port could not be opened, on
+// standard error, when it could not.
+void report_open_failure_on_stderr(RunState& rs);
 
 }  // namespace chat3

@@ -1,5 +1,7 @@
 #include "platform/display.h"
 
+#include <algorithm>
+
 #include "platform/charset.h"
 #include "platform/platform.h"
 
@@ -7,12 +9,22 @@ namespace chat3 {
 
 namespace {
 
-// "画面を 80x25 以上に広げてください"
+// "画面を 80x24 以上に広げてください"
 constexpr const char* ENLARGE_REQUEST =
-    "\x89\xE6\x96\xCA\x82\xF0\x20\x38\x30\x78\x32\x35\x20\x88\xC8\x8F\xE3\x82\xC9\x8D\x4C\x82\xB0\x82\xC4\x82\xAD"
+    "\x89\xE6\x96\xCA\x82\xF0\x20\x38\x30\x78\x32\x34\x20\x88\xC8\x8F\xE3\x82\xC9\x8D\x4C\x82\xB0\x82\xC4\x82\xAD"
     "\x82\xBE\x82\xB3\x82\xA2";
 
-bool too_small(const TerminalSize& s) { return s.rows < SCREEN_ROWS || s.cols < SCREEN_COLS; }
+// The last row (25) is kept in the grid and shown only where the terminal has it: nothing but
+// the exit ever writes there.
+constexpr int LEAST_ROWS = SCREEN_ROWS - 1;
+
+bool too_small(const TerminalSize& s) { return s.rows < LEAST_ROWS || s.cols < SCREEN_COLS; }
+
+void take_size(Display& d, TerminalSize size) {
+  d.size = size;
+  d.too_small = too_small(size);
+  d.options.rows = std::clamp(size.rows, LEAST_ROWS, SCREEN_ROWS);
+}
 
 // Hands bytes to the terminal without waiting; what it does not take waits in `unsent`.
 void send(Platform& p, std::string bytes) {
@@ -59,8 +71,7 @@ void display_start(Platform& p) {
     if (amb == "wide") d.options.ambiguous_wide = true;
     if (amb == "narrow") d.options.ambiguous_wide = false;
   }
-  d.size = p.machine->terminal_size();
-  d.too_small = too_small(d.size);
+  take_size(d, p.machine->terminal_size());
   d.request_shown = false;
   d.term = TerminalState{};
   d.unsent.clear();
@@ -97,8 +108,7 @@ void handle_resize(Platform& p) {
   if (!p.machine) return;
   Display& d = p.display;
   if (!d.started) display_start(p);
-  d.size = p.machine->terminal_size();
-  d.too_small = too_small(d.size);
+  take_size(d, p.machine->terminal_size());
   d.request_shown = false;
   d.term.valid = false;  // a resize may reflow or clear the screen: send everything
   present(p);

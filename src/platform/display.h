@@ -23,6 +23,7 @@ struct RenderOptions {
   bool ambiguous_wide = false;
   bool sjis_output = false;
   bool synchronized_output = false;
+  int rows = SCREEN_ROWS;  // rows the terminal shows (24 or 25): a row below them is kept, not sent
 };
 
 // The bytes that turn `term` into the grid (and the cursor) and `term` updated to match.
@@ -34,7 +35,7 @@ struct Display {
   RenderOptions options;
   std::string unsent;  // bytes of a frame the terminal has not taken yet
   bool started = false;
-  bool too_small = false;      // smaller than 80 x 25: only a request to enlarge is shown
+  bool too_small = false;      // smaller than 80 x 24: only a request to enlarge is shown
   bool request_shown = false;
   TerminalSize size;
 };
@@ -45,6 +46,6 @@ void display_start(Platform& p);
 
 void present(Platform& p);          // send what changed, without blocking; coalesces while the terminal is behind
 void repaint(Platform& p);          // forget what the terminal shows, send everything
-void handle_resize(Platform& p);    // the terminal's size changed: repaint, or ask for 80 x 25
+void handle_resize(Platform& p);    // the terminal's size changed: repaint, or ask for 80 x 24
 
 }  // namespace chat3

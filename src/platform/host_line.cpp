@@ -1,6 +1,7 @@
 #include "platform/host_line.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -106,6 +107,28 @@ LockResult take_uucp_lock(const std::string& path) {
   return LockResult::skipped;
 }
 
+// What the user needs to know of a failed open: for a missing permission the group that
+// owns the device (the one to join), for a held device who holds it.
+LineOpenFailure describe_failure(const std::string& device, int err) {
+  LineOpenFailure f;
+  f.error = err;
+  f.device = device;
+  if (const char* words = strerrordesc_np(err)) f.system_text = words;
+  struct stat st {};
+  if ((err == EACCES || err == EPERM) && stat(device.c_str(), &st) == 0) {
+    struct group gr {};
+    struct group* found = nullptr;
+    char buf[1024];
+    if (getgrgid_r(st.st_gid, &gr, buf, sizeof buf, &found) == 0 && found) f.group = found->gr_name;
+    else f.group = std::to_string(st.st_gid);
+  }
+  if (err == EBUSY) {
+    const pid_t owner = lock_owner(lock_file_for(device));
+    if (owner > 0 && owner != getpid() && (kill(owner, 0) == 0 || errno == EPERM)) f.holder_pid = owner;
+  }
+  return f;
+}
+
 // Raw mode on the input, output and local flags only: the frame (c_cflag) stays.
 void make_raw(struct termios& t) {
   t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
@@ -156,22 +179,29 @@ LineOpenResult HostLine::open(const LineOpenRequest& req) {
   if (inherited()) return LineOpenResult::ok;  // the parent's line is used as it stands
   if (open_) return LineOpenResult::ok;
   dead_ = false;
+  failure_ = {};
 
   const int fd = ::open(req.device.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno == EBUSY ? LineOpenResult::busy : LineOpenResult::cannot_open;
+  if (fd < 0) {
+    failure_ = describe_failure(req.device, errno);
+    return failure_.error == EBUSY ? LineOpenResult::busy : LineOpenResult::cannot_open;
+  }
   struct termios found {};
   if (!isatty(fd) || tcgetattr(fd, &found) != 0) {
     ::close(fd);
+    failure_ = describe_failure(req.device, ENOTTY);
     return LineOpenResult::not_a_tty;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
+    failure_ = describe_failure(req.device, EBUSY);
     return LineOpenResult::busy;
   }
   const std::string lock = lock_file_for(req.device);
   const LockResult lr = take_uucp_lock(lock);
   if (lr == LockResult::busy) {
     ::close(fd);
+    failure_ = describe_failure(req.device, EBUSY);
     return LineOpenResult::busy;
   }
   lock_path_ = lr == LockResult::taken ? lock : std::string();
@@ -191,6 +221,7 @@ LineOpenResult HostLine::open(const LineOpenRequest& req) {
   // Leaving the program must never hang up the modem.
   t.c_cflag &= ~HUPCL;
   if (tcsetattr(fd, TCSANOW, &t) != 0) {
+    failure_ = describe_failure(req.device, errno);
     struct termios keep_call = found;
     keep_call.c_cflag &= ~HUPCL;
     tcsetattr(fd, TCSANOW, &keep_call);

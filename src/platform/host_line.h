@@ -28,6 +28,8 @@ class HostLine {
   bool inherited();
   // Opens and locks an owned device; on an inherited line it only takes the descriptors.
   LineOpenResult open(const LineOpenRequest& req);
+  // Why the last open failed; error 0 when it did not.
+  const LineOpenFailure& failure() const { return failure_; }
   // Non-blocking: bytes moved, 0 none, -1 the line is dead (EOF, EIO, hang-up).
   int read(uint8_t* buf, int cap);
   int write(const uint8_t* buf, int n);
@@ -52,6 +54,7 @@ class HostLine {
   bool have_saved_ = false;
   struct termios saved_ {};
   std::string lock_path_;  // UUCP lock file we created, empty when none
+  LineOpenFailure failure_;
 };
 
 }  // namespace chat3

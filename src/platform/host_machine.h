@@ -36,9 +36,11 @@ class HostMachine final : public Machine {
   int write_terminal(const uint8_t* buf, int n) override;
   void terminal_mouse(bool on) override;
   void write_stdout(std::string_view bytes) override;
+  void write_stderr(std::string_view bytes) override;
 
   bool line_inherited() override { return line_.inherited(); }
   LineOpenResult line_open(const LineOpenRequest& req) override { return line_.open(req); }
+  LineOpenFailure line_open_failure() override { return line_.failure(); }
   int line_read(uint8_t* buf, int cap) override { return line_.read(buf, cap); }
   int line_write(const uint8_t* buf, int n) override { return line_.write(buf, n); }
   void line_close() override { line_.close(); }
@@ -79,6 +81,8 @@ class HostMachine final : public Machine {
   unsigned read_signals(JobSignal& last);  // bits of the other signals; last stop or continue
   unsigned stop_for_job_control();
   void after_continue();  // raw mode again and the screen with the next frame
+
+  void write_outside_line(int fd, bool fd_is_line, std::string_view bytes);
 
   HostLine line_;
   int tty_ = -1;

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -269,17 +270,28 @@ void HostMachine::terminal_mouse(bool on) {
   if (caps_.mouse && on_screen_ && !screen_pending_) send(on ? MOUSE_ON : MOUSE_OFF);
 }
 
-void HostMachine::write_stdout(std::string_view bytes) {
-  // When standard output is the parent's line, what the program says goes to the terminal.
-  int fd = STDOUT_FILENO;
+void HostMachine::write_outside_line(int fd, bool fd_is_line, std::string_view bytes) {
+  // When the descriptor is the parent's line, what the program says goes to the terminal.
   int own = -1;
-  if (stdout_is_line_) {
+  if (fd_is_line) {
     fd = tty_;
     if (fd < 0) fd = own = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
   }
   write_patiently(fd, bytes, STDOUT_PATIENCE_MS);
   if (own >= 0) ::close(own);
+}
+
+void HostMachine::write_stdout(std::string_view bytes) { write_outside_line(STDOUT_FILENO, stdout_is_line_, bytes); }
+
+void HostMachine::write_stderr(std::string_view bytes) {
+  bool is_line = false;
+  if (line_.inherited()) {
+    struct stat err {}, line {};
+    is_line = fstat(STDERR_FILENO, &err) == 0 && fstat(line_.write_fd(), &line) == 0 && err.st_dev == line.st_dev &&
+              err.st_ino == line.st_ino;
+  }
+  write_outside_line(STDERR_FILENO, is_line, bytes);
 }
 
 }  // namespace chat3

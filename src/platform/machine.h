@@ -54,6 +54,15 @@ struct LineOpenRequest {
 
 enum class LineOpenResult { ok, cannot_open, not_a_tty, busy };
 
+// Why an open of the line failed, as far as the host can tell.
+struct LineOpenFailure {
+  int error = 0;            // errno of the step that failed (ENOENT, EACCES, EBUSY, ENOTTY ...); 0 none
+  std::string device;       // as asked for
+  std::string group;        // the group that owns the device, when it could be read
+  int holder_pid = 0;       // the program that holds the device, from its lock file; 0 unknown
+  std::string system_text;  // the system's own words for the error, in ASCII
+};
+
 // How a file is opened (bits). Without FILE_WRITE it is read only.
 enum FileOpenFlags : unsigned {
   FILE_WRITE = 1,      // write only; with FILE_READ read and write
@@ -106,10 +115,14 @@ class Machine {
 
   // The process's standard output (or the terminal when stdout is the parent's line).
   virtual void write_stdout(std::string_view bytes) = 0;
+  // The process's standard error, the same way.
+  virtual void write_stderr(std::string_view bytes) = 0;
 
   // Serial line. inherited: the parent handed its connection over.
   virtual bool line_inherited() = 0;
   virtual LineOpenResult line_open(const LineOpenRequest& req) = 0;
+  // Why the last line_open failed; error 0 when it did not, or when nothing is known.
+  virtual LineOpenFailure line_open_failure() { return {}; }
   // Non-blocking: bytes moved, 0 none, -1 the line is dead.
   virtual int line_read(uint8_t* buf, int cap) = 0;
   virtual int line_write(const uint8_t* buf, int n) = 0;

@@ -203,7 +203,7 @@ using RowFlags = std::array<bool, SCREEN_ROWS>;
 
 // Redraws the units of each row that differ from what is shown (every unit of a forced row).
 void draw_rows(Emitter& e, const Grid& shown, const Grid& grid, const RowFlags& force) {
-  for (int r = 0; r < SCREEN_ROWS; ++r) {
+  for (int r = 0; r < e.opt.rows; ++r) {
     const ScreenRow& now = grid[r];
     const ScreenRow& was = shown[r];
     if (!force[r] && now == was) continue;
@@ -276,18 +276,19 @@ void emit_scrolls(Emitter& e, Grid& shown, RowFlags& force, const std::array<Ban
 }
 
 // A band of rows that moved by one: the longest run of changed rows each equal to its
-// neighbour's old content. Returns false when no such run of two rows or more exists.
-bool detect_scroll(const Grid& shown, const Grid& grid, Band& band) {
+// neighbour's old content, within the rows the terminal has. Returns false when no such run
+// of two rows or more exists.
+bool detect_scroll(const Grid& shown, const Grid& grid, int rows, Band& band) {
   int best_len = 0;
   for (int dir : {+1, -1}) {
     int run = 0;
-    for (int r = 0; r <= SCREEN_ROWS; ++r) {
+    for (int r = 0; r <= rows; ++r) {
       const int from = r + dir;
-      const bool moved = r < SCREEN_ROWS && from >= 0 && from < SCREEN_ROWS && grid[r] != shown[r] && grid[r] == shown[from];
+      const bool moved = r < rows && from >= 0 && from < rows && grid[r] != shown[r] && grid[r] == shown[from];
       if (moved) { ++run; continue; }
       if (run >= 2 && run > best_len) {
         const int first = r - run;  // 0-based rows first .. r-1 moved
-        if (dir > 0 && r < SCREEN_ROWS) { band = {first + 1, run + 1, +1}; best_len = run; }
+        if (dir > 0 && r < rows) { band = {first + 1, run + 1, +1}; best_len = run; }
         if (dir < 0 && first > 0) { band = {first, run + 1, -1}; best_len = run; }
       }
       run = 0;
@@ -298,7 +299,7 @@ bool detect_scroll(const Grid& shown, const Grid& grid, Band& band) {
 
 void finish_cursor(Emitter& e, const Console& con, bool forget_visibility) {
   if (con.hw_visible) {
-    e.move_to(std::clamp(con.hw_row, 1, SCREEN_ROWS), std::clamp(con.hw_col, 1, SCREEN_COLS));
+    e.move_to(std::clamp(con.hw_row, 1, e.opt.rows), std::clamp(con.hw_col, 1, SCREEN_COLS));
     if (!e.t.cursor_visible || forget_visibility) e.out += "\x1b[?25h";
   } else if (e.t.cursor_visible || forget_visibility) {
     e.out += "\x1b[?25l";
@@ -348,13 +349,14 @@ std::string render_frame(TerminalState& term, const Console& con, const RenderOp
       int n = 0;
       for (int i = 0; i < con.scroll_count; ++i) {
         const auto& s = con.scrolls[i];
-        if (s.top >= 1 && s.height >= 1 && s.top + s.height - 1 <= SCREEN_ROWS && (s.dir == 1 || s.dir == -1))
+        // A band reaching below the terminal's last row would scroll a different band there.
+        if (s.top >= 1 && s.height >= 1 && s.top + s.height - 1 <= opt.rows && (s.dir == 1 || s.dir == -1))
           bands[n++] = {s.top, s.height, s.dir};
       }
       if (n > 0) consider(bands, n);
     }
     Band found{};
-    if (detect_scroll(start.shown, con.grid, found)) consider(std::array<Band, 1>{found}, 1);
+    if (detect_scroll(start.shown, con.grid, opt.rows, found)) consider(std::array<Band, 1>{found}, 1);
   }
   term.shown = con.grid;
   term.valid = true;

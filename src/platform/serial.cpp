@@ -131,6 +131,7 @@ void open_line(Platform& p) {
     l.inherited = true;
     l.open = true;
     l.failed = false;
+    l.failure = {};
     return;
   }
   if (p.machine->memory_free() < p.memory.in_use + RING_MEMORY) throw FatalError{std::string(NO_MEMORY_FOR_LINE)};
@@ -141,11 +142,15 @@ void open_line(Platform& p) {
   req.speed = l.speed;
   req.keep_parameters = l.keep_parameters;
   l.failed = p.machine->line_open(req) != LineOpenResult::ok;
+  l.failure = l.failed ? p.machine->line_open_failure() : LineOpenFailure{};
+  if (l.failed && l.failure.device.empty()) l.failure.device = req.device;
   l.open = !l.failed;
   if (l.open) p.memory.in_use += RING_MEMORY;
 }
 
 bool open_failed(Platform& p) { return p.line.failed; }
+
+const LineOpenFailure& open_failure(const Platform& p) { return p.line.failure; }
 
 void close_line(Platform& p) {
   SerialLine& l = p.line;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "platform/machine.h"
 
 namespace chat3 {
 
@@ -27,6 +28,7 @@ struct SerialLine {
   bool dead = false;  // EOF, EIO or hang-up: no longer polled
   bool rts = true;    // false: the service holds the peer back
   bool inherited = false;
+  LineOpenFailure failure;  // why the last open failed
   std::array<uint8_t, RECEIVE_RING> rx{};
   int rx_head = 0, rx_count = 0;
   std::array<uint8_t, TRANSMIT_RING> tx{};
@@ -41,6 +43,7 @@ void set_terminator(Platform& p, uint16_t t);
 void keep_line_parameters(Platform& p, bool on);
 void open_line(Platform& p);
 bool open_failed(Platform& p);
+const LineOpenFailure& open_failure(const Platform& p);  // error 0 when the open did not fail
 void close_line(Platform& p);
 void restore_uart(Platform& p);
 void send_line(Platform& p, std::string_view text);   // text + terminator

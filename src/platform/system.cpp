@@ -142,6 +142,12 @@ void write_stdout(Platform& p, std::string_view sjis_text) {
   p.machine->write_stdout(sjis_to_utf8(sjis_text));
 }
 
+void write_stderr(Platform& p, std::string_view sjis_text) {
+  if (p.machine == nullptr) return;
+  if (p.display.options.sjis_output) return p.machine->write_stderr(sjis_text);
+  p.machine->write_stderr(sjis_to_utf8(sjis_text));
+}
+
 std::string environment_variable(Platform& p, const char* name) {
   std::string value;
   if (p.machine == nullptr || !p.machine->getenv(name, value)) return {};

@@ -46,6 +46,8 @@ void bell(Platform& p);
 // (the plain console, as a command sees it) and stays there until the next key is read.
 void write_stdout(Platform& p, std::string_view sjis_text);
 void show_plain_console(Platform& p);
+// Standard error, in the terminal's charset; meant for after the screen has been given back.
+void write_stderr(Platform& p, std::string_view sjis_text);
 std::string environment_variable(Platform& p, const char* name);  // empty when unset
 
 }  // namespace chat3

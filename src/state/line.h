@@ -1,11 +1,16 @@
 // The serial line take-over.
 #pragma once
+#include "base/text.h"
 #include "platform/platform.h"
 
 namespace chat3 {
 
 struct LineState {
   bool loss_told = false;  // the user was told that the line went away
+  // Why the port could not be opened (Shift-JIS, whole); said again on standard error at the
+  // exit. Empty while the line opened or was never asked for.
+  Text<240> failure_reason;
+  bool offline_sign = false;  // the sign on the label row says the run has no line
 };
 
 }  // namespace chat3

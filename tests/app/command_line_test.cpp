@@ -191,6 +191,47 @@ TEST(Usage, AskedWhenTheLastCharacterIsAQuestionMark) {
   for (const Case& c : cases) EXPECT_EQ(usage_asked(sj(c.tail)), c.asked) << c.tail;
 }
 
+TEST(LinuxWords, HelpAndVersionAmongTheWordsBeforeThePattern) {
+  struct Case {
+    const char* tail;
+    InfoRequest asked;
+  } cases[] = {
+      {"--help", InfoRequest::help},        {"-h", InfoRequest::help},
+      {"/T3 --help /C", InfoRequest::help}, {"--version", InfoRequest::version},
+      {"/F -h", InfoRequest::help},         {"--HELP", InfoRequest::none},
+      {"-H", InfoRequest::none},            {"--helpme", InfoRequest::none},
+      {"--verbose", InfoRequest::none},     {"/H -h", InfoRequest::none},
+      {"/T1 /H <> --version", InfoRequest::none}, {"", InfoRequest::none},
+      {"/E /home/-h", InfoRequest::none},
+  };
+  for (const Case& c : cases) EXPECT_EQ(info_asked(sj(c.tail)), c.asked) << c.tail;
+  // A tail the parser would not take is not looked at for these words either.
+  EXPECT_EQ(info_asked(std::string(80, ' ') + "-h"), InfoRequest::none);
+}
+
+TEST_F(CommandLineTest, OtherDoubleDashWordsKeepTheBadOptionError) {
+  EXPECT_EQ(parse("--verbose"), "--VERBOSE" + BAD);
+  EXPECT_EQ(parse("/T1 --HELP"), "--HELP" + BAD);
+  EXPECT_EQ(parse("-H"), "-H" + BAD);
+}
+
+TEST(LinuxWords, HelpIsTheUsageThenTheEnvironmentAndTheFiles) {
+  const std::string help = sjis_to_utf8(help_text());
+  // The usage lines first, each ended by a plain line end: "\r\nL1...\r\nL13\r\n" becomes "L1\n...L13\n".
+  std::string usage = USAGE;
+  for (size_t at; (at = usage.find("\r\n")) != std::string::npos;) usage.replace(at, 2, "\n");
+  usage = usage.substr(1);
+  ASSERT_EQ(help.substr(0, usage.size()), usage);
+  EXPECT_EQ(help.substr(usage.size(), 3), "/F ");  // the two options the usage lines leave out
+  EXPECT_EQ(help.find('\r'), std::string::npos);
+  for (const char* name : {"CHAT_PORT1", "CHAT_PORT2", "CHAT_LINE_FD", "CHAT_DRIVES", "FEPON", "COMSPEC",
+                           "CHAT3.KEY", "CHAT3.HLP", "CHAT.SEL", "HANDLE.TXT", "CHAT.ENV", "CHAT.MES"})
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+  EXPECT_EQ(help.back(), '\n');
+  EXPECT_EQ(version_text().rfind("chat3 ", 0), 0u);
+  EXPECT_EQ(version_text().back(), '\n');
+}
+
 TEST(Usage, ThirteenLinesEachAfterCrLf) {
   EXPECT_EQ(sjis_to_utf8(usage_text()), USAGE);
   // The wide gaps are full-width spaces, "ﾊﾟｽ名" half-width katakana.

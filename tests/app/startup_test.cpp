@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/program.h"
 #include "disk/disk_errors.h"
+#include "platform/charset.h"
 #include "screen/popups.h"
 #include "settings/environment.h"
 #include "state/run_state.h"
@@ -40,6 +41,25 @@ TEST_F(StartupTest, UsageIsPrintedWithoutTouchingScreenOrFiles) {
     t.machine.stdout_output.clear();
     EXPECT_EQ(run(tail), 0) << tail;
     EXPECT_EQ(stdout_text(), USAGE);
+    EXPECT_TRUE(t.machine.terminal_output.empty());
+    EXPECT_FALSE(t.machine.terminal_running);
+    EXPECT_EQ(files_in_root(t), std::vector<std::string>{"CHAT3.KEY"});
+    rs.platform.machine = nullptr;
+  }
+}
+
+TEST_F(StartupTest, HelpAndVersionExitZeroWithoutTouchingScreenOrFiles) {
+  const struct {
+    const char* tail;
+    std::string expected;
+  } cases[] = {{"--help", sjis_to_utf8(help_text())},
+               {"/T3 -h", sjis_to_utf8(help_text())},
+               {"--version", version_text()},
+               {"--help ?", USAGE}};  // a last "?" still asks for the usage text alone
+  for (const auto& c : cases) {
+    t.machine.stdout_output.clear();
+    EXPECT_EQ(run(c.tail), 0) << c.tail;
+    EXPECT_EQ(stdout_text(), c.expected) << c.tail;
     EXPECT_TRUE(t.machine.terminal_output.empty());
     EXPECT_FALSE(t.machine.terminal_running);
     EXPECT_EQ(files_in_root(t), std::vector<std::string>{"CHAT3.KEY"});

@@ -1,4 +1,4 @@
-"""End-to-end harness: chat3 in a detached tmux pane of 80 x 25, the chat room on its line.
+"""End-to-end harness: chat3 in a detached tmux pane (80 x 25 unless told), the chat room on its line.
 
 Python 3 standard library plus tmux (and socat where a test wants a bridge).
 
@@ -12,7 +12,7 @@ Python 3 standard library plus tmux (and socat where a test wants a bridge).
         room.wait_recorded(b"hi\\r")                       # what chat3 sent
 
 Chat3Session(program_dir=None, env=None, args=(), line=None, cwd=None, data_files=None,
-             term="xterm-256color", build_dir=None)
+             term="xterm-256color", build_dir=None, size=None, run_as=None)
     program_dir  None: a fresh temporary directory with build/chat3 and the data files copied
                  in. A path: chat3 and the data files are copied there unless already present.
     data_files   names to copy (default: every file of data/); [] copies none.
@@ -22,14 +22,18 @@ Chat3Session(program_dir=None, env=None, args=(), line=None, cwd=None, data_file
     line         None; a Room (link form: CHAT_PORT1 is set to its link unless env sets it);
                  an ExecRoom (the pane runs chatroom --exec chat3: the inherited line).
     cwd          chat3's working directory (default: program_dir).
+    size         the pane's (columns, rows); (80, 24) is the smallest chat3 runs in. None:
+                 CHAT3_E2E_SIZE ("80x24" runs every test at 80 x 24), else (80, 25).
+    run_as       a user name: chat3 runs as that user through setpriv (the tests must run
+                 as root); the session's directories are opened to it.
   .send_keys(*keys)      tmux key names: "F1", "S-F3", "Enter", "Escape", "C-a", "Up", "PPage" ...
   .type(text)            literal text (UTF-8; chat3 turns it into Shift-JIS keys)
   .send_bytes(data)      raw bytes to the pane's input (escape sequences, mouse reports)
-  .screen()              25 rows of text (a wide character is one str character)
+  .screen()              the pane's rows of text (a wide character is one str character)
   .row(n)                row n (1-based) of screen()
-  .screen_with_attrs()   25 rows as capture-pane -e -N gives them (SGR sequences inline,
+  .screen_with_attrs()   the rows as capture-pane -e -N gives them (SGR sequences inline,
                          trailing blanks kept)
-  .cells()               25 rows of 80 Cell(ch, fg, bg, bold, reverse, underline, blink);
+  .cells()               rows of 80 Cell(ch, fg, bg, bold, reverse, underline, blink);
                          a wide character's second cell has ch ""; colours are 0-15 or None
                          (the default), 256-colour numbers as given
   .cell(row, col)        one Cell, 1-based
@@ -47,12 +51,12 @@ Chat3Session(program_dir=None, env=None, args=(), line=None, cwd=None, data_file
   .exit_code()           None while chat3 runs, then its exit code
   .wait_exit(timeout=10) waits for chat3 to end and returns the exit code
   .shell(command)        after chat3 ended the pane runs a shell: types command + Enter
-  .resize(cols, rows)    resizes the pane
+  .resize(cols, rows)    resizes the pane (screen() then has that many rows)
   .close()               ends everything (also on leaving a with block): chat3 gets SIGTERM,
                          and SIGKILL only when it has not ended within 3 s
   .dir                   the session's temporary directory; .program_dir; .home
 
-Pane(command, env=None, cwd=None): any program in such a pane (Chat3Session is one), with
+Pane(command, env=None, cwd=None, size=None): any program in such a pane (Chat3Session is one), with
     the same screen, key, wait and exit methods; Pane.pid_wrapper(dir, argv) makes a
     command whose pid .pid() can read.
 
@@ -98,6 +102,12 @@ from typing import Optional
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 POLL_SECONDS = 0.05
 _counter = [0]
+
+
+def default_size():
+    """(columns, rows) of a pane that is not given a size: CHAT3_E2E_SIZE ("80x24"), else 80 x 25."""
+    cols, _, rows = os.environ.get("CHAT3_E2E_SIZE", "80x25").partition("x")
+    return int(cols), int(rows)
 
 
 def default_build_dir() -> str:
@@ -482,7 +492,7 @@ def parse_attr_row(line: str, width: int = 80):
 # ------------------------------------------------------------------------------- session
 
 class Pane:
-    """Any program in a detached tmux pane of 80 x 25 on a private tmux server.
+    """Any program in a detached tmux pane (80 x 25 unless told) on a private tmux server.
 
     The program runs with a clean environment (PATH, HOME in the temp dir, LANG=C.UTF-8,
     TERM from tmux, plus `env`) in `cwd`; its exit code is kept, and the pane then runs a
@@ -491,7 +501,8 @@ class Pane:
     ROWS = 25
     COLS = 80
 
-    def __init__(self, command, env=None, cwd=None, term="xterm-256color", directory=None):
+    def __init__(self, command, env=None, cwd=None, term="xterm-256color", directory=None, size=None):
+        self.COLS, self.ROWS = size or default_size()
         self.dir = directory or tempfile.mkdtemp(prefix="chat3-e2e-")
         self.home = os.path.join(self.dir, "home")
         os.makedirs(self.home, exist_ok=True)
@@ -653,6 +664,7 @@ class Pane:
 
     def resize(self, cols: int, rows: int):
         self._tmux("resize-window", "-t", "main", "-x", str(cols), "-y", str(rows))
+        self.COLS, self.ROWS = cols, rows
 
     def close(self):
         if self._closed:
@@ -694,7 +706,7 @@ class Chat3Session(Pane):
     """build/chat3 in a Pane, with its own program directory, environment and line."""
 
     def __init__(self, program_dir=None, env=None, args=(), line=None, cwd=None,
-                 data_files=None, term="xterm-256color", build_dir=None):
+                 data_files=None, term="xterm-256color", build_dir=None, size=None, run_as=None):
         self.build_dir = os.path.abspath(build_dir or default_build_dir())
         chat3 = os.path.join(self.build_dir, "chat3")
         if not os.access(chat3, os.X_OK):
@@ -707,13 +719,27 @@ class Chat3Session(Pane):
         env = dict(env or {})
         if isinstance(line, Room):
             env.setdefault("CHAT_PORT1", line.link)
-        command = self.pid_wrapper(directory, [os.path.join(self.program_dir, "chat3")] + list(args))
+        program = [os.path.join(self.program_dir, "chat3")] + list(args)
+        if run_as:
+            program = run_as_user(run_as, [directory, self.program_dir]) + program
+        command = self.pid_wrapper(directory, program)
         if isinstance(line, ExecRoom):
             command = line.command(command)
         super().__init__(command, env=env, cwd=cwd or self.program_dir, term=term,
-                         directory=directory)
+                         directory=directory, size=size)
 
 
+
+
+def run_as_user(user, directories):
+    """The argv prefix that runs a program as `user` (root only), with `directories` opened
+    to it: the first can be passed through, the others are written in as well."""
+    import pwd
+    entry = pwd.getpwnam(user)
+    os.chmod(directories[0], 0o711)
+    for d in directories[1:]:
+        os.chmod(d, 0o777)
+    return ["setpriv", "--reuid=%d" % entry.pw_uid, "--regid=%d" % entry.pw_gid, "--clear-groups"]
 
 
 def main():

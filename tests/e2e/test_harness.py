@@ -10,7 +10,7 @@ class ScreenReading(unittest.TestCase):
     def test_cells_carry_colours_and_wide_characters(self):
         script = (r"printf '\033[1;97;42mAB\033[0m\033[30;46m漢\033[m x\033[7mR\033[27m"
                   r"\033[93;103mY\033[m\n\033[43m%80s\033[m\n\033[25;70Hend'; sleep 30" % "")
-        pane = Pane(["sh", "-c", script])
+        pane = Pane(["sh", "-c", script], size=(80, 25))  # it reads row 25
         try:
             pane.wait_for("end", row=25)
             cells = pane.cells()

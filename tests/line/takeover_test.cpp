@@ -1,9 +1,14 @@
 // Taking the serial line over: what is asked of the line device, and what is left alone.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "base/errors.h"
+#include "base/text_scan.h"
+#include "platform/charset.h"
 #include "line/takeover.h"
 #include "state/run_state.h"
+#include "support/helpers.h"
 #include "support/test_system.h"
 
 namespace chat3 {
@@ -96,6 +101,94 @@ TEST_F(Takeover, DeviceThatCannotBeOpenedGoesOffline) {
   EXPECT_EQ(number_text(t.p, 25), "25");
   stop_line(t.rs);
   EXPECT_EQ(t.machine.closes, 0);
+}
+
+TEST(OpenFailureText, EachErrorNamesTheDeviceAndWhy) {
+  struct Case {
+    LineOpenFailure failure;
+    const char* text;
+  } cases[] = {
+      {{ENOENT, "/dev/ttyUSB0"}, "/dev/ttyUSB0 という装置がありません"},
+      {{ENXIO, "/dev/ttyS1"}, "/dev/ttyS1 という装置がありません"},
+      {{ENODEV, "/dev/ttyS1"}, "/dev/ttyS1 という装置がありません"},
+      {{EACCES, "/dev/ttyUSB0", "dialout"}, "/dev/ttyUSB0 を使う権限がありません（グループ dialout に入ってください）"},
+      {{EPERM, "/dev/ttyS0", "uucp"}, "/dev/ttyS0 を使う権限がありません（グループ uucp に入ってください）"},
+      {{EACCES, "/dev/ttyS0"}, "/dev/ttyS0 を使う権限がありません"},
+      {{EBUSY, "/dev/ttyS0", "", 4321}, "/dev/ttyS0 は他のプログラムが使用中です（PID 4321）"},
+      {{EBUSY, "/dev/ttyS0"}, "/dev/ttyS0 は他のプログラムが使用中です"},
+      {{ENOTTY, "/home/me/notes.txt"}, "/home/me/notes.txt は端末装置（tty）ではありません"},
+      {{EIO, "/dev/ttyS0", "", 0, "Input/output error"}, "/dev/ttyS0 をオープンできません（Input/output error）"},
+      {{EIO, "/dev/ttyS0"}, "/dev/ttyS0 をオープンできません（エラー 5）"},
+      {{ENOENT, "/tmp/回線"}, "/tmp/回線 という装置がありません"},  // a UTF-8 path reads as itself
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sjis_to_utf8(open_failure_text(c.failure)), c.text) << c.failure.error;
+    EXPECT_EQ(open_failure_box_text(c.failure), open_failure_text(c.failure)) << "short texts fit the box whole";
+  }
+}
+
+TEST(OpenFailureText, ALongDeviceIsShortenedToItsLastNameInTheBox) {
+  const LineOpenFailure f{EACCES, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K4ZQ1-if00-port0", "dialout"};
+  const std::string box = open_failure_box_text(f);
+  EXPECT_LE(box.size(), 74u);
+  EXPECT_EQ(sjis_to_utf8(box).rfind("usb-FTDI_FT232R_USB_UART_A10K4ZQ1-if00-port0 を使う権限がありません", 0), 0u);
+  EXPECT_EQ(leading_chars(box, box.size()).size(), box.size()) << "cut on a character boundary";
+  // The whole text still names the whole path.
+  EXPECT_EQ(sjis_to_utf8(open_failure_text(f)).rfind(f.device, 0), 0u);
+}
+
+TEST_F(Takeover, AFailedOpenSaysWhyAndShowsTheOfflineSign) {
+  start(false);
+  t.machine.open_result = LineOpenResult::cannot_open;
+  t.machine.open_failure = {EACCES, "/dev/ttyS0", "dialout"};
+  start_line(t.rs);
+  EXPECT_TRUE(t.rs.offline);
+  const std::string& out = t.machine.terminal_output;
+  const size_t port = out.find("通信ポート１がオープンできません");
+  const size_t why = out.find("/dev/ttyS0 を使う権限がありません（グループ dialout に入ってください）");
+  ASSERT_NE(port, std::string::npos) << out;
+  ASSERT_NE(why, std::string::npos) << out;
+  EXPECT_LT(port, why) << "the port's message first, then the reason";
+  EXPECT_EQ(bells_rung(t), 2);
+  EXPECT_EQ(t.row(24).substr(t.row(24).size() - 3), "断");
+  EXPECT_EQ(t.attr(24, 79), 0x4F);
+  // The same line once more on standard error, for after the exit.
+  report_open_failure_on_stderr(t.rs);
+  EXPECT_EQ(t.machine.stderr_output, "chat3: /dev/ttyS0 を使う権限がありません（グループ dialout に入ってください）\n");
+}
+
+TEST_F(Takeover, AFailureWithoutAKnownReasonKeepsTheOneMessage) {
+  start(false);
+  t.machine.open_result = LineOpenResult::cannot_open;
+  start_line(t.rs);
+  EXPECT_EQ(bells_rung(t), 1);
+  EXPECT_EQ(t.attr(24, 79), 0x4F);
+  report_open_failure_on_stderr(t.rs);
+  EXPECT_EQ(t.machine.stderr_output, "chat3: 通信ポート１がオープンできません\n");
+}
+
+TEST_F(Takeover, NoSignAndNothingOnStandardErrorWhileTheLineIsUp) {
+  start(false);
+  start_line(t.rs);
+  EXPECT_EQ(t.attr(24, 79), NORMAL_ATTR);
+  report_open_failure_on_stderr(t.rs);
+  EXPECT_EQ(t.machine.stderr_output, "");
+}
+
+TEST_F(Takeover, ALostLineShowsTheSignUntilTheLineIsBack) {
+  start(false);
+  start_line(t.rs);
+  t.machine.line_is_dead = true;
+  pump_line(t.p);
+  ASSERT_TRUE(notice_line_loss(t.rs));
+  EXPECT_EQ(t.row(24).substr(t.row(24).size() - 3), "断");
+  EXPECT_EQ(t.attr(24, 80), 0x4F);
+  // A restart that opens the line again (the settings menu does it) takes the sign away.
+  stop_line(t.rs);
+  t.machine.line_is_dead = false;
+  start_line(t.rs);
+  EXPECT_EQ(t.row(24).find("断"), std::string::npos);
+  EXPECT_EQ(t.attr(24, 79), NORMAL_ATTR);
 }
 
 TEST_F(Takeover, BadPortNumberIsFatal) {

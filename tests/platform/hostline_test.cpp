@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -215,6 +217,70 @@ TEST_F(PtyLine, TheUucpLockNamesUsAndAStaleOneIsCleared) {
   }
   EXPECT_EQ(lock_pid(), 1);
   unlink(lock.c_str());
+}
+
+TEST_F(PtyLine, AFailedOpenSaysWhy) {
+  HostLine line;
+  LineOpenRequest r = request(9600, false);
+  r.device = "/dev/no-such-tty";
+  ASSERT_EQ(line.open(r), LineOpenResult::cannot_open);
+  EXPECT_EQ(line.failure().error, ENOENT);
+  EXPECT_EQ(line.failure().device, "/dev/no-such-tty");
+  EXPECT_EQ(line.failure().system_text, "No such file or directory");
+
+  char file[] = "/tmp/chat3-why-XXXXXX";
+  const int fd = mkstemp(file);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  r.device = file;
+  ASSERT_EQ(line.open(r), LineOpenResult::not_a_tty);
+  EXPECT_EQ(line.failure().error, ENOTTY);
+
+  // No permission: the group that owns the file is named. Root may open anything, so the
+  // open is made by a child that has become nobody.
+  ASSERT_EQ(chmod(file, 0), 0);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    HostLine other;
+    const LineOpenResult result = other.open(r);
+    const std::string said = std::to_string(static_cast<int>(result)) + " " + std::to_string(other.failure().error) +
+                             " " + other.failure().group;
+    if (write(report[1], said.data(), said.size()) < 0) _exit(3);
+    _exit(0);
+  }
+  close(report[1]);
+  char buf[128] = {};
+  const ssize_t n = read(report[0], buf, sizeof buf - 1);
+  close(report[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_GT(n, 0);
+  struct stat st {};
+  ASSERT_EQ(stat(file, &st), 0);
+  const struct group* g = getgrgid(st.st_gid);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(std::string(buf), std::to_string(static_cast<int>(LineOpenResult::cannot_open)) + " " +
+                                  std::to_string(EACCES) + " " + g->gr_name);
+  unlink(file);
+
+  // Held by a live program whose lock file names it.
+  if (access("/var/lock", W_OK) != 0) GTEST_SKIP() << "no writable /var/lock";
+  FILE* lock = fopen(lock_file().c_str(), "w");
+  ASSERT_NE(lock, nullptr);
+  fprintf(lock, "%10d\n", 1);
+  fclose(lock);
+  EXPECT_EQ(line.open(request(9600, false)), LineOpenResult::busy);
+  EXPECT_EQ(line.failure().error, EBUSY);
+  EXPECT_EQ(line.failure().holder_pid, 1);
+  unlink(lock_file().c_str());
+  ASSERT_EQ(line.open(request(9600, false)), LineOpenResult::ok);
+  EXPECT_EQ(line.failure().error, 0);
+  line.close();
 }
 
 // The parent's line named by CHAT_LINE_FD: used as it stands, never closed.

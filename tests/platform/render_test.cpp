@@ -208,10 +208,10 @@ TEST(Display, FramesWaitWhileTheTerminalIsBehind) {
   EXPECT_EQ(all.find("\x1b[2J"), std::string::npos);
 
   term.terminal_output.clear();
-  term.size = {24, 80};
+  term.size = {23, 80};
   handle_resize(p);
   const std::string& request = term.terminal_output;
-  const size_t text = request.find("画面を 80x25 以上に広げてください (80x24)");
+  const size_t text = request.find("画面を 80x24 以上に広げてください (80x23)");
   EXPECT_NE(text, std::string::npos);
   // A window narrower than the request gets it wrapped, and the screen goes back to no wrap.
   EXPECT_LT(request.find("\x1b[?7h"), text);
@@ -225,6 +225,34 @@ TEST(Display, FramesWaitWhileTheTerminalIsBehind) {
   handle_resize(p);
   EXPECT_NE(term.terminal_output.find("\x1b[2J"), std::string::npos);
   EXPECT_NE(term.terminal_output.find("hidden"), std::string::npos);
+}
+
+// Row 25 is kept in the grid and reaches the terminal only where it has that row.
+TEST(Display, RowTwentyFiveOnlyWhereTheTerminalHasIt) {
+  FakeMachine term;
+  Platform p;
+  p.machine = &term;
+  term.terminal_write_room = 1 << 20;
+  term.size = {24, 80};
+  at(p, 24, 1);
+  put_text(p, "label row");
+  at(p, 25, 1);
+  put_text(p, "row 25");
+  present(p);
+  EXPECT_NE(term.terminal_output.find("label row"), std::string::npos);
+  EXPECT_EQ(term.terminal_output.find("row 25"), std::string::npos);
+  EXPECT_EQ(term.terminal_output.find("\x1b[25"), std::string::npos) << "nothing is placed on row 25";
+
+  term.terminal_output.clear();
+  term.size = {25, 80};
+  handle_resize(p);
+  EXPECT_NE(term.terminal_output.find("\x1b[25Hrow 25"), std::string::npos);
+
+  term.terminal_output.clear();
+  term.size = {24, 100};
+  handle_resize(p);
+  EXPECT_EQ(term.terminal_output.find("row 25"), std::string::npos);
+  EXPECT_EQ(term.terminal_output.find("80x24"), std::string::npos) << "24 rows are enough";
 }
 
 }  // namespace

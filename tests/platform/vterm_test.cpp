@@ -1,9 +1,11 @@
 // The renderer's bytes replayed into libvterm, a terminal emulator written elsewhere: after
-// every frame each cell of the emulated 80 x 25 screen must show the grid's character and colours.
+// every frame each cell of the emulated 80 x 25 (or 80 x 24) screen must show the grid's character
+// and colours.
 #include <vterm.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "platform/charset.h"
@@ -15,6 +17,7 @@ namespace {
 constexpr uint8_t ANSI_OF_IBM[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct Emulator {
+  int rows = SCREEN_ROWS;
   VTerm* vt = vterm_new(SCREEN_ROWS, SCREEN_COLS);
   VTermScreen* screen = nullptr;
   Emulator() {
@@ -23,6 +26,10 @@ struct Emulator {
     vterm_screen_reset(screen, 1);
   }
   ~Emulator() { vterm_free(vt); }
+  void set_rows(int n) {
+    rows = n;
+    vterm_set_size(vt, n, SCREEN_COLS);
+  }
   void feed(const std::string& bytes) {
     vterm_input_write(vt, bytes.data(), bytes.size());
     vterm_screen_flush_damage(screen);
@@ -59,7 +66,7 @@ bool colour_is(const VTermColor& col, int index) {
 std::string compare(const Emulator& em, const Console& con) {
   std::string diffs;
   int count = 0;
-  for (int r = 0; r < SCREEN_ROWS && count < 5; ++r) {
+  for (int r = 0; r < em.rows && count < 5; ++r) {
     const ScreenRow& row = con.grid[r];
     RowKinds kinds;
     cell_kinds(row, kinds);
@@ -87,7 +94,8 @@ std::string compare(const Emulator& em, const Console& con) {
       }
     }
   }
-  if (con.hw_visible && em.cursor() != std::make_pair(con.hw_row, con.hw_col)) diffs += "cursor misplaced\n";
+  if (con.hw_visible && em.cursor() != std::make_pair(std::min(con.hw_row, em.rows), con.hw_col))
+    diffs += "cursor misplaced\n";
   return diffs;
 }
 
@@ -236,6 +244,18 @@ void random_frames(RoundTrip& t, uint32_t seed, int frames) {
 
 TEST_F(RoundTrip, LongRandomSequences) {
   for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    random_frames(*this, seed, 400);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A terminal of 24 rows: row 25 stays in the grid only, and no scroll of a band that
+// reaches it may move the rows the terminal has.
+TEST_F(RoundTrip, RandomSequencesOnTwentyFourRows) {
+  em.set_rows(SCREEN_ROWS - 1);
+  options.rows = SCREEN_ROWS - 1;
+  for (uint32_t seed : {5u, 6u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     random_frames(*this, seed, 400);
     if (HasFatalFailure()) return;

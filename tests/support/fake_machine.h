@@ -55,6 +55,7 @@ class FakeMachine : public Machine {
   bool has_terminal = true;
   bool inherited = false;
   LineOpenResult open_result = LineOpenResult::ok;
+  LineOpenFailure open_failure;  // what line_open_failure answers after a failed open
   bool line_is_dead = false;
   int64_t line_dies_at_ms = -1;  // the line goes away at this time (-1 never)
   int line_write_room = 1 << 30;  // bytes the line takes before it blocks
@@ -78,6 +79,7 @@ class FakeMachine : public Machine {
   std::string terminal_output;
   std::vector<int64_t> terminal_write_times;  // `now` of each write that took bytes
   std::string stdout_output;
+  std::string stderr_output;
   std::string line_output;
   std::vector<LineOpenRequest> opens;
   int closes = 0;
@@ -115,9 +117,13 @@ class FakeMachine : public Machine {
   int write_terminal(const uint8_t* buf, int n) override;
   void terminal_mouse(bool on) override { mouse_reporting = on; }
   void write_stdout(std::string_view bytes) override { stdout_output.append(bytes); }
+  void write_stderr(std::string_view bytes) override { stderr_output.append(bytes); }
 
   bool line_inherited() override { return inherited; }
   LineOpenResult line_open(const LineOpenRequest& req) override { opens.push_back(req); return open_result; }
+  LineOpenFailure line_open_failure() override {
+    return open_result == LineOpenResult::ok ? LineOpenFailure{} : open_failure;
+  }
   int line_read(uint8_t* buf, int cap) override;
   int line_write(const uint8_t* buf, int n) override;
   void line_close() override { ++closes; }
