@@ -11,6 +11,7 @@
 #include "screen/line_editor.h"
 #include "screen/views.h"
 #include "settings/quit.h"
+#include "settings/settings_menu.h"
 #include "state/run_state.h"
 
 namespace chat3 {
@@ -36,7 +37,7 @@ constexpr Table MAIN_TABLE = {
     not_yet_available, not_yet_available,                                     // 29-30 help, DOS
     not_yet_available, not_yet_available,                                     // 31-32 user list
     nullptr, nullptr, nullptr,                                                // 33-35
-    not_yet_available,                                                        // 36 settings
+    settings_menu_function,                                                   // 36 settings
     not_yet_available, not_yet_available, not_yet_available, not_yet_available,  // 37-40
     not_yet_available, not_yet_available, not_yet_available, not_yet_available,  // 41-44
     quit_function, switch_line,                                               // 45-46

@@ -14,6 +14,7 @@
 #include "screen/line_editor.h"
 #include "screen/views.h"
 #include "settings/quit.h"
+#include "settings/settings_menu.h"
 #include "state/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
@@ -57,6 +58,7 @@ TEST(FunctionTables, EachContextRunsItsOwnOperations) {
       {33, nullptr, nullptr, nullptr},
       {34, nullptr, nullptr, nullptr},
       {35, nullptr, nullptr, nullptr},
+      {36, settings_menu_function, nullptr, nullptr},
       {45, quit_function, nullptr, nullptr},
       {46, switch_line, switch_line, nullptr},
   };
@@ -78,7 +80,7 @@ TEST(FunctionTables, EachContextRunsItsOwnOperations) {
 
 // Functions of subsystems not in this program yet refuse with the bell and take the key.
 TEST(FunctionTables, FunctionsStillToComeRingTheBellAndConsume) {
-  for (int f : {14, 15, 26, 27, 28, 29, 30, 31, 32, 36, 37, 38, 39, 40, 41, 42, 43, 44}) {
+  for (int f : {14, 15, 26, 27, 28, 29, 30, 31, 32, 37, 38, 39, 40, 41, 42, 43, 44}) {
     SCOPED_TRACE(f);
     TestSystem t;
     t.rs.keys.key_table[1] = static_cast<uint8_t>(f);
