@@ -1,15 +1,96 @@
 #include "files/prompts.h"
 
+#include <string>
+
+#include "disk/paths.h"
+#include "files/path_text.h"
+#include "screen/line_editor.h"
+#include "screen/popups.h"
 #include "state/run_state.h"
 
 namespace chat3 {
+namespace {
 
-// TEMPORARY stand-ins until the prompts and the file chooser are built: every one answers as
-// if the user had cancelled it.
-PathAnswer path_prompt(RunState&, std::string_view, std::string_view) { return {}; }
+// "パス名に誤りが有ります"
+constexpr std::string_view BAD_PATH =
+    "\x83\x70\x83\x58\x96\xbc\x82\xc9\x8c\xeb\x82\xe8\x82\xaa\x97\x4c\x82\xe8\x82\xdc\x82\xb7";
+// "ファイルが有りません"
+constexpr std::string_view NO_FILE = "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x97\x4c\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
+// "　（パス名を付けてもよい）"
+constexpr std::string_view PATH_ALLOWED =
+    "\x81\x40\x81\x69\x83\x70\x83\x58\x96\xbc\x82\xf0\x95\x74\x82\xaf\x82\xc4\x82\xe0\x82\xe6\x82\xa2\x81\x6a";
 
-PathAnswer file_prompt(RunState&, std::string_view, std::string_view, std::string_view) { return {}; }
+constexpr int WINDOW_ROW = 21, WINDOW_COL = 9, WINDOW_HEIGHT = 3, WINDOW_WIDTH = 67;
+constexpr int FIELD_COLUMNS = 64;
+constexpr size_t MAX_DIRECTORY_BYTES = 63;
 
-PathAnswer file_chooser(RunState&, int, int) { return {}; }
+// The rows under the prompt window and the FEP, put back however the dialog ends.
+struct PromptWindow {
+  RunState& rs;
+  PromptWindow(RunState& r, std::string_view title) : rs(r) {
+    Platform& p = rs.platform;
+    fep_off_if_enabled(rs);
+    save_rows(rs, WINDOW_ROW, WINDOW_HEIGHT);
+    erase_box(p, WINDOW_ROW, WINDOW_COL, WINDOW_HEIGHT, WINDOW_WIDTH);
+    set_attribute(p, list_colour(rs));
+    open_window(p, WINDOW_ROW + 1, WINDOW_COL + 1, WINDOW_HEIGHT - 2, WINDOW_WIDTH - 2);
+    window_title(p, title);
+    set_normal(p);
+  }
+  ~PromptWindow() {
+    restore_rows(rs);
+    fep_on_if_enabled(rs);
+  }
+  PromptWindow(const PromptWindow&) = delete;
+  PromptWindow& operator=(const PromptWindow&) = delete;
+};
+
+// One showing of the prompt window, starting from `text`; false on Escape.
+bool ask(RunState& rs, std::string_view title, Text<80>& text) {
+  PromptWindow window(rs, title);
+  rs.input.field_text = text;
+  at(rs.platform, WINDOW_ROW + 1, WINDOW_COL + 1);
+  const bool entered = edit_field(rs, FIELD_COLUMNS);
+  text = rs.input.field_text;
+  return entered && !rs.quit_requested;
+}
+
+char drive_letter_of(std::string_view path) { return path.size() >= 2 && path[1] == ':' ? path[0] : 0; }
+
+}  // namespace
+
+PathAnswer path_prompt(RunState& rs, std::string_view title, std::string_view current) {
+  Text<80> typed(current);
+  for (;;) {
+    if (!ask(rs, title, typed)) return {};
+    const Text<80> path = completed_directory(typed);
+    if (path.empty()) return {path, true};
+    const bool valid = path.size() <= MAX_DIRECTORY_BYTES && path_readable(rs, path);
+    clear_error(rs.platform);
+    if (valid) return {path, true};
+    message_box(rs, BAD_PATH);
+  }
+}
+
+PathAnswer file_prompt(RunState& rs, std::string_view title, std::string_view current,
+                       std::string_view extension) {
+  const std::string window_title = std::string(title) + std::string(PATH_ALLOWED);
+  Text<80> typed(current);
+  for (;;) {
+    if (!ask(rs, window_title, typed)) return {};
+    if (typed.empty()) continue;
+    const Text<80> path = with_default_extension(typed, extension);
+    if (drive_status(rs, drive_letter_of(path)) > DRIVE_WRITE_PROTECTED) {
+      show_pending_error(rs);
+      clear_error(rs.platform);
+      continue;
+    }
+    FindEntry entry;
+    const bool found = find_first(rs.platform, path, 0, entry);
+    clear_error(rs.platform);
+    if (found) return {path, true};
+    message_box(rs, NO_FILE);
+  }
+}
 
 }  // namespace chat3

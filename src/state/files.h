@@ -15,8 +15,20 @@ struct LogState {
   int buffered = 0;
 };
 
+constexpr int FILE_CHOOSER_ITEMS = 80;
+
+// The file chooser reopens where it was left.
+struct FileChooserState {
+  Text<80> chooser_dir;    // empty until first used, then a directory ending in "\" or ":"
+  int last_file_choice = 1;
+  // Per item: a subdirectory, and the entry's own name (the shown text splits it at a blank).
+  std::array<bool, FILE_CHOOSER_ITEMS> is_directory{};
+  std::array<Text<13>, FILE_CHOOSER_ITEMS> item_names{};
+};
+
 struct FilesState {
   LogState log;
+  FileChooserState chooser;
 };
 
 }  // namespace chat3

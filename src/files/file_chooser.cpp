@@ -1,0 +1,137 @@
+// The file chooser: one directory's entries in the list chooser, walking subdirectories and
+// drives; it reopens where it was left.
+#include <string>
+
+#include "disk/paths.h"
+#include "files/path_text.h"
+#include "files/prompts.h"
+#include "screen/chooser.h"
+#include "screen/popups.h"
+#include "state/run_state.h"
+
+namespace chat3 {
+namespace {
+
+// "ドライブ切り換え"
+constexpr std::string_view CHANGE_DRIVE = "\x83\x68\x83\x89\x83\x43\x83\x75\x90\xd8\x82\xe8\x8a\xb7\x82\xa6";
+// "パス名（ドライブ指定可）"
+constexpr std::string_view ASK_PATH =
+    "\x83\x70\x83\x58\x96\xbc\x81\x69\x83\x68\x83\x89\x83\x43\x83\x75\x8e\x77\x92\xe8\x89\xc2\x81\x6a";
+// "パス名に誤りが有ります"
+constexpr std::string_view BAD_PATH =
+    "\x83\x70\x83\x58\x96\xbc\x82\xc9\x8c\xeb\x82\xe8\x82\xaa\x97\x4c\x82\xe8\x82\xdc\x82\xb7";
+constexpr int CHANGE_DRIVE_ITEM = 1;
+
+FileChooserState& state(RunState& rs) { return rs.files.chooser; }
+
+std::string with_backslash(std::string_view directory) {
+  std::string out(directory);
+  if (!ends_with_char(out, '\\')) out += '\\';
+  return out;
+}
+
+void show_and_clear_error(RunState& rs) {
+  show_pending_error(rs);
+  clear_error(rs.platform);
+}
+
+// Makes chooser_dir, drive and all, the current directory; false with the pending error set.
+bool enter_chooser_dir(RunState& rs) {
+  Platform& p = rs.platform;
+  FileChooserState& fc = state(rs);
+  const std::string_view dir = fc.chooser_dir.view();
+  const bool has_drive = dir.size() >= 2 && dir[1] == ':';
+  const int status = drive_status(rs, has_drive ? dir[0] : 0);
+  if (status != DRIVE_OK && status != DRIVE_WRITE_PROTECTED) return false;
+  if (has_drive) {
+    if (!set_drive(p, dir[0])) {
+      set_error(p, BAD_PATH);
+      return false;
+    }
+  } else {
+    Text<80> full;
+    full.append_char(static_cast<uint8_t>(current_drive(p)));
+    full.append_char(':');
+    if (!full.append(dir)) {
+      set_error(p, BAD_PATH);
+      return false;
+    }
+    fc.chooser_dir = full;
+  }
+  return change_directory(p, fc.chooser_dir.view());
+}
+
+void list_directory(RunState& rs, int row, int col) {
+  Platform& p = rs.platform;
+  FileChooserState& fc = state(rs);
+  const char drive = current_drive(p);
+  begin_chooser(rs, chooser_title(drive, with_backslash(current_directory(p, drive).view())).view(), row, col);
+  add_item(rs, CHANGE_DRIVE);
+  fc.is_directory[0] = false;
+  fc.item_names[0].clear();
+  int count = 1;
+  FindEntry entry;
+  for (bool more = find_first(p, "*.*", ATTR_DIRECTORY, entry); more && count < FILE_CHOOSER_ITEMS;
+       more = find_next(p, entry)) {
+    if (is_program_file(entry)) continue;
+    add_item(rs, chooser_item(entry.name.view()).view());
+    fc.is_directory[count] = (entry.attributes & ATTR_DIRECTORY) != 0;
+    fc.item_names[count] = entry.name;
+    ++count;
+  }
+  clear_error(p);  // an empty directory leaves "no file" behind
+}
+
+}  // namespace
+
+PathAnswer file_chooser(RunState& rs, int row, int col) {
+  Platform& p = rs.platform;
+  FileChooserState& fc = state(rs);
+  if (fc.chooser_dir.empty()) {
+    fc.chooser_dir = rs.program_dir;
+    fc.last_file_choice = 1;
+  }
+  bool asking = false;
+  bool refused = false;  // the directory could not be shown: Escape then leaves the chooser
+  for (;;) {
+    if (asking) {
+      const PathAnswer answer = path_prompt(rs, ASK_PATH, "");
+      if (answer.accepted) fc.chooser_dir = answer.path;
+      else if (refused) return {};
+      asking = false;
+    }
+    if (!enter_chooser_dir(rs)) {
+      show_and_clear_error(rs);
+      asking = refused = true;
+      continue;
+    }
+    refused = false;
+    list_directory(rs, row, col);
+    if (!run_chooser(rs, fc.last_file_choice)) return {};
+    const int picked = chosen_index(rs);
+    fc.last_file_choice = picked;
+    if (picked == CHANGE_DRIVE_ITEM) {
+      asking = true;
+      continue;
+    }
+    const std::string_view name = fc.item_names[picked - 1].view();
+    if (fc.is_directory[picked - 1]) {
+      if (!change_directory(p, name)) {
+        show_and_clear_error(rs);
+        continue;
+      }
+      fc.chooser_dir.assign(with_backslash(current_directory(p, current_drive(p)).view()));
+      fc.last_file_choice = 1;
+      continue;
+    }
+    PathAnswer answer;
+    answer.path = fc.chooser_dir;
+    if (answer.path.append(name)) {
+      answer.accepted = true;
+      return answer;
+    }
+    message_box(rs, BAD_PATH);
+  }
+}
+
+}  // namespace chat3

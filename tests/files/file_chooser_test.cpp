@@ -1,0 +1,172 @@
+// The file chooser: what a directory lists, the title, walking subdirectories and drives,
+// reopening where it was left, and a drive that is not ready.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "files/path_text.h"
+#include "prompt_fixture.h"
+
+namespace chat3 {
+namespace {
+
+const std::string ESC = "\x1b";
+const std::string DOWN = "\x1b[B";
+const std::string ENTER = "\r";
+
+std::string downs(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += DOWN;
+  return s;
+}
+
+TEST(ChooserTexts, TitleKeepsTheEndOfALongDirectory) {
+  const std::string kan = sj("漢");
+  struct Case {
+    char drive;
+    std::string directory, title;
+  } cases[] = {
+      {'A', "\\DATA\\LOG\\2024\\OCT\\", "A:･･OG\\2024\\OCT\\"},
+      {'C', "\\", "C:\\"},
+      {'C', "\\ABCDEFGHIJKL\\", "C:\\ABCDEFGHIJKL\\"},  // 14 bytes stay whole
+      {'C', "\\ABCDEFGHIJKLM\\", "C:･･CDEFGHIJKLM\\"},
+      // The last 12 bytes would begin inside 漢: the title keeps 11.
+      {'C', "\\A" + kan + "BCDEFGHIJK\\", "C:･･BCDEFGHIJK\\"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(chooser_title(c.drive, c.directory).str(), sj(c.title)) << c.directory;
+}
+
+TEST(ChooserTexts, ItemsAndProgramFiles) {
+  struct Case {
+    const char* name;
+    uint8_t attributes;
+    const char* item;
+    bool program;
+  } cases[] = {
+      {"NOTE.TXT", ATTR_ARCHIVE, "NOTE TXT", false}, {"CHAT3.EXE", ATTR_ARCHIVE, "CHAT3 EXE", true},
+      {"GO.COM", ATTR_ARCHIVE, "GO COM", true},      {"TOOLS.EXE", ATTR_DIRECTORY, "TOOLS EXE", false},
+      {"README", ATTR_ARCHIVE, "README", false},     {"..", ATTR_DIRECTORY, "..", false},
+      {"A.B.COM", ATTR_ARCHIVE, "A.B COM", true},    {"COM", ATTR_ARCHIVE, "COM", false},
+  };
+  for (const Case& c : cases) {
+    FindEntry e;
+    e.name.assign(c.name);
+    e.attributes = c.attributes;
+    EXPECT_EQ(chooser_item(c.name).str(), c.item) << c.name;
+    EXPECT_EQ(is_program_file(e), c.program) << c.name;
+  }
+}
+
+// The program directory C:\CHAT\ holds programs, a text, a name with a blank, a name without
+// an extension, a directory that looks like a program and a subdirectory.
+struct FileChooser : ::testing::Test, PromptFixture {
+  FileChooserState& fc = rs.files.chooser;
+  ChooserState& c = rs.screen.chooser;
+
+  FileChooser() {
+    for (const char* f : {"chat/CHAT3.EXE", "chat/GO.COM", "chat/NOTE.TXT", "chat/my notes.txt", "chat/readme",
+                          "chat/sub/INNER.TXT", "d/ON_D.TXT"})
+      touch(f);
+    mkdir("chat/tools.exe");
+    rs.program_dir.assign("C:\\CHAT\\");
+  }
+  PathAnswer choose() { return file_chooser(rs, 24, 70); }
+  std::vector<std::string> items() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < c.item_count; ++i) out.push_back(c.items[i].str());
+    return out;
+  }
+};
+
+TEST_F(FileChooser, ListsTheDirectoryWithoutProgramsAndGivesThePickedPath) {
+  keys({downs(4) + ENTER});
+  const PathAnswer a = choose();
+  EXPECT_EQ(c.title.str(), "C:\\CHAT\\");
+  EXPECT_EQ(items(), (std::vector<std::string>{sj("ドライブ切り換え"), ".", "..", "NOTE TXT", "MY NOTES TXT",
+                                                "README", "SUB", "TOOLS EXE"}));
+  const bool directories[] = {false, true, true, false, false, false, true, true};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(fc.is_directory[i], directories[i]) << i;
+  ASSERT_TRUE(a.accepted);
+  EXPECT_EQ(a.path.str(), "C:\\CHAT\\MY NOTES.TXT");
+  EXPECT_TRUE(file_exists(p, a.path.view()));
+  EXPECT_EQ(fc.last_file_choice, 5);
+}
+
+TEST_F(FileChooser, ASubdirectoryAndBackComeBackWithTheCursorOnItemOne) {
+  // SUB is item 7; in it ".." is item 3; back in \CHAT\ Escape leaves.
+  keys({downs(6) + ENTER, downs(2) + ENTER, ESC});
+  const PathAnswer a = choose();
+  EXPECT_FALSE(a.accepted);
+  EXPECT_EQ(c.title.str(), "C:\\CHAT\\");
+  EXPECT_EQ(c.page_cursor, 1);
+  EXPECT_EQ(fc.last_file_choice, 1);
+  EXPECT_EQ(fc.chooser_dir.str(), "C:\\CHAT\\");
+  EXPECT_EQ(current_directory(p, 'C').str(), "\\CHAT");
+}
+
+TEST_F(FileChooser, ItReopensWhereItWasLeft) {
+  keys({downs(6) + ENTER, downs(3) + ENTER});  // SUB, then INNER.TXT (item 4)
+  const PathAnswer first = choose();
+  EXPECT_EQ(first.path.str(), "C:\\CHAT\\SUB\\INNER.TXT");
+  EXPECT_EQ(c.title.str(), "C:\\CHAT\\SUB\\");
+  // Moved away meanwhile: the chooser goes back, and Enter takes the item picked last.
+  ASSERT_TRUE(change_directory(p, "\\"));
+  keys({ENTER});
+  const PathAnswer again = choose();
+  EXPECT_EQ(again.path.str(), "C:\\CHAT\\SUB\\INNER.TXT");
+  EXPECT_TRUE(file_exists(p, again.path.view()));
+}
+
+TEST_F(FileChooser, AnotherDriveIsAskedForAndEscapeThereKeepsTheDirectory) {
+  keys({ENTER, ESC,               // the drive question cancelled: back in \CHAT\ on item 1
+        ENTER, "d" + ENTER,       // drive D
+        downs(1) + ENTER});       // ON_D.TXT, after the drive item (D: is a root: no "." nor "..")
+  const PathAnswer a = choose();
+  EXPECT_EQ(c.title.str(), "D:\\");
+  ASSERT_TRUE(a.accepted);
+  EXPECT_EQ(a.path.str(), "d:ON_D.TXT");
+  EXPECT_TRUE(file_exists(p, a.path.view()));
+  EXPECT_EQ(current_drive(p), 'D');
+  EXPECT_TRUE(showed("パス名（ドライブ指定可）"));
+}
+
+TEST_F(FileChooser, ALongDirectoryIsShortenedInTheTitle) {
+  touch("d/data/log/2024/oct/X.TXT");
+  fc.chooser_dir.assign("D:\\DATA\\LOG\\2024\\OCT\\");
+  keys({ESC});
+  EXPECT_FALSE(choose().accepted);
+  EXPECT_EQ(c.title.str(), sj("D:･･OG\\2024\\OCT\\"));
+}
+
+TEST_F(FileChooser, ADriveNotReadyIsReportedAndAnotherAskedFor) {
+  rs.program_dir.assign("A:\\");
+  keys({"C:\\CHAT" + ENTER, downs(3) + ENTER});
+  const PathAnswer a = choose();
+  EXPECT_TRUE(showed("ドライブ(A:)がアクセスできない"));
+  EXPECT_EQ(a.path.str(), "C:\\CHAT\\NOTE.TXT");
+  EXPECT_FALSE(error_pending(p));
+}
+
+TEST_F(FileChooser, EscapeInTheQuestionAfterARefusalLeavesTheChooser) {
+  fc.chooser_dir.assign("A:\\");
+  keys({ESC});
+  const PathAnswer a = choose();
+  EXPECT_FALSE(a.accepted);
+  EXPECT_EQ(fc.chooser_dir.str(), "A:\\");
+  EXPECT_EQ(current_drive(p), 'C');
+}
+
+TEST_F(FileChooser, ADirectoryOfManyEntriesFillsEightyItems) {
+  for (int i = 0; i < 100; ++i) touch("many/F" + std::to_string(100 + i) + ".TXT");
+  fc.chooser_dir.assign("C:\\MANY\\");
+  keys({ESC});
+  EXPECT_FALSE(choose().accepted);
+  EXPECT_EQ(c.item_count, 80);
+  // The drive item, "." and "..", then the files in order up to the 77th.
+  EXPECT_EQ(c.items[79].str(), "F176 TXT");
+  EXPECT_EQ(fc.item_names[79].str(), "F176.TXT");
+}
+
+}  // namespace
+}  // namespace chat3

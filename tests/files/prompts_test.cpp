@@ -1,0 +1,202 @@
+// The directory prompt and the file prompt: completing what was typed, the checks, asking
+// again after a refusal, Escape, and the window over rows 21 to 23.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "files/path_text.h"
+#include "prompt_fixture.h"
+
+namespace chat3 {
+namespace {
+
+const std::string ESC = "\x1b";
+
+struct Prompts : ::testing::Test, PromptFixture {
+  PathAnswer directory(std::string_view current = "") { return path_prompt(rs, "DIR", current); }
+  PathAnswer file(std::string_view current = "") { return file_prompt(rs, "SEL", current, ".SEL"); }
+};
+
+TEST(PathTexts, DirectoryAnswersAreCompleted) {
+  struct Case {
+    const char* typed;
+    const char* completed;
+  } cases[] = {
+      {"b", "b:"},           {"Z", "Z:"},         {"C:\\LOG", "C:\\LOG\\"}, {"C:\\LOG\\", "C:\\LOG\\"},
+      {"", ""},              {"C:", "C:"},        {"LOG", "LOG\\"},         {"1", "1\\"},
+      // A trail byte that looks like "\" ends no directory: "ソ" is 0x83 0x5C.
+      {"\x83\x5c", "\x83\x5c\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(completed_directory(c.typed).str(), c.completed) << c.typed;
+}
+
+TEST(PathTexts, DefaultExtensionOnlyForANameWithoutOne) {
+  struct Case {
+    const char* typed;
+    const char* path;
+  } cases[] = {
+      {"MEMBERS", "MEMBERS.SEL"},
+      {"MEMBERS.TXT", "MEMBERS.TXT"},
+      {"C:\\SEL.D\\MEMBERS", "C:\\SEL.D\\MEMBERS.SEL"},  // a "." in a directory does not count
+      {"C:MEMBERS", "C:MEMBERS.SEL"},
+      {"MEMBERS.", "MEMBERS."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(with_default_extension(c.typed, ".SEL").str(), c.path) << c.typed;
+}
+
+TEST_F(Prompts, DirectoryAnswersAreCompletedAndChecked) {
+  mkdir("log");
+  mkdir("d/sub");
+  struct Case {
+    const char* current;
+    const char* typed;
+    const char* path;
+  } cases[] = {
+      {"", "d\r", "d:"},
+      {"", "C:\\LOG\r", "C:\\LOG\\"},
+      {"C:\\LO", "G\r", "C:\\LOG\\"},  // the current value stands as if typed
+      {"", "\r", ""},                  // the empty directory: the current one
+      {"", "D:SUB\r", "D:SUB\\"},
+  };
+  for (const Case& c : cases) {
+    keys({c.typed});
+    const PathAnswer a = directory(c.current);
+    EXPECT_TRUE(a.accepted) << c.typed;
+    EXPECT_EQ(a.path.str(), c.path) << c.typed;
+  }
+  EXPECT_EQ(bells_rung(t), 0);
+  EXPECT_FALSE(error_pending(p));
+}
+
+TEST_F(Prompts, AWrongDirectoryIsRefusedAndAskedAgainAsTyped) {
+  mkdir("log");
+  const std::string refused = "パス名に誤りが有ります";
+  // Backspace seven times takes "NOWHERE" off the text that comes back.
+  for (const char* wrong : {"C:\\NOWHERE\r", "q\r"}) {
+    SCOPED_TRACE(wrong);
+    t.machine.terminal_output.clear();
+    const int bells = bells_rung(t);
+    const std::string typed = std::string(wrong).substr(0, std::string(wrong).size() - 1);
+    keys({wrong, std::string(typed.size(), '\x08') + "C:\\LOG\r"});
+    const PathAnswer a = directory();
+    EXPECT_TRUE(a.accepted);
+    EXPECT_EQ(a.path.str(), "C:\\LOG\\");
+    EXPECT_TRUE(showed(refused));
+    EXPECT_EQ(bells_rung(t), bells + 1);
+  }
+}
+
+TEST_F(Prompts, ADirectoryOfMoreThan63BytesIsRefused) {
+  const std::string name59(59, 'N');  // "C:\" + 59 + "\" = 63 bytes
+  mkdir(name59);
+  mkdir(name59 + "N");
+  keys({"C:\\" + name59 + "\r"});
+  EXPECT_EQ(directory().path.str(), "C:\\" + name59 + "\\");
+  keys({"C:\\" + name59 + "N\r", ESC, ESC});  // the text comes back: one Escape empties it
+  EXPECT_FALSE(directory().accepted);
+  EXPECT_TRUE(showed("パス名に誤りが有ります"));
+}
+
+TEST_F(Prompts, EscapeCancelsAndTheRowsComeBack) {
+  t.machine.env["FEPON"] = "fep-on";
+  t.machine.env["FEPOFF"] = "fep-off";
+  rs.env.fep_control = 1;
+  at(p, 22, 1);
+  put_text(p, "the input line");
+  const Grid before = p.console.grid;
+  keys({"abc", ESC, ESC});  // the first Escape empties the field, the second cancels it
+  const PathAnswer a = directory("C:\\");
+  EXPECT_FALSE(a.accepted);
+  EXPECT_TRUE(a.path.empty());
+  EXPECT_TRUE(p.console.grid == before);
+  EXPECT_EQ(t.machine.detached, (std::vector<std::string>{"fep-off", "fep-on"}));
+  EXPECT_EQ(rs.keyboard_mode, KeyboardMode::input_line);
+}
+
+// Rows 21 (as text) and 22 (as bytes) as the Enter that ends the dialog finds them.
+std::string seen_title_row, seen_field_row;
+void (*real_dispatch)(RunState&) = nullptr;
+void note_rows_then_dispatch(RunState& rs) {
+  if (rs.current_key == 13) {
+    seen_title_row = row_utf8(rs.platform, 21);
+    seen_field_row = row_bytes(rs.platform, 22);
+  }
+  real_dispatch(rs);
+}
+
+TEST_F(Prompts, TheFileWindowCarriesItsTitleAndTheFieldStartsWithTheValue) {
+  touch("MEMBERS.SEL");
+  seen_title_row.clear();
+  real_dispatch = rs.hooks.dispatch_key;
+  rs.hooks.dispatch_key = note_rows_then_dispatch;
+  keys({"\r"});
+  const PathAnswer a = file("MEMBERS");
+  rs.hooks.dispatch_key = real_dispatch;
+  EXPECT_EQ(a.path.str(), "MEMBERS.SEL");
+  const std::string title = "SEL　（パス名を付けてもよい）";
+  EXPECT_NE(seen_title_row.find(title), std::string::npos) << seen_title_row;
+  // The frame stands in columns 9 and 75, the field starts at column 10.
+  EXPECT_EQ(seen_field_row.substr(0, 8), std::string(8, ' '));
+  EXPECT_EQ(static_cast<uint8_t>(seen_field_row[8]), FRAME_VERTICAL);
+  EXPECT_EQ(seen_field_row.substr(9, 8), "MEMBERS ");
+  EXPECT_EQ(static_cast<uint8_t>(seen_field_row[74]), FRAME_VERTICAL);
+  EXPECT_EQ(seen_field_row.substr(75), std::string(5, ' '));
+}
+
+TEST_F(Prompts, FileAnswersGetTheDefaultExtensionAndMustExist) {
+  touch("MEMBERS.SEL");
+  touch("MEMBERS.TXT");
+  touch("sel.d/LIST.SEL");
+  struct Case {
+    const char* typed;
+    const char* path;
+  } cases[] = {
+      {"MEMBERS\r", "MEMBERS.SEL"},
+      {"members.txt\r", "members.txt"},
+      {"C:\\SEL.D\\LIST\r", "C:\\SEL.D\\LIST.SEL"},
+  };
+  for (const Case& c : cases) {
+    keys({c.typed});
+    const PathAnswer a = file();
+    EXPECT_TRUE(a.accepted) << c.typed;
+    EXPECT_EQ(a.path.str(), c.path) << c.typed;
+  }
+  EXPECT_EQ(bells_rung(t), 0);
+}
+
+TEST_F(Prompts, AFileAnswerIsAskedAgainUntilItNamesAFile) {
+  touch("MEMBERS.SEL");
+  mkdir("DIR.SEL");
+  struct Case {
+    const char* typed;
+    const char* message;  // "" asks again without a word
+  } cases[] = {
+      {"\r", ""},
+      {"NOTHING\r", "ファイルが有りません"},
+      {"DIR\r", "ファイルが有りません"},  // a directory is no file
+      {"A:LIST\r", "ドライブ(A:)がアクセスできない"},
+      {"Q:LIST\r", "ドライブ(Q:)が存在しません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    t.machine.terminal_output.clear();
+    const int bells = bells_rung(t);
+    const size_t typed_bytes = std::string(c.typed).size() - 1;
+    keys({c.typed, std::string(typed_bytes, '\x08') + "MEMBERS\r"});
+    const PathAnswer a = file();
+    EXPECT_EQ(a.path.str(), "MEMBERS.SEL");
+    EXPECT_EQ(bells_rung(t), bells + (*c.message ? 1 : 0));
+    if (*c.message) {
+      EXPECT_TRUE(showed(c.message));
+    }
+    EXPECT_FALSE(error_pending(p));
+  }
+}
+
+TEST_F(Prompts, EscapeCancelsTheFilePrompt) {
+  keys({ESC});
+  EXPECT_FALSE(file().accepted);
+}
+
+}  // namespace
+}  // namespace chat3
