@@ -13,11 +13,12 @@
 #include "settings/quit.h"
 #include "settings/settings_menu.h"
 #include "state/run_state.h"
+#include "windows/window_functions.h"
 
 namespace chat3 {
 namespace {
 
-// Functions whose subsystems come later (files, help, commands, settings menu, windows):
+// Functions whose subsystems come later (files, help, commands):
 // refused with the bell until they exist.
 void not_yet_available(RunState& rs) { bell(rs.platform); }
 
@@ -38,8 +39,9 @@ constexpr Table MAIN_TABLE = {
     not_yet_available, not_yet_available,                                     // 31-32 user list
     nullptr, nullptr, nullptr,                                                // 33-35
     settings_menu_function,                                                   // 36 settings
-    not_yet_available, not_yet_available, not_yet_available, not_yet_available,  // 37-40
-    not_yet_available, not_yet_available, not_yet_available, not_yet_available,  // 41-44
+    single_area_function, seven_windows_function, five_windows_function,        // 37-39
+    three_windows_function, two_windows_function, auto_assign_function,          // 40-42
+    move_to_top_function, window_menu_function,                                  // 43-44
     quit_function, switch_line,                                               // 45-46
 };
 

@@ -6,16 +6,12 @@
 #include "screen/pointer.h"
 #include "screen/views.h"
 #include "state/run_state.h"
+#include "windows/window_functions.h"
 
 namespace chat3 {
 namespace {
 
 LineEditor& ed(RunState& rs) { return rs.input.live_editor; }
-
-// TEMPORARY stand-in for the member-window functions, which are not in the program yet: the
-// two-button switch between the single display area and the member windows is refused with
-// the bell, as the window functions are. Replace by the switch when the windows land.
-void toggle_single_area_standin(RunState& rs) { bell(rs.platform); }
 
 }  // namespace
 
@@ -84,8 +80,8 @@ void both_buttons_action(RunState& rs, int row) {
     view_start_function(rs);
   else if (row <= 15)
     view_end_function(rs);
-  else if (rs.view_mode == ViewMode::none)
-    toggle_single_area_standin(rs);
+  else
+    toggle_layout(rs);
 }
 
 }  // namespace chat3

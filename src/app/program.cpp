@@ -22,7 +22,8 @@
 #include "screen/popups.h"
 #include "settings/environment.h"
 #include "state/run_state.h"
-#include "windows/windows.h"
+#include "windows/layout.h"
+#include "windows/window_functions.h"
 
 namespace chat3 {
 namespace {
@@ -108,11 +109,8 @@ void start_run(RunState& rs, Machine& m) {
   open_log(rs, false);
   rs.input.echo_timeout = 5;
   set_window_count(rs, 1);
-  // TEMPORARY: last_multi_count := 1 belongs here once the window-layout functions exist; until
-  // then nothing remembers a member-window layout to go back to.
-  for (int function : {41, 40, 39, 38})
-    if (const int label = function_label(rs, function)) unmark_label(rs, label);
-  if (const int label = function_label(rs, 37)) mark_label(rs, label);
+  rs.windows.last_multi_count = 1;
+  mark_layout_label(rs, SINGLE_AREA_FUNCTION);
   show_auto_assign_label(rs);
   show_input_prompt(rs);
 

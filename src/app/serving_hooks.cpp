@@ -7,6 +7,7 @@
 #include "input/input_line.h"
 #include "line/takeover.h"
 #include "state/run_state.h"
+#include "windows/window_functions.h"
 
 namespace chat3 {
 
@@ -19,6 +20,8 @@ void install_serving_hooks(RunState& rs) {
   h.dispatch_key = dispatch_key;
   h.route_mouse = route_mouse;
   h.hold_input_line = hold_input_line;
+  h.give_way_to_single_area = give_way_to_single_area;
+  h.restore_layout = restore_layout;
 }
 
 }  // namespace chat3

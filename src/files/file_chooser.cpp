@@ -17,9 +17,6 @@ constexpr std::string_view CHANGE_DRIVE = "\x83\x68\x83\x89\x83\x43\x83\x75\x90\
 // "パス名（ドライブ指定可）"
 constexpr std::string_view ASK_PATH =
     "\x83\x70\x83\x58\x96\xbc\x81\x69\x83\x68\x83\x89\x83\x43\x83\x75\x8e\x77\x92\xe8\x89\xc2\x81\x6a";
-// "パス名に誤りが有ります"
-constexpr std::string_view BAD_PATH =
-    "\x83\x70\x83\x58\x96\xbc\x82\xc9\x8c\xeb\x82\xe8\x82\xaa\x97\x4c\x82\xe8\x82\xdc\x82\xb7";
 constexpr int CHANGE_DRIVE_ITEM = 1;
 
 FileChooserState& state(RunState& rs) { return rs.files.chooser; }
@@ -45,7 +42,7 @@ bool enter_chooser_dir(RunState& rs) {
   if (status != DRIVE_OK && status != DRIVE_WRITE_PROTECTED) return false;
   if (has_drive) {
     if (!set_drive(p, dir[0])) {
-      set_error(p, BAD_PATH);
+      set_error(p, BAD_PATH_TEXT);
       return false;
     }
   } else {
@@ -53,7 +50,7 @@ bool enter_chooser_dir(RunState& rs) {
     full.append_char(static_cast<uint8_t>(current_drive(p)));
     full.append_char(':');
     if (!full.append(dir)) {
-      set_error(p, BAD_PATH);
+      set_error(p, BAD_PATH_TEXT);
       return false;
     }
     fc.chooser_dir = full;
@@ -130,7 +127,7 @@ PathAnswer file_chooser(RunState& rs, int row, int col) {
       answer.accepted = true;
       return answer;
     }
-    message_box(rs, BAD_PATH);
+    message_box(rs, BAD_PATH_TEXT);
   }
 }
 

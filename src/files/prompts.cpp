@@ -11,9 +11,6 @@
 namespace chat3 {
 namespace {
 
-// "パス名に誤りが有ります"
-constexpr std::string_view BAD_PATH =
-    "\x83\x70\x83\x58\x96\xbc\x82\xc9\x8c\xeb\x82\xe8\x82\xaa\x97\x4c\x82\xe8\x82\xdc\x82\xb7";
 // "ファイルが有りません"
 constexpr std::string_view NO_FILE = "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x97\x4c\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
 // "　（パス名を付けてもよい）"
@@ -68,7 +65,7 @@ PathAnswer path_prompt(RunState& rs, std::string_view title, std::string_view cu
     const bool valid = path.size() <= MAX_DIRECTORY_BYTES && path_readable(rs, path);
     clear_error(rs.platform);
     if (valid) return {path, true};
-    message_box(rs, BAD_PATH);
+    message_box(rs, BAD_PATH_TEXT);
   }
 }
 

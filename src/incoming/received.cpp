@@ -10,7 +10,8 @@
 #include "screen/pointer.h"
 #include "screen/popups.h"
 #include "state/run_state.h"
-#include "windows/windows.h"
+#include "windows/layout.h"
+#include "windows/routing.h"
 
 namespace chat3 {
 namespace {

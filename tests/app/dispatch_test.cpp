@@ -18,6 +18,7 @@
 #include "state/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
+#include "windows/window_functions.h"
 
 namespace chat3 {
 namespace {
@@ -59,6 +60,14 @@ TEST(FunctionTables, EachContextRunsItsOwnOperations) {
       {34, nullptr, nullptr, nullptr},
       {35, nullptr, nullptr, nullptr},
       {36, settings_menu_function, nullptr, nullptr},
+      {37, single_area_function, nullptr, nullptr},
+      {38, seven_windows_function, nullptr, nullptr},
+      {39, five_windows_function, nullptr, nullptr},
+      {40, three_windows_function, nullptr, nullptr},
+      {41, two_windows_function, nullptr, nullptr},
+      {42, auto_assign_function, nullptr, nullptr},
+      {43, move_to_top_function, nullptr, nullptr},
+      {44, window_menu_function, nullptr, nullptr},
       {45, quit_function, nullptr, nullptr},
       {46, switch_line, switch_line, nullptr},
   };
@@ -80,7 +89,7 @@ TEST(FunctionTables, EachContextRunsItsOwnOperations) {
 
 // Functions of subsystems not in this program yet refuse with the bell and take the key.
 TEST(FunctionTables, FunctionsStillToComeRingTheBellAndConsume) {
-  for (int f : {14, 15, 26, 27, 28, 29, 30, 31, 32, 37, 38, 39, 40, 41, 42, 43, 44}) {
+  for (int f : {14, 15, 26, 27, 28, 29, 30, 31, 32}) {
     SCOPED_TRACE(f);
     TestSystem t;
     t.rs.keys.key_table[1] = static_cast<uint8_t>(f);

@@ -13,7 +13,8 @@
 #include "state/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
-#include "windows/windows.h"
+#include "windows/layout.h"
+#include "windows/routing.h"
 
 namespace chat3 {
 

@@ -334,8 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
         MouseCase{"right over row 16 clears the line", right_button_action, 16, true, ViewMode::backscroll, "", 0},
         MouseCase{"both over the view keep it open", both_buttons_action, 3, true, ViewMode::backscroll, "abc", 0},
         MouseCase{"both over row 16 with a view open do nothing", both_buttons_action, 16, true, ViewMode::backscroll, "abc", 0},
-        MouseCase{"both over row 16 without a view: the window switch, refused for now",
-                  both_buttons_action, 16, false, ViewMode::none, "abc", 1}),
+        MouseCase{"both over row 16 without a view: the layout switch, nothing before a layout was chosen",
+                  both_buttons_action, 16, false, ViewMode::none, "abc", 0}),
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 // Dialog fields.

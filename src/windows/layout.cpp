@@ -1,0 +1,147 @@
+#include "windows/layout.h"
+
+#include "base/text_scan.h"
+#include "screen/backscroll.h"
+#include "state/run_state.h"
+
+namespace chat3 {
+namespace {
+
+constexpr std::string_view COUNT_ERROR = "\x83" "E\x83" "C\x83\x93\x83h\x90\x94\x83G\x83\x89\x81[";  // ウインド数エラー
+constexpr std::string_view INDEX_ERROR =
+    "\x94z\x97\xf1\x97v\x91" "f\x94\xd4\x8d\x86\x82\xaa\x88\xd9\x8f\xed\x82\xc5\x82\xb7\x81" "B";  // 配列要素番号が異常です。
+constexpr std::string_view OTHERS_TITLE = "\x82\xbb\x82\xcc\x91\xbc\x91\xe5\x90\xa8 ";  // その他大勢
+constexpr std::string_view WIDE_BLANK = "\x81\x40";
+constexpr int EMPTY_TITLE_BLANKS = 11;  // as wide as "その他大勢 "
+constexpr int TITLE_TAIL_BLANKS = 20;   // wipes what a longer title left
+
+}  // namespace
+
+int height_for_count(int count) {
+  switch (count) {
+    case 1: return 22;
+    case 2: return 11;
+    case 3: return 7;
+    case 5: return 4;
+    case 7: return 3;
+    default: return 0;
+  }
+}
+
+int window_top(int count, int w) { return (w - 1) * height_for_count(count) + 1; }
+
+int text_rows(int count, int w) {
+  if (count == 1) return AREA_ROWS;
+  if (w < count) return height_for_count(count) - 1;
+  return AREA_ROWS - window_top(count, w);  // the last window ends on row 21
+}
+
+int others_entry(int count) {
+  switch (count) {
+    case 7: return 21;
+    case 5: return 22;
+    case 3: return 23;
+    case 2: return 24;
+    default: return 0;
+  }
+}
+
+int shown_entry(int count, int w) { return w < count ? w : others_entry(count); }
+
+bool entry_visible(int count, int e) { return e < count || (e != 0 && e == others_entry(count)); }
+
+void set_window_count(RunState& rs, int n) {
+  const int height = height_for_count(n);
+  if (height == 0) fatal_error(COUNT_ERROR);
+  rs.windows.window_count = static_cast<uint16_t>(n);
+  rs.windows.window_height = static_cast<uint16_t>(height);
+}
+
+int window_count(const RunState& rs) { return rs.windows.window_count; }
+
+bool is_single_area(const RunState& rs) { return rs.windows.window_count == 1; }
+
+WindowEntry& window_entry(RunState& rs, int e) {
+  if (e < 1 || e > WINDOW_ENTRIES) fatal_error(INDEX_ERROR);
+  return rs.windows.entries[static_cast<size_t>(e - 1)];
+}
+
+const WindowEntry& window_entry(const RunState& rs, int e) {
+  if (e < 1 || e > WINDOW_ENTRIES) fatal_error(INDEX_ERROR);
+  return rs.windows.entries[static_cast<size_t>(e - 1)];
+}
+
+void clear_entry(RunState& rs, int e) {
+  WindowEntry& entry = window_entry(rs, e);
+  entry.handle.clear();
+  for (HistoryLine& line : entry.history) line.clear();
+  if (rs.windows.marker_window == e) rs.windows.marker_window = 0;
+}
+
+void clear_member_entries(RunState& rs) {
+  for (int e = 1; e <= MEMBER_REGISTRATIONS; ++e) clear_entry(rs, e);
+  rs.windows.marker_window = 0;
+  rs.windows.marker_row = 0;
+}
+
+void clear_other_entries(RunState& rs) {
+  for (int e = FIRST_OTHERS_ENTRY + 3; e >= FIRST_OTHERS_ENTRY; --e) clear_entry(rs, e);
+}
+
+void add_history(WindowEntry& entry, std::string_view text) {
+  if (text.size() > HISTORY_BYTES) return;
+  for (int i = 0; i + 1 < HISTORY_LINES; ++i) entry.history[i] = entry.history[i + 1];
+  entry.history[HISTORY_LINES - 1].assign(text);
+}
+
+void draw_title(RunState& rs, int w) {
+  Platform& p = rs.platform;
+  const int count = window_count(rs);
+  at(p, window_top(count, w), 1);
+  set_reverse(p, WHITE);
+  put_spaces(p, 1);
+  if (w == count) {
+    put_text(p, OTHERS_TITLE);
+  } else {
+    const std::string_view handle = trim_trailing_blanks(window_entry(rs, w).handle.view());
+    if (handle.empty()) {
+      put_spaces(p, EMPTY_TITLE_BLANKS);
+    } else {
+      put_text(p, handle);
+      put_spaces(p, 1);
+    }
+  }
+  set_normal(p);
+  put_spaces(p, TITLE_TAIL_BLANKS);
+}
+
+void draw_window(RunState& rs, int w) {
+  Platform& p = rs.platform;
+  const int count = window_count(rs);
+  if (is_single_area(rs) || w < 1 || w > count) return;
+  const WindowEntry& entry = window_entry(rs, shown_entry(count, w));
+  const int top = window_top(count, w);
+  const int rows = text_rows(count, w);
+  erase_rows(p, top + 1, rows);
+  draw_title(rs, w);
+  uint16_t& next = rs.windows.next_row[static_cast<size_t>(w)];
+  next = 1;
+  for (int i = HISTORY_LINES - rows; i < HISTORY_LINES; ++i) {
+    const HistoryLine& line = entry.history[static_cast<size_t>(i)];
+    if (line.empty()) continue;
+    at(p, top + next, 1);
+    put_text(p, WIDE_BLANK);
+    put_text(p, line.view());
+    ++next;
+  }
+}
+
+void redraw_windows(RunState& rs) {
+  if (is_single_area(rs)) return;
+  erase_rows(rs.platform, 1, AREA_ROWS);
+  for (int w = 1; w <= window_count(rs); ++w) draw_window(rs, w);
+  rs.windows.marker_window = 0;
+  rs.windows.marker_row = 0;
+}
+
+}  // namespace chat3

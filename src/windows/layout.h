@@ -1,0 +1,46 @@
+// The member-window layout: the geometry of each window count, the entries and their
+// histories, and the drawing of titles and windows.
+#pragma once
+#include <string_view>
+
+#include "state/windows.h"
+
+namespace chat3 {
+
+struct RunState;
+
+constexpr int FIRST_OTHERS_ENTRY = 21;  // 21 to 24: the window for everybody else, one per layout
+
+// The geometry of a window count, pure. A count other than 1, 2, 3, 5 and 7 has height 0.
+int height_for_count(int count);
+int window_top(int count, int w);  // the title row of window w
+int text_rows(int count, int w);   // the rows below the title; 21 for the single display area
+// The entry for everybody else of a layout: 21 for 7 windows, 22 for 5, 23 for 3, 24 for 2;
+// 0 for the single display area.
+int others_entry(int count);
+int shown_entry(int count, int w);
+bool entry_visible(int count, int e);
+
+// 1, 2, 3, 5 or 7; anything else is fatal ("ウインド数エラー").
+void set_window_count(RunState& rs, int n);
+int window_count(const RunState& rs);
+bool is_single_area(const RunState& rs);
+
+WindowEntry& window_entry(RunState& rs, int e);  // e from 1 to 25
+const WindowEntry& window_entry(const RunState& rs, int e);
+void clear_entry(RunState& rs, int e);
+// Member registrations 1 to 20 emptied and the marker forgotten; the windows for everybody
+// else keep their text.
+void clear_member_entries(RunState& rs);
+void clear_other_entries(RunState& rs);
+// The newest of the ten lines; a text over 80 bytes changes nothing.
+void add_history(WindowEntry& entry, std::string_view text);
+
+// The title row of window w: its handle in reverse white, or "その他大勢 " for the last window.
+void draw_title(RunState& rs, int w);
+// Window w afresh with the newest lines of its entry.
+void draw_window(RunState& rs, int w);
+// Every window afresh, without the marker; nothing in the single display area.
+void redraw_windows(RunState& rs);
+
+}  // namespace chat3

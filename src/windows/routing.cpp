@@ -1,0 +1,119 @@
+#include "windows/routing.h"
+
+#include "screen/popups.h"
+#include "state/run_state.h"
+#include "windows/layout.h"
+
+namespace chat3 {
+namespace {
+
+constexpr std::string_view MARKER = "\x81\x9c";  // ●
+constexpr std::string_view WIDE_BLANK = "\x81\x40";
+constexpr int LAST_OTHERS_ENTRY = FIRST_OTHERS_ENTRY + 3;  // 24, the 2-window layout's
+
+void erase_marker(RunState& rs) {
+  WindowsState& ws = rs.windows;
+  Platform& p = rs.platform;
+  at(p, window_top(ws.window_count, ws.marker_window) + ws.marker_row, 1);
+  set_normal(p);
+  put_text(p, WIDE_BLANK);
+  ws.marker_window = 0;
+}
+
+}  // namespace
+
+int route_speaker(RunState& rs, std::string_view speaker, bool may_register) {
+  if (speaker.empty()) return 0;
+  for (int e = 1; e <= MEMBER_REGISTRATIONS; ++e)
+    if (window_entry(rs, e).handle.view() == speaker) return e;
+  if (!may_register) return 0;
+  for (int e = 1; e <= MEMBER_REGISTRATIONS; ++e) {
+    WindowEntry& entry = window_entry(rs, e);
+    if (!entry.handle.empty()) continue;
+    if (!entry.handle.assign(speaker)) return 0;  // longer than a handle field: not a speaker
+    if (e < window_count(rs)) draw_title(rs, e);
+    return e;
+  }
+  return 0;
+}
+
+int others_depth(int slot) {
+  if (slot == 1) return -1;
+  if (slot == 2) return 0;
+  if (slot == 3 || slot == 4) return 1;
+  if (slot == 5 || slot == 6) return 2;
+  return 3;
+}
+
+void show_line_in_windows(RunState& rs, int slot, std::string_view whole_line, std::string_view text,
+                          bool new_utterance) {
+  if (slot != 0) {
+    // An empty text still gives its row: the utterance is marked.
+    bool first = true;
+    do {
+      const FittedLine f = fit_line(text, WINDOW_PIECE_COLUMNS);
+      put_in_entry(rs, f.piece.view(), slot, first && new_utterance);
+      first = false;
+      if (f.piece.empty()) break;  // only controls were left
+      text = f.rest;
+    } while (!text.empty());
+  }
+  const int depth = others_depth(slot);
+  if (depth < 0) return;
+  bool first = true;
+  while (!whole_line.empty()) {
+    const FittedLine f = fit_line(whole_line, WINDOW_PIECE_COLUMNS);
+    if (f.piece.empty()) break;
+    whole_line = f.rest;
+    for (int e = LAST_OTHERS_ENTRY; e >= LAST_OTHERS_ENTRY - depth; --e)
+      put_in_entry(rs, f.piece.view(), e, first && new_utterance);
+    first = false;
+  }
+}
+
+void show_in_windows(RunState& rs, int slot) {
+  const IncomingState& in = rs.incoming;
+  show_line_in_windows(rs, slot, in.incoming_line.view(), in.line.message_text.view(), in.line.has_speaker);
+}
+
+void put_in_entry(RunState& rs, std::string_view piece, int e, bool new_utterance) {
+  add_history(window_entry(rs, e), piece);
+  const int count = window_count(rs);
+  if (is_single_area(rs) || !entry_visible(count, e)) return;
+  write_window_row(rs, piece, e <= MEMBER_REGISTRATIONS ? e : count, new_utterance);
+}
+
+void write_window_row(RunState& rs, std::string_view piece, int w, bool new_utterance) {
+  WindowsState& ws = rs.windows;
+  Platform& p = rs.platform;
+  const int rows = text_rows(ws.window_count, w);
+  const int top = window_top(ws.window_count, w);
+  // One marker on the screen: on the first row of the newest utterance.
+  if (ws.marker_window != 0 && (ws.marker_window != w || new_utterance)) erase_marker(rs);
+  uint16_t& next = ws.next_row[static_cast<size_t>(w)];
+  if (next > rows) {
+    scroll_up(p, top + 1, rows);
+    next = static_cast<uint16_t>(rows);
+    if (ws.marker_window == w) {
+      // The marker goes up with its row, and off the window with the top row.
+      if (ws.marker_row <= 1) ws.marker_window = 0;
+      else --ws.marker_row;
+    }
+  }
+  at(p, top + next, 1);
+  if (new_utterance) {
+    ws.marker_window = static_cast<uint16_t>(w);
+    ws.marker_row = next;
+    use_colour(rs, GREEN);
+    put_text(p, MARKER);
+  } else {
+    set_normal(p);
+    put_text(p, WIDE_BLANK);
+  }
+  set_normal(p);
+  put_text(p, piece);
+  erase_to_end_of_row(p);
+  ++next;
+}
+
+}  // namespace chat3

@@ -1,0 +1,168 @@
+// The layouts: where each window stands, its title, its kept lines and how a redraw shows them.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../incoming/receiving_fixture.h"
+#include "windows/layout.h"
+
+namespace chat3 {
+namespace {
+
+struct Layout : ::testing::Test, ReceivingFixture {
+  void fill_row(int r, char c) {
+    at(t.p, r, 1);
+    put_text(t.p, std::string(80, c));
+  }
+  std::string bytes(int r, int col, int n) const { return row_bytes(t.p, r).substr(col - 1, n); }
+  void expect_attr(int r, int from, int to, uint8_t attr) const {
+    for (int c = from; c <= to; ++c) EXPECT_EQ(t.attr(r, c), attr) << "row " << r << " column " << c;
+  }
+};
+
+TEST(LayoutGeometry, EveryCountFillsRowsOneToTwentyOne) {
+  struct Case {
+    int count;
+    std::vector<int> tops, text;
+    int others;  // the entry for everybody else
+  } cases[] = {
+      {2, {1, 12}, {10, 9}, 24},
+      {3, {1, 8, 15}, {6, 6, 6}, 23},
+      {5, {1, 5, 9, 13, 17}, {3, 3, 3, 3, 4}, 22},
+      {7, {1, 4, 7, 10, 13, 16, 19}, {2, 2, 2, 2, 2, 2, 2}, 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    EXPECT_EQ(others_entry(c.count), c.others);
+    for (int w = 1; w <= c.count; ++w) {
+      EXPECT_EQ(window_top(c.count, w), c.tops[w - 1]) << w;
+      EXPECT_EQ(text_rows(c.count, w), c.text[w - 1]) << w;
+    }
+    EXPECT_EQ(window_top(c.count, c.count) + text_rows(c.count, c.count), 21) << "the last window ends on row 21";
+    for (int w = 1; w < c.count; ++w) EXPECT_EQ(shown_entry(c.count, w), w);
+    EXPECT_EQ(shown_entry(c.count, c.count), c.others);
+    // Visible: the member entries below the count and this layout's entry for everybody else.
+    for (int e = 1; e <= 24; ++e)
+      EXPECT_EQ(entry_visible(c.count, e), e < c.count || e == c.others) << e;
+  }
+  EXPECT_EQ(text_rows(1, 1), 21);
+  EXPECT_EQ(others_entry(1), 0);
+  for (int e = 1; e <= 25; ++e) EXPECT_FALSE(entry_visible(1, e)) << e;
+}
+
+TEST_F(Layout, TitleRowsShowTheHandleInReverseAndWipeTwentyColumnsAfterIt) {
+  struct Case {
+    const char* name;
+    std::string handle;  // entry 1's
+    int window;
+    std::string shown;   // reversed, from column 1
+  } cases[] = {
+      {"empty", "", 1, std::string(12, ' ')},
+      {"short", handle_field("Taro"), 1, " Taro "},
+      {"twenty bytes", "ABCDEFGHIJKLMNOPQRST", 1, " ABCDEFGHIJKLMNOPQRST "},
+      {"full-width blank at the end", handle_field(sj("太郎　")), 1, sj(" 太郎 ")},
+      {"the last window", handle_field("Taro"), 3, sj(" その他大勢 ")},
+  };
+  set_window_count(rs, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_entry(rs, 1).handle.assign(c.handle);
+    const int r = window_top(3, c.window);
+    fill_row(r, 'x');
+    draw_title(rs, c.window);
+    const int n = static_cast<int>(c.shown.size());
+    EXPECT_EQ(bytes(r, 1, n), c.shown);
+    expect_attr(r, 1, n, 0x70);
+    EXPECT_EQ(bytes(r, n + 1, 20), std::string(20, ' '));
+    expect_attr(r, n + 1, n + 20, NORMAL_ATTR);
+    EXPECT_EQ(bytes(r, n + 21, 80 - n - 20), std::string(80 - n - 20, 'x')) << "the rest is not touched";
+  }
+}
+
+TEST_F(Layout, HistoryKeepsTheTenNewestAndRefusesALineOverEightyBytes) {
+  WindowEntry& e = window_entry(rs, 5);
+  add_history(e, "only");
+  EXPECT_EQ(e.history[9].str(), "only");
+  EXPECT_TRUE(e.history[8].empty());
+  for (int i = 1; i <= 12; ++i) add_history(e, "line " + std::to_string(i));
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(e.history[i].str(), "line " + std::to_string(i + 3));
+  add_history(e, std::string(81, 'a'));
+  EXPECT_EQ(e.history[9].str(), "line 12") << "nothing moves";
+  EXPECT_EQ(e.history[0].str(), "line 3");
+  add_history(e, std::string(80, 'b'));
+  EXPECT_EQ(e.history[9].str(), std::string(80, 'b'));
+}
+
+TEST_F(Layout, RedrawShowsTheNewestLinesOfEachWindowWithoutTheMarker) {
+  WindowEntry& first = window_entry(rs, 1);
+  first.handle.assign(handle_field("Ann"));
+  for (int i = 1; i <= 12; ++i) add_history(first, "ann " + std::to_string(i));
+  add_history(window_entry(rs, 2), "bob 1");
+  add_history(window_entry(rs, 2), "bob 2");
+  add_history(window_entry(rs, 23), "[::Cid]cid");
+  rs.windows.marker_window = 1;
+  rs.windows.marker_row = 3;
+  for (int r = 1; r <= 21; ++r) fill_row(r, 'x');
+  set_window_count(rs, 3);
+  redraw_windows(rs);
+
+  std::vector<std::string> want(21);
+  want[0] = " Ann";
+  for (int i = 0; i < 6; ++i) want[1 + i] = "　ann " + std::to_string(7 + i);
+  want[7] = "";  // window 2: no handle
+  want[8] = "　bob 1";
+  want[9] = "　bob 2";
+  want[14] = " その他大勢";
+  want[15] = "　[::Cid]cid";
+  for (int r = 1; r <= 21; ++r) EXPECT_EQ(row_text(r), want[r - 1]) << "row " << r;
+  EXPECT_EQ(rs.windows.marker_window, 0);
+  EXPECT_EQ(rs.windows.next_row[1], 7) << "window 1 is full";
+  EXPECT_EQ(rs.windows.next_row[2], 3);
+  EXPECT_EQ(rs.windows.next_row[3], 2);
+
+  // The single display area is not the windows' to draw.
+  set_window_count(rs, 1);
+  fill_row(2, 'y');
+  redraw_windows(rs);
+  EXPECT_EQ(row_text(2), std::string(80, 'y'));
+}
+
+TEST_F(Layout, ClearingMembersKeepsTheOthersAndClearingTheOthersKeepsTheMembers) {
+  for (int e : {1, 20, 21, 24}) {
+    window_entry(rs, e).handle.assign(e <= 20 ? handle_field("m" + std::to_string(e)) : "");
+    add_history(window_entry(rs, e), "kept " + std::to_string(e));
+  }
+  rs.windows.marker_window = 1;
+  rs.windows.marker_row = 2;
+  clear_member_entries(rs);
+  for (int e : {1, 20}) {
+    EXPECT_TRUE(window_entry(rs, e).handle.empty()) << e;
+    EXPECT_TRUE(window_entry(rs, e).history[9].empty()) << e;
+  }
+  EXPECT_EQ(window_entry(rs, 21).history[9].str(), "kept 21");
+  EXPECT_EQ(window_entry(rs, 24).history[9].str(), "kept 24");
+  EXPECT_EQ(rs.windows.marker_window, 0);
+
+  window_entry(rs, 3).handle.assign(handle_field("m3"));
+  add_history(window_entry(rs, 3), "kept 3");
+  clear_other_entries(rs);
+  EXPECT_TRUE(window_entry(rs, 21).history[9].empty());
+  EXPECT_TRUE(window_entry(rs, 24).history[9].empty());
+  EXPECT_EQ(window_entry(rs, 3).handle.str(), handle_field("m3"));
+  EXPECT_EQ(window_entry(rs, 3).history[9].str(), "kept 3");
+}
+
+TEST(WindowEntry, ANumberOutsideTheTableIsFatal) {
+  RunState rs;
+  for (int e : {0, 26}) {
+    try {
+      window_entry(rs, e);
+      ADD_FAILURE() << e << " was accepted";
+    } catch (const FatalError& f) {
+      EXPECT_EQ(f.text, sj("配列要素番号が異常です。"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace chat3
