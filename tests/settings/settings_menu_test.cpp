@@ -236,6 +236,16 @@ TEST_F(SettingsMenu, SpeedChangePutsThePointerBackWhereItWas) {
   EXPECT_EQ(x / 8 + 1, 10);
 }
 
+TEST_F(SettingsMenu, BytesReceivedBeforeTheRestartAreStillThereAfterIt) {
+  t.machine.receive("[::Ann]said while the chooser was up\r\n", 1000);
+  step_keys({DOWN + ENTER});
+  run_settings_item(rs, SettingsItem::line_speed);
+  ASSERT_EQ(t.machine.closes, 1);
+  std::string after;
+  while (byte_ready(t.p)) after += static_cast<char>(recv_byte(t.p));
+  EXPECT_EQ(after, "[::Ann]said while the chooser was up\r\n");
+}
+
 TEST(SettingsMenuLine, HandedOverLineIsNeverTouched) {
   TestSystem h{false};
   h.machine.inherited = true;
