@@ -3,10 +3,15 @@
 
 #include <array>
 
+#include "commands/file_view.h"
+#include "commands/shell_command.h"
+#include "files/messages.h"
 #include "input/input_line.h"
+#include "input/user_list_command.h"
 #include "keys/key_table.h"
 #include "members/highlight.h"
 #include "members/member_list.h"
+#include "members/user_list.h"
 #include "screen/chooser.h"
 #include "screen/line_editor.h"
 #include "screen/views.h"
@@ -18,10 +23,6 @@
 namespace chat3 {
 namespace {
 
-// Functions whose subsystems come later (files, help, commands):
-// refused with the bell until they exist.
-void not_yet_available(RunState& rs) { bell(rs.platform); }
-
 constexpr int FUNCTIONS = 46;
 using Table = std::array<Operation, FUNCTIONS + 1>;
 
@@ -30,13 +31,13 @@ constexpr Table MAIN_TABLE = {
     move_right, move_left, move_other_row, move_other_row, enter_line,        // 1-5
     delete_char, move_to_start, move_to_end, delete_to_end, delete_to_start,  // 6-10
     clear_line, undo_edit, cancel_edit,                                       // 11-13
-    not_yet_available, not_yet_available,                                     // 14-15 file view
+    choose_file_function, send_file_function,                                 // 14-15 file view
     view_start_function, view_end_function, view_back_function, view_forward_function,  // 16-19
     view_search_function, view_copy_function, view_close_function,               // 20-22
     highlight_menu_function, select_member_function, member_menu_function,       // 23-25
-    not_yet_available, not_yet_available, not_yet_available,                  // 26-28 messages
-    not_yet_available, not_yet_available,                                     // 29-30 help, DOS
-    not_yet_available, not_yet_available,                                     // 31-32 user list
+    choose_selection_function, register_message_function, choose_message_function,  // 26-28
+    help_function, run_shell_command_function,                                // 29-30 help, DOS
+    user_list_function, id_select_function,                                   // 31-32
     nullptr, nullptr, nullptr,                                                // 33-35
     settings_menu_function,                                                   // 36 settings
     single_area_function, seven_windows_function, five_windows_function,        // 37-39

@@ -2,6 +2,7 @@
 
 #include "app/dispatch.h"
 #include "app/mouse_routing.h"
+#include "commands/file_view.h"
 #include "files/log.h"
 #include "incoming/assembly.h"
 #include "input/input_line.h"
@@ -22,6 +23,7 @@ void install_serving_hooks(RunState& rs) {
   h.hold_input_line = hold_input_line;
   h.give_way_to_single_area = give_way_to_single_area;
   h.restore_layout = restore_layout;
+  h.file_view = &file_view_operations();
 }
 
 }  // namespace chat3

@@ -6,7 +6,7 @@ namespace chat3 {
 struct RunState;
 
 // The line, the clock, the log, the key dispatch, the mouse routing and the input line's
-// Enter into rs.hooks.
+// Enter, and the file view's operations, into rs.hooks.
 void install_serving_hooks(RunState& rs);
 
 }  // namespace chat3

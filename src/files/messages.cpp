@@ -1,16 +1,185 @@
 #include "files/messages.h"
 
+#include <string>
+
+#include "base/text_scan.h"
+#include "disk/paths.h"
+#include "disk/whole_file.h"
+#include "screen/chooser.h"
+#include "screen/line_editor.h"
+#include "screen/pointer.h"
+#include "screen/popups.h"
 #include "state/run_state.h"
 
 namespace chat3 {
+namespace {
 
-// TEMPORARY stand-ins until the registered messages and the selection file are built: the run
-// has no registered messages and no selection lines; CHAT.MES and the selection file are
-// neither read nor written.
-void load_messages(RunState&) {}
+// 選択ファイルが読み出せません
+constexpr std::string_view CANNOT_READ_SELECTION =
+    "\x91\x49\x91\xF0\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x93\xC7\x82\xDD\x8F\x6F\x82\xB9\x82\xDC\x82\xB9\x82\xF1";
+// メッセージ選択
+constexpr std::string_view CHOOSER_TITLE = "\x83\x81\x83\x62\x83\x5A\x81\x5B\x83\x57\x91\x49\x91\xF0";
+constexpr std::string_view MESSAGE_FILE = "CHAT.MES";
 
-void save_messages(RunState&) {}
+constexpr int SELECTION_FUNCTION = 26;
+constexpr int MESSAGE_FUNCTION = 28;
 
-void load_selection_file(RunState&) {}
+std::string message_file(const RunState& rs) { return rs.environment_dir.str() + std::string(MESSAGE_FILE); }
+
+// The stamp of an open file; unknown when it cannot be had, so that the file is read.
+FileStamp stamp_of(Platform& p, int h) {
+  uint16_t date = 0, time_word = 0;
+  if (!file_date_time(p, h, date, time_word)) return {};
+  return {static_cast<uint32_t>(date) << 16 | time_word, true};
+}
+
+// Same stamp as when the list was read: the file has not changed since.
+bool unchanged(const FileStamp& held, const FileStamp& now) { return held.known && now.known && held == now; }
+
+template <int SLOTS>
+void read_entries(Platform& p, int h, EntryList<SLOTS>& list, bool keep_the_last) {
+  list.count = 0;
+  list.last_choice = 1;
+  LineText line;
+  while ((keep_the_last || list.count < SLOTS) && read_line(p, h, line)) {
+    const EntryText entry = entry_from_line(line.view());
+    if (!entry.empty()) add_entry(list, entry);
+  }
+  if (!keep_the_last) list.last_choice = 1;
+}
+
+// The chooser over a list, placed above the label of `function`; the number picked, 0 when
+// there is nothing to pick or the user cancelled.
+template <int SLOTS>
+int choose_entry(RunState& rs, EntryList<SLOTS>& list, int function) {
+  hide_pointer(rs);
+  flush_input(rs);
+  if (list.count == 0) return 0;
+  const auto [row, col] = popup_position(rs, function);
+  begin_chooser(rs, CHOOSER_TITLE, row, col);
+  for (int i = 0; i < list.count; ++i) add_item(rs, list.entries[i].view());
+  if (!run_chooser(rs, list.last_choice)) return 0;
+  const int n = chosen_index(rs);
+  if (n < 1 || n > list.count) return 0;
+  list.last_choice = n;
+  return n;
+}
+
+}  // namespace
+
+EntryText entry_from_line(std::string_view line) {
+  return EntryText(fit_line(trim_trailing_blanks(line), ENTRY_COLUMNS).piece.view());
+}
+
+template <int SLOTS>
+void add_entry(EntryList<SLOTS>& list, const EntryText& entry) {
+  if (list.count == SLOTS) {
+    for (int i = 1; i < SLOTS; ++i) list.entries[i - 1] = list.entries[i];
+    --list.count;
+  }
+  list.entries[list.count++] = entry;
+  list.last_choice = list.count;
+}
+template void add_entry(EntryList<SELECTION_SLOTS>&, const EntryText&);
+template void add_entry(EntryList<MESSAGE_SLOTS>&, const EntryText&);
+
+Text<80> selection_keys(std::string_view entry) {
+  Text<80> keys;
+  for (size_t i = 0; i < entry.size(); i += char_bytes(entry, i)) {
+    KeyCode c = char_at(entry, i);
+    if (c == '\\') {
+      i += char_bytes(entry, i);
+      if (i >= entry.size()) break;  // nothing left to take as it is
+      c = char_at(entry, i);
+    } else if (c == '%') {
+      c = '\r';
+    } else if (c == '^') {
+      c = 27;
+    }
+    if (!keys.append_char(c)) break;
+  }
+  return keys;
+}
+
+void load_selection_file(RunState& rs) {
+  Platform& p = rs.platform;
+  EntryList<SELECTION_SLOTS>& list = rs.files.selection;
+  const std::string path(rs.env.selection_file.view());
+  const int h = path_readable(rs, path) ? open_file(p, path, OpenMode::read) : -1;
+  if (h < 0) {
+    clear_error(p);
+    message_box(rs, CANNOT_READ_SELECTION);
+    return;
+  }
+  const FileStamp stamp = stamp_of(p, h);
+  if (!unchanged(list.stamp, stamp)) {
+    list.stamp = stamp;
+    read_entries(p, h, list, false);
+  }
+  close_file(p, h);
+  clear_error(p);
+}
+
+void reread_selection_file(RunState& rs) {
+  rs.files.selection.stamp = {};
+  load_selection_file(rs);
+}
+
+void load_messages(RunState& rs) {
+  Platform& p = rs.platform;
+  EntryList<MESSAGE_SLOTS>& list = rs.files.messages;
+  const int h = open_file(p, message_file(rs), OpenMode::read);
+  if (h < 0) {
+    clear_error(p);  // no messages yet: nothing to say
+    return;
+  }
+  const FileStamp stamp = stamp_of(p, h);
+  if (!unchanged(list.stamp, stamp)) {
+    list.stamp = stamp;
+    read_entries(p, h, list, true);
+  }
+  close_file(p, h);
+  clear_error(p);
+}
+
+void save_messages(RunState& rs) {
+  Platform& p = rs.platform;
+  const EntryList<MESSAGE_SLOTS>& list = rs.files.messages;
+  if (list.count == 0) return;
+  std::string bytes;
+  for (int i = 0; i < list.count; ++i) bytes.append(list.entries[i].view()).append("\r\n");
+  const std::string path = message_file(rs);
+  // The messages of earlier runs stay in the old file until the new one is whole.
+  if (replace_file_whole(p, path, bytes)) {
+    // The file as written is the list as held: a later load passes it over.
+    const int h = open_file(p, path, OpenMode::read);
+    if (h >= 0) {
+      rs.files.messages.stamp = stamp_of(p, h);
+      close_file(p, h);
+    }
+  }
+  clear_error(p);
+}
+
+void choose_selection_function(RunState& rs) {
+  EntryList<SELECTION_SLOTS>& list = rs.files.selection;
+  const int n = choose_entry(rs, list, SELECTION_FUNCTION);
+  if (n == 0) return;
+  type_ahead(rs.platform, selection_keys(list.entries[n - 1].view()).view());
+}
+
+void register_message_function(RunState& rs) {
+  const EntryText entry = entry_from_line(input_line_text(rs).view());
+  if (entry.empty()) return;
+  add_entry(rs.files.messages, entry);
+  notice_registered(rs);
+}
+
+void choose_message_function(RunState& rs) {
+  EntryList<MESSAGE_SLOTS>& list = rs.files.messages;
+  const int n = choose_entry(rs, list, MESSAGE_FUNCTION);
+  if (n == 0) return;
+  type_ahead(rs.platform, list.entries[n - 1].view());
+}
 
 }  // namespace chat3

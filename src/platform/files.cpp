@@ -3,12 +3,29 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 
 #include "platform/charset.h"
 #include "platform/files_internal.h"
 #include "platform/platform.h"
 
 namespace chat3 {
+
+namespace files_detail {
+
+void dos_date_time(int64_t modified, uint16_t& date, uint16_t& time_word) {
+  const time_t mtime = static_cast<time_t>(modified);
+  std::tm tm{};
+  localtime_r(&mtime, &tm);
+  if (tm.tm_year < 80) {
+    date = time_word = 0;
+    return;
+  }
+  date = static_cast<uint16_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+  time_word = static_cast<uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+}
+
+}  // namespace files_detail
 
 using namespace files_detail;
 
@@ -265,6 +282,19 @@ int64_t file_size(Platform& p, int h) {
     return -1;
   }
   return st.size;
+}
+
+bool file_date_time(Platform& p, int h, uint16_t& date, uint16_t& time_word) {
+  OpenFile* f = readable(p, h);
+  if (!f) return false;
+  FileInfo st;
+  const int rc = machine_of(p).file_status(f->fd, st);
+  if (rc < 0) {
+    set_errno_error(p, -rc, FileJob::read, f->host_path);
+    return false;
+  }
+  dos_date_time(st.modified, date, time_word);
+  return true;
 }
 
 int64_t file_position(Platform& p, int h) {

@@ -111,6 +111,8 @@ int read_bytes(Platform& p, int h, void* buf, int n);        // bytes read, -1 o
 bool seek_file(Platform& p, int h, int64_t position);
 int64_t file_size(Platform& p, int h);
 int64_t file_position(Platform& p, int h);
+// The DOS date and time words of the file's last change (both 0 before 1980).
+bool file_date_time(Platform& p, int h, uint16_t& date, uint16_t& time_word);
 bool truncate_file(Platform& p, int h);  // at the position
 void close_file(Platform& p, int h);
 void close_all_files(Platform& p);

@@ -77,6 +77,8 @@ constexpr int HOST_FAILED = -1;
 constexpr int HOST_IGNORED = -2;  // the handler said ignore: the transfer counts as done
 
 bool is_write_job(FileJob job);
+// The DOS date and time words of a host modification time (both 0 before 1980).
+void dos_date_time(int64_t modified, uint16_t& date, uint16_t& time_word);
 Machine& machine_of(const Platform& p);
 
 // Runs `call`, one machine file operation (>= 0, or -errno), for `job` on `drive`. A write

@@ -64,18 +64,6 @@ bool dos_match(std::string_view pattern, std::string_view name) {
   return glob(chars_of(pb), 0, chars_of(nb), 0) && glob(chars_of(pe), 0, chars_of(ne), 0);
 }
 
-void stamp(int64_t modified, uint16_t& date, uint16_t& time_word) {
-  const time_t mtime = static_cast<time_t>(modified);
-  std::tm tm{};
-  localtime_r(&mtime, &tm);
-  if (tm.tm_year < 80) {
-    date = time_word = 0;
-    return;
-  }
-  date = static_cast<uint16_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
-  time_word = static_cast<uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
-}
-
 // Index of the character after the last separator or drive colon of a DOS path.
 size_t name_start(std::string_view s) {
   size_t start = 0;
@@ -142,7 +130,7 @@ bool find_next(Platform& p, FindEntry& entry) {
     }
     if ((drive && drive->read_only) || !(st.permissions & 0222) || m.path_access(host, ACCESS_WRITE) != 0)
       e.attributes |= ATTR_READ_ONLY;
-    stamp(st.modified, e.date, e.time);
+    dos_date_time(st.modified, e.date, e.time);
     e.size = st.size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(st.size);
     entry = e;
     return true;

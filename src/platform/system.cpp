@@ -96,7 +96,8 @@ bool run_command(Platform& p, std::string_view text) {
     return false;
   }
   if (p.keyboard.terminal) p.machine->terminal_suspend();
-  p.machine->run_command(interpreter, std::string(text));
+  // The shell reads the command as the terminal's user types it: in the terminal's encoding.
+  p.machine->run_command(interpreter, p.display.options.sjis_output ? std::string(text) : sjis_to_utf8(text));
   if (p.keyboard.terminal) {
     p.machine->terminal_resume();
     show_plain_console(p);

@@ -206,7 +206,8 @@ bool open_chooser(RunState& rs, int initial) {
   ChooserState& c = chooser(rs);
   Platform& p = rs.platform;
   if (c.item_count == 0) return false;
-  initial = std::clamp(initial, 1, c.item_count);
+  // 0: no item under the cursor until the user moves it.
+  initial = std::clamp(initial, 0, c.item_count);
   if (paged(c)) {
     // Room for the page number in the frame's top edge.
     while (page_title(c).size() > MAX_WIDTH && !c.title.empty())
@@ -214,7 +215,7 @@ bool open_chooser(RunState& rs, int initial) {
     c.width = std::max(c.width, static_cast<int>(page_title(c).size()));
     fit_frame(c);
   }
-  c.page_start = (initial - 1) / PAGE_ROWS * PAGE_ROWS;
+  c.page_start = initial > 0 ? (initial - 1) / PAGE_ROWS * PAGE_ROWS : 0;
   c.page_cursor = initial - c.page_start;
 
   hide_cursor(p);

@@ -12,7 +12,8 @@ constexpr int CHOOSER_IDLE_SECONDS = 20;
 
 void begin_chooser(RunState& rs, std::string_view title, int row, int col);
 void add_item(RunState& rs, std::string_view text);
-// Shows the list with the cursor on item `initial` (1-based); true when an item was chosen.
+// Shows the list with the cursor on item `initial` (1-based; 0 none); true when an item was
+// chosen.
 bool run_chooser(RunState& rs, int initial);
 // run_chooser in its three steps: draw and take the keyboard (false: no items), one pass of
 // the wait (a key, the mouse, the idle limit), and close (true when an item was chosen).

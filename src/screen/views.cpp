@@ -49,22 +49,21 @@ constexpr ViewOperations BACKSCROLL_VIEW = {
     .close = close_backscroll_view,
 };
 
-// TEMPORARY stand-in until the file view is built: with a file shown the functions keep
-// what they did before there was a table - no moves, while search, copy and close act on the
-// backscroll. The file view replaces this entry with its own operations.
-constexpr ViewOperations FILE_VIEW = {
+// A file view left open with nothing behind it (the program did not install its
+// operations): it only closes.
+constexpr ViewOperations NO_FILE_VIEW = {
     .to_start = nullptr,
     .to_end = nullptr,
     .line_back = nothing,
     .line_forward = nothing,
     .page_back = nothing,
     .page_forward = nothing,
-    .search = search_backscroll_view,
-    .copy_top_line = copy_backscroll_line,
-    .close = leave_view,
+    .search = [](RunState&, std::string_view) {},
+    .copy_top_line = nothing,
+    .close = close_backscroll_view,
 };
 
-const ViewOperations& current_view(const RunState& rs) { return view_operations(rs.view_mode); }
+const ViewOperations& current_view(const RunState& rs) { return view_operations(rs); }
 
 // Function 16 goes to the start and 17 to the end; Shift turns each into the other.
 void to_start_or_end(RunState& rs, bool start) {
@@ -85,11 +84,11 @@ void restore_layout_after_view(RunState& rs) {
   if (rs.hooks.restore_layout) rs.hooks.restore_layout(rs);
 }
 
-const ViewOperations& view_operations(ViewMode mode) {
-  switch (mode) {
+const ViewOperations& view_operations(const RunState& rs) {
+  switch (rs.view_mode) {
     case ViewMode::none:
     case ViewMode::backscroll: return BACKSCROLL_VIEW;
-    case ViewMode::file_view: return FILE_VIEW;
+    case ViewMode::file_view: return rs.hooks.file_view ? *rs.hooks.file_view : NO_FILE_VIEW;
   }
   return BACKSCROLL_VIEW;
 }

@@ -27,8 +27,9 @@ struct ViewOperations {
 void give_way_for_view(RunState& rs);
 void restore_layout_after_view(RunState& rs);
 
-// With no view open the backscroll serves the functions that open a view.
-const ViewOperations& view_operations(ViewMode mode);
+// With no view open the backscroll serves the functions that open a view; the file view's
+// entry is the one the program installs (rs.hooks.file_view).
+const ViewOperations& view_operations(const RunState& rs);
 
 void view_start_function(RunState& rs);    // 16: start; Shift: end
 void view_end_function(RunState& rs);      // 17: end; Shift: start

@@ -1,4 +1,5 @@
 // Loading and saving CHAT.ENV, and the defaults of a reset block.
+#include "disk/whole_file.h"
 #include "screen/popups.h"
 #include "settings/environment.h"
 #include "state/run_state.h"
@@ -11,8 +12,6 @@ constexpr std::string_view TEXT_RESET =
 constexpr std::string_view TEXT_CANNOT_SAVE =
     "\x8A\xC2\x8B\xAB\x82\xAA\x95\xDB\x91\xB6\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";  // 環境が保存できません
 constexpr std::string_view DEFAULT_DELIMITERS = "(,) [::] \x81`<>";  // (,) [::] ～<>
-
-constexpr std::string_view UNFINISHED_NAME = "CHAT.ENV.NEW";  // beside CHAT.ENV until it is whole
 
 std::string environment_file(const RunState& rs) { return rs.environment_dir.str() + "CHAT.ENV"; }
 
@@ -103,19 +102,8 @@ void save_environment(RunState& rs) {
   const EnvironmentImage image = environment_image(rs.env);
   std::string bytes(reinterpret_cast<const char*>(image.data()), image.size());
   bytes += bytes_after_block(p, path);
-  // Written beside the old file, which is replaced only once the new one is whole: a full
-  // disk or a failing write must not cost the settings of earlier runs.
-  const std::string temporary = rs.environment_dir.str() + std::string(UNFINISHED_NAME);
-  const int h = open_file(p, temporary, OpenMode::write);
-  if (h < 0) {
-    message_box(rs, TEXT_CANNOT_SAVE);
-    return;
-  }
-  const bool written = write_text(p, h, bytes) && !error_pending(p);
-  close_file(p, h);
-  if (written && !error_pending(p) && rename_file(p, temporary, path)) return;
-  clear_error(p);
-  delete_file(p, temporary);
+  // A full disk or a failing write must not cost the settings of earlier runs.
+  if (replace_file_whole(p, path, bytes)) return;
   clear_error(p);
   message_box(rs, TEXT_CANNOT_SAVE);
 }

@@ -26,9 +26,34 @@ struct FileChooserState {
   std::array<Text<13>, FILE_CHOOSER_ITEMS> item_names{};
 };
 
+constexpr int SELECTION_SLOTS = 40;
+constexpr int MESSAGE_SLOTS = 60;
+constexpr int ENTRY_COLUMNS = 73;
+using EntryText = Text<ENTRY_COLUMNS>;
+
+// The date and time of a file when it was last read or written, to read it again only
+// after it changed.
+struct FileStamp {
+  uint32_t value = 0;  // DOS date word << 16 | DOS time word
+  bool known = false;  // false: the file is read whatever its stamp
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Ready-made lines typed by a chooser: the selection file's lines, or the registered
+// messages (oldest first).
+template <int SLOTS>
+struct EntryList {
+  std::array<EntryText, SLOTS> entries{};
+  int count = 0;
+  int last_choice = 1;  // 1-based, the chooser's cursor
+  FileStamp stamp;
+};
+
 struct FilesState {
   LogState log;
   FileChooserState chooser;
+  EntryList<SELECTION_SLOTS> selection;
+  EntryList<MESSAGE_SLOTS> messages;
 };
 
 }  // namespace chat3

@@ -6,6 +6,7 @@ namespace chat3 {
 
 struct RunState;
 struct MouseEvent;
+struct ViewOperations;
 
 struct ServingHooks {
   bool (*poll_line)(RunState&) = nullptr;     // a received character into the line; false when none
@@ -24,6 +25,9 @@ struct ServingHooks {
   void (*give_way_to_single_area)(RunState&) = nullptr;
   // A view has closed: the member-window layout in use before it opened comes back.
   void (*restore_layout)(RunState&) = nullptr;
+  // The file view's operations, which live above the screen level; none: a file view left
+  // open only closes.
+  const ViewOperations* file_view = nullptr;
 };
 
 }  // namespace chat3

@@ -22,11 +22,20 @@ struct MemberList {
   int last_member_choice = 1;
 };
 
+// Where the capture of the service's user list stands.
+enum class UserListState : uint8_t {
+  idle,             // no list expected
+  awaiting_header,  // a "/U" went out; its header line is awaited
+  collecting,       // the header was seen: list lines join the member list
+};
+
 struct MembersState {
   MemberList list;
   int member_menu_choice = 1;  // the member menu's cursor, the item used last
   // Registered handles as the member list holds them (20 bytes, blank-padded); empty: free.
   std::array<Text<20>, HIGHLIGHT_SLOTS> highlight_list{};
+  UserListState user_list_state = UserListState::idle;
+  int last_id_choice = 0;  // the ID chooser's item chosen last; 1 after each "/U"
 };
 
 }  // namespace chat3

@@ -87,20 +87,6 @@ TEST(FunctionTables, EachContextRunsItsOwnOperations) {
   EXPECT_EQ(main_function(47), nullptr);
 }
 
-// Functions of subsystems not in this program yet refuse with the bell and take the key.
-TEST(FunctionTables, FunctionsStillToComeRingTheBellAndConsume) {
-  for (int f : {14, 15, 26, 27, 28, 29, 30, 31, 32}) {
-    SCOPED_TRACE(f);
-    TestSystem t;
-    t.rs.keys.key_table[1] = static_cast<uint8_t>(f);
-    t.rs.current_key = PF_FIRST;
-    const int before = bells_rung(t);
-    dispatch_key(t.rs);
-    EXPECT_EQ(t.rs.current_key, 0);
-    EXPECT_EQ(bells_rung(t), before + 1);
-  }
-}
-
 // A number that does nothing in the current table still swallows the key.
 TEST(FunctionTables, NumberWithoutOperationStillConsumes) {
   TestSystem t;

@@ -178,6 +178,7 @@ TEST_F(StartupTest, ProgramDirectoryWithADoubleByteNameEndingInBackslashByte) {
 }
 
 TEST_F(StartupTest, ExitPutsBackTheDriveAndDirectoryOfTheStart) {
+  t.write_host_file("CHAT.SEL", shipped_data_file("CHAT.SEL"));
   std::filesystem::create_directories(t.root + "/sub");
   t.machine.cwd = t.root + "/sub";
   t.start();
@@ -225,6 +226,7 @@ TEST_F(StartupTest, ADiskErrorInTheMainLoopRestartsItAndTheRunGoesOn) {
 }
 
 TEST_F(StartupTest, QuittingWithTextInTheInputLineDoesNotSendIt) {
+  t.write_host_file("CHAT.SEL", shipped_data_file("CHAT.SEL"));
   std::filesystem::create_directories(t.root + "/sub");
   t.machine.cwd = t.root + "/sub";
   t.machine.env["CHAT_PORT1"] = "/dev/fake-line";
@@ -259,8 +261,10 @@ TEST_F(StartupTest, CtrlBreakBeepsTwiceAndTheLoopGoesOn) {
   e.backlog_lines = 100;
   e.delimiter_list.assign("(,)");
   e.delimiter_index = 1;
+  e.selection_file.assign("C:\\CHAT.SEL");
   const EnvironmentImage image = environment_image(e);
   t.write_host_file("CHAT.ENV", std::string(image.begin(), image.end()));
+  t.write_host_file("CHAT.SEL", shipped_data_file("CHAT.SEL"));
   t.machine.signal(SIGNAL_BREAK, 1000);
   t.machine.signal(SIGNAL_TERMINATE, 3000);
   EXPECT_EQ(run("/F"), 0);
@@ -270,6 +274,7 @@ TEST_F(StartupTest, CtrlBreakBeepsTwiceAndTheLoopGoesOn) {
   // The same run without the break rings no bell at all.
   TestSystem quiet(false);
   quiet.write_host_file("CHAT3.KEY", shipped_data_file("CHAT3.KEY"));
+  quiet.write_host_file("CHAT.SEL", shipped_data_file("CHAT.SEL"));
   quiet.write_host_file("CHAT.ENV", std::string(image.begin(), image.end()));
   quiet.machine.signal(SIGNAL_TERMINATE, 3000);
   quiet.rs.command_tail.assign("/F");
@@ -286,6 +291,7 @@ TEST_F(StartupTest, TheFrontEndIsSwitchedOffWhenTheRunEndsEitherWay) {
   for (const Case& c : cases) {
     TestSystem s(false);
     s.write_host_file("CHAT3.KEY", shipped_data_file("CHAT3.KEY"));
+    s.write_host_file("CHAT.SEL", shipped_data_file("CHAT.SEL"));
     s.machine.env["FEPON"] = "fep-on";
     s.machine.env["FEPOFF"] = "fep-off";
     if (c.by_signal) {

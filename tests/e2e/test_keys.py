@@ -36,8 +36,9 @@ class KeysEndToEnd(unittest.TestCase):
         row = s.wait_for("SHIFT", row=24) and s.row(24)
         for label in ("宛先", "名簿", "強調", "終了"):
             self.assertIn(label, row)
-        # Shift+F1 (function 14, not in this program yet) shows the second set.
-        s.send_keys("S-F1")
+        # Shift+F2 (function 15, which only rings the bell with no file shown) shows the
+        # second set.
+        s.send_keys("S-F2")
         s.wait_for("ﾌｧｲﾙ", row=24)
         self.assertNotIn("宛先", s.row(24))
         # The next key without Shift is a key of the first set, and the first set shows again.

@@ -106,6 +106,16 @@ TEST(Commands, TerminalIsHandedBackWhileTheCommandRuns) {
   EXPECT_TRUE(t.machine.terminal_running);
 }
 
+TEST(Commands, TheCommandGoesInTheTerminalsEncoding) {
+  for (const bool sjis_terminal : {false, true}) {
+    TestSystem t;
+    t.p.display.options.sjis_output = sjis_terminal;
+    ASSERT_TRUE(run_command(t.p, sj("type 日本語.TXT")));
+    const std::string text = sjis_terminal ? sj("type 日本語.TXT") : "type 日本語.TXT";
+    EXPECT_EQ(t.machine.commands, std::vector<std::string>{"/bin/sh|" + text}) << sjis_terminal;
+  }
+}
+
 TEST(Commands, PlainConsoleStaysUntilAKeyThenTheScreenComesBack) {
   TestSystem t;
   put_text(t.p, "chat screen");

@@ -140,6 +140,22 @@ TEST_F(ChooserFixture, FortyFiveItemsOnThreePages) {
   close_chooser(t.rs);
 }
 
+// Item 0: no item under the cursor; Enter only rings until the cursor is moved.
+TEST_F(ChooserFixture, StartingOnNoItem) {
+  build(3);
+  ASSERT_TRUE(open_chooser(t.rs, 0));
+  EXPECT_EQ(page(), 1);
+  EXPECT_EQ(c.page_cursor, 0);
+  const int before = bells_rung(t);
+  press("\r");
+  EXPECT_EQ(bells_rung(t), before + 1);
+  EXPECT_EQ(c.outcome, ChooserOutcome::none);
+  press(DOWN);
+  press("\r");
+  EXPECT_TRUE(close_chooser(t.rs));
+  EXPECT_EQ(chosen_index(t.rs), 1);
+}
+
 TEST_F(ChooserFixture, CursorWrapsAcrossPages) {
   build(45);
   ASSERT_TRUE(open_chooser(t.rs, 41));

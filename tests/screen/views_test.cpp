@@ -33,8 +33,8 @@ TEST_P(ViewRouting, Case) {
   EXPECT_EQ(f.t.p.console.grid != before, c.screen_changes);
 }
 
-// The file view is not built yet: with a file shown the moves must not open the backscroll
-// over it, and closing leaves it for the display area.
+// In file-view mode with no file behind it the moves must not open the backscroll over it,
+// and closing leaves it for the display area.
 INSTANTIATE_TEST_SUITE_P(
     Views, ViewRouting,
     ::testing::Values(

@@ -4,6 +4,7 @@
 #pragma once
 #include <cerrno>
 #include <deque>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -68,6 +69,7 @@ class FakeMachine : public Machine {
   size_t free_memory = 600 * 1024;
   int command_status = 0;
   bool has_bin_sh = true;  // other programs exist when env holds "EXISTS:<path>"
+  std::function<void()> during_command;  // called while a command runs, to look at the program then
   // Virtual time the program may wait with nothing left in the script before the wait
   // counts as waiting for ever.
   int64_t idle_limit_ms = 60 * 60 * 1000;
@@ -123,6 +125,7 @@ class FakeMachine : public Machine {
   int run_command(const std::string& interpreter, const std::string& text) override {
     commands.push_back(interpreter + "|" + text);
     command_saw_terminal.push_back(terminal_running);
+    if (during_command) during_command();
     return command_status;
   }
   void run_detached(const std::string& shell_text) override { detached.push_back(shell_text); }

@@ -1,0 +1,38 @@
+// Function 15: the shown file goes to the service line by line from its top line shown, each
+// line waiting for the service's answer before the next.
+#include "commands/file_view.h"
+#include "commands/view_file.h"
+#include "input/sending.h"
+#include "screen/pointer.h"
+#include "screen/popups.h"
+#include "state/run_state.h"
+
+namespace chat3 {
+namespace {
+
+constexpr int SENT_COLUMNS = 256;
+constexpr std::string_view SENDING = "\x91\x97\x90M\x92\x86(ESC=\x92\x86\x8e~)";  // 送信中(ESC=中止)
+
+}  // namespace
+
+void send_file_function(RunState& rs) {
+  if (rs.view_mode != ViewMode::file_view || rs.commands.view_file < 0) return bell(rs.platform);
+  hide_pointer(rs);
+  flush_input(rs);
+  open_status_box(rs, SENDING);
+  stand_before_top(rs);
+  int read = 0;
+  LineText line;
+  while (next_view_line(rs, line)) {
+    ++read;
+    FittedLine fitted = fit_line(line.view(), SENT_COLUMNS);
+    // A bare line end is never sent: an empty line goes as one blank.
+    if (fitted.piece.empty()) fitted.piece.assign(" ");
+    if (!send_and_pace(rs, fitted.piece.view())) break;
+  }
+  move_back_lines(rs, read);
+  close_status_box(rs);
+  flush_typeahead(rs);
+}
+
+}  // namespace chat3

@@ -1,0 +1,85 @@
+#include "commands/shell_command.h"
+
+#include <string>
+
+#include "commands/file_view.h"
+#include "disk/disk_errors.h"
+#include "files/log.h"
+#include "files/messages.h"
+#include "screen/labels.h"
+#include "screen/line_editor.h"
+#include "screen/pointer.h"
+#include "screen/popups.h"
+#include "screen/serving.h"
+#include "state/run_state.h"
+
+namespace chat3 {
+namespace {
+
+constexpr std::string_view CLEAR_CONSOLE = "\x1b[2J";
+// なにかキーを押してください:
+constexpr std::string_view PRESS_A_KEY = "\x82\xc8\x82\xc9\x82\xa9\x83L\x81[\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2:";
+
+// The chat's own key strings, disk-error handler and input method make way for the command's
+// console, and come back afterwards.
+void hand_console_over(RunState& rs) {
+  fep_off_if_enabled(rs);
+  remove_key_strings(rs);
+  remove_disk_error_handler(rs);
+}
+
+void take_console_back(RunState& rs) {
+  install_disk_error_handler(rs);
+  install_key_strings(rs);
+  fep_on_if_enabled(rs);
+}
+
+// The command under a prompt that looks like the one of the command interpreter.
+void run_on_plain_console(RunState& rs, std::string_view command) {
+  Platform& p = rs.platform;
+  write_stdout(p, CLEAR_CONSOLE);
+  std::string prompt(1, current_drive(p));
+  prompt += ":>";
+  prompt += command;
+  prompt += "\r\n";
+  write_stdout(p, prompt);
+  if (!run_command(p, command)) {
+    std::string why(pending_error(p));
+    clear_error(p);
+    write_stdout(p, why + "\r\n");
+  }
+  write_stdout(p, "\r\n");
+  write_stdout(p, PRESS_A_KEY);
+}
+
+// One key, nothing else served meanwhile: what arrives on the line waits in its ring.
+void wait_for_one_key(RunState& rs) {
+  KeyCode key = 0;
+  while (!poll_key(rs.platform, key)) serve_and_wait(rs, {});
+}
+
+}  // namespace
+
+void run_shell_command_function(RunState& rs) {
+  Platform& p = rs.platform;
+  const InputText command = input_line_text(rs);
+  hide_pointer(rs);
+  close_file_view(rs);
+  close_log(rs);
+  save_messages(rs);
+  save_rows(rs, 1, SCREEN_ROWS);
+  hand_console_over(rs);
+  const int hw_row = p.console.hw_row, hw_col = p.console.hw_col;
+  run_on_plain_console(rs, command.view());
+  wait_for_one_key(rs);
+  p.console.hw_row = hw_row;
+  p.console.hw_col = hw_col;
+  take_console_back(rs);
+  restore_rows(rs);
+  load_selection_file(rs);
+  load_messages(rs);
+  open_log(rs, false);
+  show_pointer(rs);
+}
+
+}  // namespace chat3

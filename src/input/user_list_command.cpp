@@ -1,0 +1,16 @@
+#include "input/user_list_command.h"
+
+#include "input/sending.h"
+#include "members/user_list.h"
+
+namespace chat3 {
+
+void user_list_function(RunState& rs) {
+  UserListCommand command;
+  if (!choose_user_list_command(rs, command)) return;
+  // Awaited before it goes out: the list may begin while the echo is still coming in.
+  expect_user_list(rs);
+  send_line_to_service(rs, command.view());
+}
+
+}  // namespace chat3

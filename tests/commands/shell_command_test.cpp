@@ -1,0 +1,95 @@
+// Function 30: the input line as a command on the plain console, with the chat's log, key
+// strings, disk-error handler and screen put aside meanwhile and back afterwards.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "../incoming/receiving_fixture.h"
+#include "commands/file_view.h"
+#include "commands/shell_command.h"
+#include "disk/disk_errors.h"
+#include "screen/labels.h"
+#include "screen/line_editor.h"
+
+namespace chat3 {
+namespace {
+
+struct ShellCommand : ::testing::Test, ReceivingFixture {
+  ShellCommand() {
+    rs.program_dir.assign("C:\\");
+    rs.env.time_mode = 1;  // the log's opening and closing records
+    open_log(rs, false);
+    install_key_strings(rs);
+    install_disk_error_handler(rs);
+    rs.input.live_editor.before_cursor.assign("echo hello");
+    at(t.p, 3, 1);
+    put_text(t.p, "the chat screen");
+    t.machine.type("x", 5 * 60 * 1000);  // the key that ends the wait, five minutes on
+  }
+};
+
+TEST_F(ShellCommand, StepsAroundTheCommandAndTheScreenComesBack) {
+  const Grid before = t.p.console.grid;
+  struct During {
+    bool log_open, key_strings, handler;
+    std::string console;
+  } during{};
+  t.machine.during_command = [&] {
+    during = {rs.files.log.log_open, rs.screen.labels.key_strings_installed, rs.disk.installed,
+              t.machine.stdout_output};
+  };
+  run_shell_command_function(rs);
+
+  ASSERT_EQ(t.machine.commands.size(), 1u);
+  EXPECT_EQ(t.machine.commands[0], "/bin/sh|echo hello");
+  EXPECT_FALSE(t.machine.command_saw_terminal[0]) << "the terminal was in its normal mode";
+  EXPECT_FALSE(during.log_open);
+  EXPECT_FALSE(during.key_strings) << "the special keys had their strings from before";
+  EXPECT_FALSE(during.handler) << "the disk-error handler from before was in place";
+  EXPECT_EQ(during.console, "\x1b[2JC:>echo hello\r\n");
+  EXPECT_EQ(t.machine.stdout_output, during.console + "\r\nなにかキーを押してください:");
+
+  EXPECT_GE(t.machine.now, 5 * 60 * 1000) << "it waited for the key";
+  EXPECT_TRUE(rs.files.log.log_open);
+  EXPECT_TRUE(rs.screen.labels.key_strings_installed);
+  EXPECT_TRUE(rs.disk.installed);
+  EXPECT_TRUE(t.p.console.grid == before) << "all 25 rows as they were";
+  EXPECT_EQ(input_line_text(rs).str(), "echo hello") << "the key was the wait's, the line kept";
+  EXPECT_EQ(t.machine.line_output, "");
+  close_log(rs);
+  // Opened, closed before the command, opened again after the key, closed here.
+  const std::regex records(R"(\+--(\d\d):(\d\d):\d\d-->\r\n<--(\d\d):(\d\d):\d\d--\+\r\n)"
+                           R"(\+--(\d\d):(\d\d):\d\d-->\r\n<--\d\d:\d\d:\d\d--\+\r\n)");
+  std::smatch m;
+  const std::string log = today_log();
+  ASSERT_TRUE(std::regex_match(log, m, records)) << log;
+  const auto minutes = [&](int i) { return std::stoi(m[i]) * 60 + std::stoi(m[i + 1]); };
+  EXPECT_EQ(minutes(5) - minutes(3), 5) << "the records surround the time spent in the command";
+}
+
+TEST_F(ShellCommand, AnOpenFileViewIsClosedAndDoesNotComeBack) {
+  t.write_host_file("CHAT3.HLP", "help\r\n");
+  help_function(rs);
+  rs.commands.reopen_chooser = true;  // as if it had come from the chooser
+  ASSERT_EQ(rs.view_mode, ViewMode::file_view);
+  ViewMode during = ViewMode::file_view;
+  t.machine.during_command = [&] { during = rs.view_mode; };
+  run_shell_command_function(rs);
+  EXPECT_EQ(during, ViewMode::none);
+  EXPECT_EQ(rs.view_mode, ViewMode::none);
+  EXPECT_EQ(rs.commands.view_file, -1);
+  EXPECT_FALSE(rs.commands.reopen_chooser);
+  EXPECT_EQ(row_bytes(t.p, 15).find(" file "), std::string::npos) << "the view's edge is gone";
+}
+
+TEST_F(ShellCommand, NoInterpreterIsToldOnTheConsole) {
+  t.machine.has_bin_sh = false;
+  run_shell_command_function(rs);
+  EXPECT_TRUE(t.machine.commands.empty());
+  EXPECT_NE(t.machine.stdout_output.find("が有りません。"), std::string::npos) << t.machine.stdout_output;
+  EXPECT_FALSE(error_pending(t.p));
+}
+
+}  // namespace
+}  // namespace chat3

@@ -1,0 +1,227 @@
+// The user list: the words of a list line, the capture states as received lines arrive,
+// the user-list command (function 31) and the choice of a member by ID (function 32).
+#include <gtest/gtest.h>
+
+#include "../incoming/receiving_fixture.h"
+#include "input/user_list_command.h"
+#include "line/takeover.h"
+#include "members/user_list.h"
+
+namespace chat3 {
+namespace {
+
+TEST(MemberId, EightOneByteCharactersEndingInFiveDigits) {
+  struct Case {
+    std::string word;
+    bool id;
+  } cases[] = {
+      {"NIF01111", true},   {"ABC12345", true},  {"12345678", true},      {sj("ｱｲｳ01234"), true},
+      {"NIF0111", false},   {"NIFABCDE", false}, {"NIF011111", false},    {"NIF0111A", false},
+      {sj("Ｎ01111"), false}, {"", false},        {"NI F01111", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_member_id(c.word), c.id) << c.word;
+}
+
+TEST(NthWord, WordsBetweenSeparators) {
+  const std::string line = sj("  1,01　NIF01111 、 ケン君 ");
+  size_t after = 0;
+  EXPECT_EQ(nth_word(line, 1), "1");
+  EXPECT_EQ(nth_word(line, 2), "01");
+  EXPECT_EQ(nth_word(line, 3, &after), "NIF01111");
+  EXPECT_EQ(line.substr(after), sj(" 、 ケン君 "));
+  EXPECT_EQ(nth_word(line, 4), sj("ケン君"));
+  EXPECT_EQ(nth_word(line, 5, &after), "");
+  EXPECT_EQ(after, line.size());
+}
+
+struct UserList : ::testing::Test, ReceivingFixture {
+  const MemberList& list() const { return rs.members.list; }
+  std::string id_of(int entry) const { return std::string(list().entries[entry - 1].id.data(), MEMBER_ID_BYTES); }
+  std::string handle_of(int entry) const { return list().entries[entry - 1].handle.str(); }
+  UserListState state() const { return rs.members.user_list_state; }
+  bool showed(const std::string& utf8) const { return t.machine.terminal_output.find(utf8) != std::string::npos; }
+};
+
+TEST_F(UserList, LinesAreLeftAloneWhileNoListIsExpected) {
+  line("[::Taro]hello");
+  line("No. CH ID       HANDLE");
+  line("  1 01 NIF01111 Ken");
+  EXPECT_EQ(list().member_count, 3) << "only the speaker joined";
+  EXPECT_EQ(state(), UserListState::idle);
+}
+
+TEST_F(UserList, TheNoUserLineEndsTheWaitWithoutTouchingTheMemberList) {
+  line("[::Taro]hello");
+  expect_user_list(rs);
+  line("some other line");
+  EXPECT_EQ(state(), UserListState::awaiting_header);
+  line("◆該当するユーザーはいません◆");
+  EXPECT_EQ(state(), UserListState::idle);
+  EXPECT_EQ(list().member_count, 3);
+  EXPECT_EQ(handle_of(3), handle_field("Taro"));
+}
+
+TEST_F(UserList, TheHeaderStartsANewListAndIdLinesJoinItUntilOneIsNoListLine) {
+  line("[::Taro]hello");
+  expect_user_list(rs);
+  line("ユーザー一覧");
+  line("No. CH ID       HANDLE");
+  EXPECT_EQ(state(), UserListState::collecting);
+  EXPECT_EQ(list().member_count, 2) << "the list begins afresh";
+  const int bells_before = bells();
+  line("  1 01 NIF01111 ケン君");
+  line("  2 01 ABC12345 Taro");
+  line("  3 02 KTA20002 　,ﾐﾕｷ 、");  // separators at both ends of the handle go
+  line("  4 01 HON33333 ひろし 様");    // but not inside it
+  EXPECT_EQ(bells(), bells_before) << "no bell for listed members";
+  line("  5 01 NIF0111 Short");
+  EXPECT_EQ(state(), UserListState::idle);
+  line("  6 01 NIF05555 After");
+
+  ASSERT_EQ(list().member_count, 6);
+  const std::pair<const char*, const char*> expected[] = {
+      {"NIF01111", "ケン君"}, {"ABC12345", "Taro"}, {"KTA20002", "ﾐﾕｷ"}, {"HON33333", "ひろし 様"}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(id_of(i + 3), expected[i].first);
+    EXPECT_EQ(handle_of(i + 3), handle_field(sj(expected[i].second)));
+  }
+  EXPECT_EQ(id_of(1), std::string(8, '\0')) << "the addressing words have no ID online";
+}
+
+TEST_F(UserList, AThirdWordWithoutNumberEndsTheList) {
+  expect_user_list(rs);
+  line("No. CH ID       HANDLE");
+  line("  1 01 NIFABCDE Letters");
+  EXPECT_EQ(state(), UserListState::idle);
+  EXPECT_EQ(list().member_count, 2);
+}
+
+// A handle longer than the field keeps its first 20 bytes, cut between characters, and
+// nothing of the member the entry held before the list began.
+TEST_F(UserList, ALongHandleKeepsItsFirstTwentyBytes) {
+  for (const char* h : {"Earlier_Member_Handl", "Second"}) add_member(rs, handle_field(h));
+  expect_user_list(rs);
+  line("No. CH ID       HANDLE");
+  line("  1 02 LNG00042 SuperLongHandle_Over20Bytes");
+  line("  2 02 LNG00043 aあいうえおかきくけこ");  // 21 bytes: the last character does not fit
+  ASSERT_EQ(list().member_count, 4);
+  EXPECT_EQ(handle_of(3), "SuperLongHandle_Over");
+  EXPECT_EQ(handle_of(4), sj("aあいうえおかきくけ") + " ");
+}
+
+TEST_F(UserList, TheListStopsAtSixtyEntries) {
+  expect_user_list(rs);
+  line("No. CH ID       HANDLE");
+  for (int i = 1; i <= 70; ++i) {
+    char text[64];
+    snprintf(text, sizeof text, "%3d 01 ABC%05d member%d", i, i, i);
+    line(text);
+  }
+  EXPECT_EQ(list().member_count, 60);
+  EXPECT_EQ(id_of(60), "ABC00058");
+  EXPECT_EQ(state(), UserListState::idle);
+}
+
+TEST_F(UserList, WithoutIdsFunction32SaysSoAndOpensNothing) {
+  line("[::Taro]hello");  // a speaker has no ID
+  keys({"\r"});
+  id_select_function(rs);
+  EXPECT_TRUE(showed("ＩＤが登録されていません"));
+  EXPECT_FALSE(showed("ＩＤ選択"));
+  EXPECT_EQ(t.p.keyboard.typeahead, "");
+}
+
+TEST_F(UserList, OfflineTheIdChooserListsTheAddressingEntriesWithTheCursorOnTheFirst) {
+  rs.offline = true;
+  reset_member_list(rs);
+  struct Case {
+    std::vector<std::string> keys;
+    std::string typed;
+  } cases[] = {
+      {{"\r", "\r"}, "/SEND NIF01111 "},
+      {{"\x1f", "\r", "\x1f", "\r"}, "/PROF NIF02222 "},
+      {{"\x1f", "\x1f", "\r", "\r"}, "NIF02222 "},  // IDのみ; the cursor on the item chosen last
+      {{"\r", "\x1b"}, ""},                        // the ID chooser cancelled
+      {{"\x1b"}, ""},                              // the option chooser cancelled
+  };
+  for (const Case& c : cases) {
+    t.p.keyboard.typeahead.clear();
+    int64_t at = 0;
+    for (const auto& k : c.keys) t.machine.type(k, at += 700);
+    id_select_function(rs);
+    EXPECT_EQ(t.p.keyboard.typeahead, c.typed) << c.typed;
+  }
+  EXPECT_EQ(rs.members.last_id_choice, 2);
+  for (const char* text : {"ＩＤ選択", "NIF01111 皆さん", "NIF02222 ＡＬＬ", "/SEND", "/PROF", "IDのみ"})
+    EXPECT_TRUE(showed(text)) << text;
+}
+
+TEST_F(UserList, OnlineTheIdChooserListsMembersWithIdsAndStartsOnNoItem) {
+  expect_user_list(rs);
+  line("No. CH ID       HANDLE");
+  line("  1 01 NIF01111 Ken");
+  line("  2 01 ABC12345 Taro");
+  line("以上 2 名");
+  line("[::Hana]hello");  // joins the list without an ID: not in the ID chooser
+  ASSERT_EQ(list().member_count, 5);
+  rs.members.last_id_choice = 0;  // as at start-up, before any "/U"
+  present(t.p);
+  t.machine.terminal_output.clear();
+  const int bells_before = bells();
+  keys({"\r", "\r", "\x1f", "\x1f", "\r"});  // /SEND; Enter on no item; down twice: Taro
+  id_select_function(rs);
+  EXPECT_EQ(bells(), bells_before + 1) << "Enter with no item under the cursor";
+  EXPECT_EQ(t.p.keyboard.typeahead, "/SEND ABC12345 ");
+  EXPECT_EQ(rs.members.last_id_choice, 2);
+  EXPECT_FALSE(showed("Hana"));
+}
+
+// Function 31 on a line the program opened; the service echoes nothing.
+struct UserListCommandTest : ::testing::Test, ReceivingFixture {
+  UserListCommandTest() {
+    rs.env.line_speed = 9600;
+    rs.env.echo_mode = 1;
+    bind_control_key(rs, '[', 13);  // Escape cancels in the prompt box
+    start_line(rs);
+  }
+};
+
+TEST_F(UserListCommandTest, EachChoiceSendsItsCommandAndAwaitsTheList) {
+  struct Case {
+    std::vector<std::string> keys;
+    std::string sent;
+  } cases[] = {
+      {{"\r"}, "/U\r"},
+      {{"\x1f", "\r"}, "/U 1\r"},
+      {{"\x1f", "\x1f", "\r"}, "/U 2\r"},
+      {{"\x1e", "\r", "x", "y", "z", "w", "\r"}, "/U xyz\r"},  // the prompt box holds 6 bytes
+      // Escape empties the prompt, a second one cancels it: an empty line goes out.
+      {{"\x1e", "\r", "\x1b", "\x1b"}, "\r"},
+  };
+  ASSERT_FALSE(rs.offline);
+  const std::string rows_before = t.row(21) + t.row(22) + t.row(23);
+  for (const Case& c : cases) {
+    t.machine.line_output.clear();
+    rs.members.user_list_state = UserListState::idle;
+    rs.members.last_id_choice = 5;
+    int64_t at = 0;
+    for (const auto& k : c.keys) t.machine.type(k, at += 700);
+    SCOPED_TRACE(c.sent);
+    user_list_function(rs);
+    EXPECT_EQ(t.machine.line_output, c.sent) << c.sent;
+    EXPECT_EQ(rs.members.user_list_state, UserListState::awaiting_header);
+    EXPECT_EQ(rs.members.last_id_choice, 1);
+    EXPECT_EQ(t.row(21) + t.row(22) + t.row(23), rows_before) << "the rows under the pop-ups come back";
+  }
+
+  // Cancelled: nothing goes out and no list is awaited.
+  t.machine.line_output.clear();
+  rs.members.user_list_state = UserListState::idle;
+  keys({"\x1b"});
+  user_list_function(rs);
+  EXPECT_EQ(t.machine.line_output, "");
+  EXPECT_EQ(rs.members.user_list_state, UserListState::idle);
+}
+
+}  // namespace
+}  // namespace chat3
