@@ -85,7 +85,7 @@ void change_selection_file(RunState& rs) {
   const PathAnswer a = file_prompt(rs, SELECTION_TITLE, rs.env.selection_file.view(), SELECTION_EXTENSION);
   if (!a.accepted) return;
   rs.env.selection_file.assign(a.path.view());
-  load_selection_file(rs);
+  reread_selection_file(rs);
 }
 
 void change_mouse(RunState& rs, int row, int col) {

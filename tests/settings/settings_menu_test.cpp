@@ -14,6 +14,7 @@
 #include "line/takeover.h"
 #include "screen/chooser.h"
 #include "screen/pointer.h"
+#include "files/messages.h"
 #include "settings/environment.h"
 #include "settings/line_speed.h"
 #include "settings/settings_menu.h"
@@ -234,6 +235,23 @@ TEST_F(SettingsMenu, SpeedChangePutsThePointerBackWhereItWas) {
   const auto [x, y] = mouse_position(t.p);
   EXPECT_EQ(y / 8 + 1, 5);
   EXPECT_EQ(x / 8 + 1, 10);
+}
+
+TEST_F(SettingsMenu, NewSelectionFileIsReadEvenWithTheStampOfTheOldOne) {
+  t.write_host_file("OLD.SEL", "old line\r\n");
+  t.write_host_file("NEW.SEL", "new line\r\n");
+  const auto when = std::filesystem::last_write_time(t.host("OLD.SEL"));
+  std::filesystem::last_write_time(t.host("NEW.SEL"), when);
+  rs.env.selection_file.assign("C:\\OLD.SEL");
+  load_selection_file(rs);
+  ASSERT_EQ(rs.files.selection.count, 1);
+  ASSERT_EQ(rs.files.selection.entries[0].str(), "old line");
+  // The prompt starts with the old name: cut it back to "C:\" and name the new file.
+  step_keys({times("\b", 7) + "NEW" + ENTER});
+  run_settings_item(rs, SettingsItem::selection_file);
+  EXPECT_EQ(rs.env.selection_file, "C:\\NEW.SEL");
+  ASSERT_EQ(rs.files.selection.count, 1);
+  EXPECT_EQ(rs.files.selection.entries[0].str(), "new line");
 }
 
 TEST_F(SettingsMenu, BytesReceivedBeforeTheRestartAreStillThereAfterIt) {
