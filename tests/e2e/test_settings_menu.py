@@ -37,6 +37,7 @@ def settings_env() -> bytes:
         (306, 1),   # highlight_mentions
     ), texts=(
         (22, b""),  # log_dir: the current directory (the program's)
+        (106, b"CHAT.SEL"),  # the shipped selection file there: no message (and bell) at start
         (190, "(,) [::] ～<>".encode("cp932")),
     ))
 
