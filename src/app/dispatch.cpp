@@ -16,15 +16,12 @@
 #include "screen/line_editor.h"
 #include "screen/views.h"
 #include "settings/quit.h"
+#include "settings/settings_menu.h"
 #include "state/run_state.h"
 #include "windows/window_functions.h"
 
 namespace chat3 {
 namespace {
-
-// Functions whose subsystem comes later (the settings menu):
-// refused with the bell until they exist.
-void not_yet_available(RunState& rs) { bell(rs.platform); }
 
 constexpr int FUNCTIONS = 46;
 using Table = std::array<Operation, FUNCTIONS + 1>;
@@ -42,7 +39,7 @@ constexpr Table MAIN_TABLE = {
     help_function, run_shell_command_function,                                // 29-30 help, DOS
     user_list_function, id_select_function,                                   // 31-32
     nullptr, nullptr, nullptr,                                                // 33-35
-    not_yet_available,                                                        // 36 settings
+    settings_menu_function,                                                   // 36 settings
     single_area_function, seven_windows_function, five_windows_function,        // 37-39
     three_windows_function, two_windows_function, auto_assign_function,          // 40-42
     move_to_top_function, window_menu_function,                                  // 43-44

@@ -14,6 +14,7 @@
 #include "screen/line_editor.h"
 #include "screen/views.h"
 #include "settings/quit.h"
+#include "settings/settings_menu.h"
 #include "state/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
@@ -58,6 +59,7 @@ TEST(FunctionTables, EachContextRunsItsOwnOperations) {
       {33, nullptr, nullptr, nullptr},
       {34, nullptr, nullptr, nullptr},
       {35, nullptr, nullptr, nullptr},
+      {36, settings_menu_function, nullptr, nullptr},
       {37, single_area_function, nullptr, nullptr},
       {38, seven_windows_function, nullptr, nullptr},
       {39, five_windows_function, nullptr, nullptr},
@@ -83,20 +85,6 @@ TEST(FunctionTables, EachContextRunsItsOwnOperations) {
   }
   EXPECT_EQ(main_function(0), nullptr);
   EXPECT_EQ(main_function(47), nullptr);
-}
-
-// Functions of subsystems not in this program yet refuse with the bell and take the key.
-TEST(FunctionTables, FunctionsStillToComeRingTheBellAndConsume) {
-  for (int f : {36}) {
-    SCOPED_TRACE(f);
-    TestSystem t;
-    t.rs.keys.key_table[1] = static_cast<uint8_t>(f);
-    t.rs.current_key = PF_FIRST;
-    const int before = bells_rung(t);
-    dispatch_key(t.rs);
-    EXPECT_EQ(t.rs.current_key, 0);
-    EXPECT_EQ(bells_rung(t), before + 1);
-  }
 }
 
 // A number that does nothing in the current table still swallows the key.

@@ -1,0 +1,50 @@
+#include "settings/line_speed.h"
+
+#include <array>
+#include <string>
+
+#include "screen/chooser.h"
+#include "settings/restarts.h"
+#include "state/run_state.h"
+
+namespace chat3 {
+namespace {
+
+// "ﾊﾟｿｺﾝ-ﾓﾃﾞﾑ 通信速度"
+constexpr std::string_view SPEED_TITLE = "\xca\xdf\xbf\xba\xdd\x2d\xd3\xc3\xde\xd1\x20\x92\xca\x90\x4d\x91\xac\x93\x78";
+// "親ソフトで設定 １２００ ２４００ ４８００ ９６００"
+constexpr std::string_view SPEED_OPTIONS =
+    "\x90\x65\x83\x5c\x83\x74\x83\x67\x82\xc5\x90\xdd\x92\xe8\x20\x82\x50\x82\x51\x82\x4f\x82\x4f\x20\x82\x51\x82"
+    "\x53\x82\x4f\x82\x4f\x20\x82\x53\x82\x57\x82\x4f\x82\x4f\x20\x82\x58\x82\x55\x82\x4f\x82\x4f";
+// Option k stores SPEEDS[k - 1].
+constexpr std::array<uint16_t, 5> SPEEDS = {0, 1200, 2400, 4800, 9600};
+
+}  // namespace
+
+int speed_option(uint16_t line_speed) {
+  for (size_t k = 1; k < SPEEDS.size(); ++k)
+    if (SPEEDS[k] == line_speed) return static_cast<int>(k) + 1;
+  return 1;
+}
+
+uint16_t speed_of_option(int option) {
+  return option >= 1 && option <= static_cast<int>(SPEEDS.size()) ? SPEEDS[option - 1] : 0;
+}
+
+Text<40> speed_title(uint16_t port) {
+  Text<40> title(SPEED_TITLE);
+  title.append("(PORT");
+  title.append(std::to_string(port + 1));
+  title.append(")");
+  return title;
+}
+
+void choose_line_speed(RunState& rs, int row, int col) {
+  const int k = choose_option(rs, SPEED_OPTIONS, speed_title(rs.env.port).view(), row, col,
+                              speed_option(rs.env.line_speed));
+  if (k == 0) return;
+  rs.env.line_speed = speed_of_option(k);
+  restart_line(rs);
+}
+
+}  // namespace chat3
