@@ -4,7 +4,7 @@
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${CHAT3_BUILD_DIR:-$REPO/build}
 PACKAGES=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
-          libvterm-dev tmux socat python3 pkg-config ckermit)
+          libvterm-dev libtelnet-dev tmux socat python3 pkg-config ckermit)
 
 say() { printf '%s\n' "$*" >&2; }
 

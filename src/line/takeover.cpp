@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "line/connect.h"
 #include "screen/popups.h"
 #include "state/run_state.h"
 
@@ -40,8 +41,10 @@ void start_line(RunState& rs) {
     set_speed(p, rs.env.line_speed);
   set_terminator(p, 13);
   open_line(p);
+  wait_for_connection(rs);
   if (open_failed(p)) {
     report_open_failure(rs);
+    report_connect_failure(rs);
     rs.offline = true;
   }
 }

@@ -261,8 +261,16 @@ int HostLine::write(const uint8_t* buf, int n) {
 }
 
 void HostLine::close() {
+  give_up_connecting();
   if (!open_) return;
   open_ = false;
+  if (socket_) {
+    socket_ = false;
+    ::close(fd_);  // what is still queued goes out on its own
+    fd_ = -1;
+    dead_ = false;
+    return;
+  }
   // Output held back by flow control gets about a second, then it is dropped.
   const int64_t limit = host_clock_ms() + DRAIN_LIMIT_MS;
   int queued = 0;
@@ -300,6 +308,7 @@ int HostLine::read_fd() const {
 }
 
 int HostLine::write_fd() const {
+  if (connecting_fd_ >= 0) return connecting_fd_;
   if (dead_) return -1;
   if (decided_ && inherited_) return out_fd_;
   return open_ ? fd_ : -1;
