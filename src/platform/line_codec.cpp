@@ -30,6 +30,7 @@ bool valid_port(std::string_view s) {
 
 LineAddress parse_line_address(std::string_view name) {
   LineAddress a;
+  a.name = std::string(name);
   std::string_view rest;
   if (name.substr(0, TCP_PREFIX.size()) == TCP_PREFIX) {
     a.kind = LineKind::tcp;
@@ -61,6 +62,7 @@ LineAddress parse_line_address(std::string_view name) {
 
 std::string address_text(const LineAddress& a) {
   if (a.kind == LineKind::device) return a.device;
+  if (!a.valid) return a.name;
   const bool v6 = a.host.find(':') != std::string::npos;
   return (v6 ? "[" + a.host + "]" : a.host) + ":" + a.port;
 }

@@ -19,10 +19,11 @@ enum class LineKind : uint8_t { device, tcp, telnet };
 struct LineAddress {
   LineKind kind = LineKind::device;
   bool valid = true;  // false: a network form without a host or a port from 1 to 65535
+  std::string name;  // as the port was named
   std::string device, host, port;
 };
 LineAddress parse_line_address(std::string_view name);
-// "HOST:PORT" again, for telling the user.
+// "HOST:PORT" again for telling the user; the name as given when it is not valid.
 std::string address_text(const LineAddress& a);
 
 struct LineCodec {
