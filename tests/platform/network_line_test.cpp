@@ -151,6 +151,16 @@ TEST_F(NetworkLine, Utf8CharactersArriveAsShiftJisCutAnywhere) {
     for (const auto& cut : every_cut(c.utf8 + "!")) EXPECT_EQ(receive_in_reads(cut), c.sjis + "!") << c.utf8;
 }
 
+TEST_F(NetworkLine, TheParentsLineConvertsAsWell) {
+  m.inherited = true;
+  m.env["CHAT_LINE_CHARSET"] = "UTF-8";
+  t.start();
+  ASSERT_EQ(runtime_user_count(p), 2);
+  EXPECT_EQ(receive_in_reads({"\xE3\x81", "\x82\r\n"}), A_SJIS + "\r\n");
+  send_line(p, A_SJIS);
+  EXPECT_EQ(sent(), A_UTF8 + "\r");
+}
+
 TEST_F(NetworkLine, AnInvalidUtf8SequenceIsOneGetaMark) {
   open("/dev/fake-line", "utf-8");
   struct Case {
