@@ -274,7 +274,28 @@ class _RoomBase:
         self.close()
 
 
-class Room(_RoomBase):
+class _RoomBeside(_RoomBase):
+    """A room process running beside the test, its standard error in a file."""
+
+    def stderr(self) -> str:
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def close(self):
+        self._close_io()
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self._reaper.cancel()
+        self._stderr.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Room(_RoomBeside):
     """The room in the link form, running beside the test."""
 
     def __init__(self, *args, quiet=True, seed=1, control=True, record=True, build_dir=None):
@@ -293,28 +314,11 @@ class Room(_RoomBase):
             raise AssertionError("chatroom ended with %s: %s" % (self.process.returncode,
                                                                  self.stderr()))
 
-    def stderr(self) -> str:
-        with open(self.stderr_path, "rb") as f:
-            return f.read().decode(errors="replace")
-
     def open_line(self) -> "LineEnd":
         return LineEnd(self.link)
 
-    def close(self):
-        self._close_io()
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self._reaper.cancel()
-        self._stderr.close()
-        shutil.rmtree(self.dir, ignore_errors=True)
 
-
-class NetRoom(_RoomBase):
+class NetRoom(_RoomBeside):
     """The room on a TCP port of 127.0.0.1 (chatroom --listen 0); ARGS may add --telnet,
     --charset utf-8. .link is the port's name for chat3 ("tcp:127.0.0.1:N", "telnet:...")."""
 
@@ -333,23 +337,9 @@ class NetRoom(_RoomBase):
         self.address = found.group(1)
         self.link = ("telnet:" if "--telnet" in self.options else "tcp:") + self.address
 
-    def stderr(self) -> str:
-        with open(self.stderr_path, "rb") as f:
-            return f.read().decode(errors="replace")
-
     def close(self):
-        self._close_io()
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        super().close()
         self.process.stdout.close()
-        self._reaper.cancel()
-        self._stderr.close()
-        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 class ExecRoom(_RoomBase):

@@ -52,32 +52,20 @@ std::string verb_name(unsigned char v) {
 }
 
 // RFC 1143 without the queue: an answer to our own request is taken silently, a request is
-// answered once.
+// answered once. WILL and WONT are about chat3's side (him), DO and DONT about ours (us).
 void negotiate(Wire& w, unsigned char verb, unsigned char o, std::string& reply, std::string& log) {
   log += "telnet from chat3: " + verb_name(verb) + " " + std::to_string(o) + "\n";
-  if (verb == WILL || verb == WONT) {
-    const bool on = verb == WILL;
-    if (on && w.him[o] == 2) return;
-    if (!on && w.him[o] == 0) return;
-    if (w.him[o] == 1) {
-      w.him[o] = on ? 2 : 0;
-      return;
-    }
-    const bool agree = on && he_may(o);
-    w.him[o] = agree ? 2 : 0;
-    reply += command(agree ? DO : DONT, o);
+  const bool his = verb == WILL || verb == WONT;
+  const bool on = verb == WILL || verb == DO;
+  unsigned char& state = his ? w.him[o] : w.us[o];
+  if (state == (on ? 2 : 0)) return;
+  if (state == 1) {
+    state = on ? 2 : 0;
     return;
   }
-  const bool on = verb == DO;
-  if (on && w.us[o] == 2) return;
-  if (!on && w.us[o] == 0) return;
-  if (w.us[o] == 1) {
-    w.us[o] = on ? 2 : 0;
-    return;
-  }
-  const bool agree = on && we_will(o);
-  w.us[o] = agree ? 2 : 0;
-  reply += command(agree ? WILL : WONT, o);
+  const bool agree = on && (his ? he_may(o) : we_will(o));
+  state = agree ? 2 : 0;
+  reply += his ? command(agree ? DO : DONT, o) : command(agree ? WILL : WONT, o);
 }
 
 }  // namespace
