@@ -253,7 +253,8 @@ int HostLine::write(const uint8_t* buf, int n) {
     return -1;
   }
   if (!open_) return 0;
-  const ssize_t k = ::write(fd_, buf, n);
+  // A service that went away must not end the process with SIGPIPE.
+  const ssize_t k = socket_ ? send(fd_, buf, n, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd_, buf, n);
   if (k >= 0) return static_cast<int>(k);
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
   dead_ = true;

@@ -98,6 +98,25 @@ TEST_F(SocketLine, AConnectionCarriesBytesBothWaysAndItsCloseIsADeadLine) {
   }
 }
 
+TEST_F(SocketLine, WritingToAServiceThatWentAwayIsADeadLineNotASignal) {
+  LocalPort service;
+  HostLine line;
+  line.connect("127.0.0.1", service.port);
+  ASSERT_EQ(follow(line), LineConnect::connected);
+  close(accept4(service.fd, nullptr, nullptr, SOCK_CLOEXEC));
+  // The first writes may still be taken; the reset the peer answers with ends the line.
+  int result = 0;
+  const int64_t limit = host_clock_ms() + GIVE_UP_MS;
+  while (result >= 0 && host_clock_ms() < limit) {
+    result = line.write(reinterpret_cast<const uint8_t*>("x"), 1);
+    if (result >= 0) {
+      pollfd p{line.read_fd(), POLLIN, 0};
+      poll(&p, 1, 100);
+    }
+  }
+  EXPECT_EQ(result, -1);
+}
+
 // A name that does not exist is left out: looking it up would ask a name server off this machine.
 TEST_F(SocketLine, APortNobodyListensOnIsRefused) {
   LocalPort closed(false);
