@@ -4,8 +4,8 @@ closes the connection is a line that went away; a UTF-8 room shows and logs what
 Shift-JIS room does, and gets UTF-8 from chat3."""
 
 import os
-import re
 import shutil
+import socket
 import tempfile
 import unittest
 
@@ -111,6 +111,39 @@ class NetworkLines(unittest.TestCase):
         s.type("still here")
         s.wait_for("入力＞still here", row=22)
         self.assertIsNone(s.exit_code())
+        quit_by_menu(s)
+        self.assertEqual(s.wait_exit(10), 0)
+
+    def test_escape_gives_up_a_connection_that_does_not_come(self):
+        # A port whose queue of connections is full: the kernel leaves a new one unanswered.
+        service = socket.socket()
+        self.addCleanup(service.close)
+        service.bind(("127.0.0.1", 0))
+        service.listen(0)
+        port = service.getsockname()[1]
+        for _ in range(3):
+            waiting = socket.socket()
+            self.addCleanup(waiting.close)
+            waiting.setblocking(False)
+            waiting.connect_ex(("127.0.0.1", port))
+        probe = socket.socket()
+        self.addCleanup(probe.close)
+        probe.settimeout(0.5)
+        try:
+            probe.connect(("127.0.0.1", port))
+            self.skipTest("this kernel answers connections beyond the queue")
+        except socket.timeout:
+            pass
+        address = "127.0.0.1:%d" % port
+        s = Chat3Session(env={"CHAT_PORT1": "tcp:" + address})
+        self.addCleanup(s.close)
+        s.wait_for(address + "に接続中（ESCで中止）", row=22, timeout=10)
+        s.send_keys("Escape")
+        s.wait_for(address + "：接続を中止しました", row=22)
+        s.wait_for("入力＞", row=22, timeout=10)  # offline, and ready for typing
+        s.type("hi")
+        s.send_keys("Enter")
+        s.wait_for(lambda p: any(r.rstrip().endswith("hi") for r in p.screen()[:21]))
         quit_by_menu(s)
         self.assertEqual(s.wait_exit(10), 0)
 
