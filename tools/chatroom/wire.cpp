@@ -78,12 +78,6 @@ void wire_start(Wire& w, const WireOptions& o) {
   }
 }
 
-void wire_stop(Wire& w) {
-  if (w.to_wire != (iconv_t)-1) iconv_close(w.to_wire);
-  if (w.from_wire != (iconv_t)-1) iconv_close(w.from_wire);
-  w.to_wire = w.from_wire = (iconv_t)-1;
-}
-
 std::string wire_greeting(Wire& w) {
   w.lead = 0;
   w.line_split = false;

@@ -27,8 +27,8 @@ struct Wire {
   unsigned char us[256] = {}, him[256] = {};  // 0 no, 1 asked, 2 agreed
 };
 
+// The converters live as long as the room.
 void wire_start(Wire& w, const WireOptions& o);
-void wire_stop(Wire& w);
 // A new connection: the state reset and, for telnet, the service's opening offers.
 std::string wire_greeting(Wire& w);
 // Shift-JIS bytes of the room to the bytes for the wire.
