@@ -4,10 +4,10 @@
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${CHAT3_BUILD_DIR:-$REPO/build}
 # What chat3 and the simulated room need to build; the demo installs only these.
-BUILD_PACKAGES=(cmake ninja-build g++)
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libtelnet-dev)
 # What the tests need besides.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux socat
-               python3 pkg-config ckermit)
+               python3 ckermit)
 
 say() { printf '%s\n' "$*" >&2; }
 

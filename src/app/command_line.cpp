@@ -39,6 +39,8 @@ constexpr std::string_view HELP_LINES[] = {
     "chat3 --version         \x94\xC5\x90\x94",  // chat3 --version         版数
     "\x8A\xC2\x8B\xAB\x95\xCF\x90\x94:",  // 環境変数:
     "  CHAT_PORT1, CHAT_PORT2  \x83|\x81[\x83g\x82P\x81" "E\x82Q\x82\xCC\x91\x95\x92u (\x8A\xF9\x92\xE8 /dev/ttyS0, /dev/ttyS1)",  //   CHAT_PORT1, CHAT_PORT2  ポート１・２の装置 (既定 /dev/ttyS0, /dev/ttyS1)
+    "                          \x82\xDC\x82\xBD\x82\xCD tcp:\x83z\x83X\x83g:\x83|\x81[\x83g, telnet:\x83z\x83X\x83g:\x83|\x81[\x83g",  //                           または tcp:ホスト:ポート, telnet:ホスト:ポート
+    "  CHAT_LINE_CHARSET       \x89\xF1\x90\xFC\x82\xCC\x95\xB6\x8E\x9A\x83R\x81[\x83h (\x8A\xF9\x92\xE8 Shift-JIS\x81" "AUTF-8 \x82\xE0\x89\xC2)",  //   CHAT_LINE_CHARSET       回線の文字コード (既定 Shift-JIS、UTF-8 も可)
     "  CHAT_LINE_FD            \x90" "e\x83\\\x83t\x83g\x82\xAA\x93n\x82\xB5\x82\xBD\x89\xF1\x90\xFC\x82\xCC\x8BL\x8Fq\x8Eq\x94\xD4\x8D\x86",  //   CHAT_LINE_FD            親ソフトが渡した回線の記述子番号
     "  CHAT_DRIVES             \x83h\x83\x89\x83" "C\x83u (\x97\xE1 A=/media/floppy,D=/srv/chat:ro)",  //   CHAT_DRIVES             ドライブ (例 A=/media/floppy,D=/srv/chat:ro)
     "  CHAT_AMBIGUOUS, CHAT_MOUSE, CHAT_KITTY  \x89\xE6\x96\xCA\x82\xC6\x93\xFC\x97\xCD\x82\xCC\x8D\xD7\x82\xA9\x82\xA2\x90\xDD\x92\xE8",  //   CHAT_AMBIGUOUS, CHAT_MOUSE, CHAT_KITTY  画面と入力の細かい設定

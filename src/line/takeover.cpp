@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/text_scan.h"
+#include "line/connect.h"
 #include "platform/charset.h"
 #include "screen/labels.h"
 #include "screen/popups.h"
@@ -123,8 +124,10 @@ void start_line(RunState& rs) {
     set_speed(p, rs.env.line_speed);
   set_terminator(p, 13);
   open_line(p);
+  wait_for_connection(rs);
   if (open_failed(p)) {
     report_open_failure(rs);
+    report_connect_failure(rs);
     rs.offline = true;
     show_offline_sign(rs, true);
     return;

@@ -284,7 +284,8 @@ int HostLine::write(const uint8_t* buf, int n) {
     return -1;
   }
   if (!open_) return 0;
-  const ssize_t k = ::write(fd_, buf, n);
+  // A service that went away must not end the process with SIGPIPE.
+  const ssize_t k = socket_ ? send(fd_, buf, n, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd_, buf, n);
   if (k >= 0) return static_cast<int>(k);
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
   dead_ = true;
@@ -292,8 +293,16 @@ int HostLine::write(const uint8_t* buf, int n) {
 }
 
 void HostLine::close() {
+  give_up_connecting();
   if (!open_) return;
   open_ = false;
+  if (socket_) {
+    socket_ = false;
+    ::close(fd_);  // what is still queued goes out on its own
+    fd_ = -1;
+    dead_ = false;
+    return;
+  }
   // Output held back by flow control gets about a second, then it is dropped.
   const int64_t limit = host_clock_ms() + DRAIN_LIMIT_MS;
   int queued = 0;
@@ -331,6 +340,7 @@ int HostLine::read_fd() const {
 }
 
 int HostLine::write_fd() const {
+  if (connecting_fd_ >= 0) return connecting_fd_;
   if (dead_) return -1;
   if (decided_ && inherited_) return out_fd_;
   return open_ ? fd_ : -1;

@@ -4,6 +4,8 @@
 #include <sys/types.h>
 #include <termios.h>
 
+struct addrinfo;
+
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -36,13 +38,29 @@ class HostLine {
   // Owned: drains at most about 1 s, puts back the termios found at open (speed and HUPCL
   // excepted), unlocks and closes. Inherited: nothing is closed.
   void close();
-  // Descriptors to poll; -1 when there is none (closed or dead).
+  // Descriptors to poll; -1 when there is none (closed or dead). While a connection is
+  // being made, write_fd is its socket.
   int read_fd() const;
   int write_fd() const;
 
+  // A TCP connection to a service (host_socket_line.cpp): started without waiting, then
+  // followed up; once connected it is the owned line, read and written as a device is.
+  LineConnect connect(const std::string& host, const std::string& port);
+  LineConnect connect_state();
+
  private:
+  struct Lookup;
   void decide_inherited();
   void release_lock();
+  LineConnect connect_next_address();
+  void give_up_connecting();
+
+  bool socket_ = false;         // fd_ is a connected socket
+  int connecting_fd_ = -1;
+  struct addrinfo* addresses_ = nullptr;  // what the host's name gave
+  struct addrinfo* next_address_ = nullptr;
+  Lookup* lookup_ = nullptr;    // a name still being looked up
+  LineConnect last_failure_ = LineConnect::failed;
 
   bool decided_ = false;
   bool inherited_ = false;

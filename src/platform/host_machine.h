@@ -44,6 +44,10 @@ class HostMachine final : public Machine {
   int line_read(uint8_t* buf, int cap) override { return line_.read(buf, cap); }
   int line_write(const uint8_t* buf, int n) override { return line_.write(buf, n); }
   void line_close() override { line_.close(); }
+  LineConnect line_connect(const std::string& host, const std::string& port) override {
+    return line_.connect(host, port);
+  }
+  LineConnect line_connect_state() override { return line_.connect_state(); }
 
   int run_command(const std::string& interpreter, const std::string& text) override;
   void run_detached(const std::string& shell_text) override;

@@ -62,6 +62,8 @@ struct LineOpenFailure {
   int holder_pid = 0;       // the program that holds the device, from its lock file; 0 unknown
   std::string system_text;  // the system's own words for the error, in ASCII
 };
+// How a line to a service over the network stands.
+enum class LineConnect { connecting, connected, no_such_host, refused, unreachable, failed };
 
 // How a file is opened (bits). Without FILE_WRITE it is read only.
 enum FileOpenFlags : unsigned {
@@ -127,7 +129,13 @@ class Machine {
   virtual int line_read(uint8_t* buf, int cap) = 0;
   virtual int line_write(const uint8_t* buf, int n) = 0;
   // Puts back what open changed (speed and HUPCL excepted); drains at most about 1 s.
+  // A connection is closed, or given up while it is still being made.
   virtual void line_close() = 0;
+  // The line as a TCP connection to host:port: starts connecting and returns at once.
+  // line_connect_state follows it without waiting; while it connects the wait's line_out
+  // watches it.
+  virtual LineConnect line_connect(const std::string& host, const std::string& port) = 0;
+  virtual LineConnect line_connect_state() = 0;
 
   // Processes. run_command: interpreter -c text with the terminal suspended, the exit status.
   // run_detached: a shell command with no terminal, not waited for long (FEP commands).

@@ -146,7 +146,7 @@ void idle(Platform& p, int64_t deadline_ms) {
   w.terminal_out = p.keyboard.terminal && !p.display.unsent.empty();
   const bool line = (p.line.open || p.line.inherited) && !p.line.dead;
   w.line_in = line && p.line.rts && p.line.rx_count < RECEIVE_RING;
-  w.line_out = line && p.line.tx_count > 0;
+  w.line_out = (line && (p.line.tx_count > 0 || !p.line.codec.outbound.empty())) || p.line.connecting;
   p.machine->wait(w);
   pump(p);
 }

@@ -46,6 +46,30 @@ void tx_put(SerialLine& l, std::string_view bytes) {
   }
 }
 
+LineCharset charset_from_environment(Platform& p) {
+  std::string name;
+  p.machine->getenv("CHAT_LINE_CHARSET", name);
+  return line_charset_named(name);
+}
+
+void connection_made(Platform& p) {
+  SerialLine& l = p.line;
+  l.connecting = false;
+  l.connect_result = LineConnect::connected;
+  l.open = true;
+  l.failed = false;
+  p.memory.in_use += RING_MEMORY;
+  codec_begin(l.codec, l.address.kind, charset_from_environment(p));
+}
+
+void connection_failed(Platform& p, LineConnect why) {
+  SerialLine& l = p.line;
+  l.connecting = false;
+  l.connect_result = why;
+  l.open = false;
+  l.failed = true;
+}
+
 std::string device_for_port(Platform& p, int port) {
   std::string dev;
   const char* var = port == 0 ? "CHAT_PORT1" : "CHAT_PORT2";
@@ -91,6 +115,7 @@ bool queue_waiting(Platform& p, std::string_view bytes) {
 
 int runtime_user_count(Platform& p) {
   p.line.inherited = p.machine && p.machine->line_inherited();
+  if (p.line.inherited) codec_begin(p.line.codec, LineKind::device, charset_from_environment(p));
   return p.line.inherited ? 2 : 1;
 }
 
@@ -125,7 +150,7 @@ void keep_line_parameters(Platform& p, bool on) { p.line.keep_parameters = on; }
 
 void open_line(Platform& p) {
   SerialLine& l = p.line;
-  if (l.open) return;
+  if (l.open || l.connecting) return;
   if (p.machine->line_inherited()) {
     // The parent's line: used exactly as it was handed over.
     l.inherited = true;
@@ -139,25 +164,56 @@ void open_line(Platform& p) {
   l.dead = false;
   LineOpenRequest req;
   req.device = device_for_port(p, l.port);
+  l.address = parse_line_address(req.device);
+  if (l.address.kind != LineKind::device) {
+    // The speed settings mean nothing to a connection.
+    l.failed = false;
+    l.connecting = true;
+    if (!l.address.valid) return connection_failed(p, LineConnect::no_such_host);
+    const LineConnect r = p.machine->line_connect(l.address.host, l.address.port);
+    if (r == LineConnect::connected) connection_made(p);
+    else if (r != LineConnect::connecting) connection_failed(p, r);
+    return;
+  }
   req.speed = l.speed;
   req.keep_parameters = l.keep_parameters;
   l.failed = p.machine->line_open(req) != LineOpenResult::ok;
   l.failure = l.failed ? p.machine->line_open_failure() : LineOpenFailure{};
   if (l.failed && l.failure.device.empty()) l.failure.device = req.device;
   l.open = !l.failed;
-  if (l.open) p.memory.in_use += RING_MEMORY;
+  if (l.open) {
+    p.memory.in_use += RING_MEMORY;
+    codec_begin(l.codec, LineKind::device, charset_from_environment(p));
+  }
 }
 
 bool open_failed(Platform& p) { return p.line.failed; }
 
 const LineOpenFailure& open_failure(const Platform& p) { return p.line.failure; }
 
+bool line_connecting(const Platform& p) { return p.line.connecting; }
+
+void follow_connection(Platform& p) {
+  if (!p.line.connecting) return;
+  const LineConnect r = p.machine->line_connect_state();
+  if (r == LineConnect::connected) connection_made(p);
+  else if (r != LineConnect::connecting) connection_failed(p, r);
+}
+
+void abandon_connection(Platform& p) {
+  if (!p.line.connecting) return;
+  p.machine->line_close();
+  connection_failed(p, LineConnect::failed);
+}
+
 void close_line(Platform& p) {
   SerialLine& l = p.line;
+  abandon_connection(p);
   if (!l.open) return;
   if (!l.inherited) {
     pump_line(p);  // what the device still takes goes out; the machine gives it its last second
     p.machine->line_close();
+    codec_end(l.codec);
     p.memory.in_use -= std::min(p.memory.in_use, RING_MEMORY);
     reset_rings(l);
     l.dead = false;
@@ -260,7 +316,7 @@ void pump_line(Platform& p) {
   // the peer back until the program has taken enough.
   uint8_t buf[READ_CHUNK];
   while (l.rts && l.rx_count < RTS_DROP_AT) {
-    const int n = p.machine->line_read(buf, std::min<int>(READ_CHUNK, RTS_DROP_AT - l.rx_count));
+    const int n = codec_read(l.codec, *p.machine, buf, std::min<int>(READ_CHUNK, RTS_DROP_AT - l.rx_count));
     if (n < 0) {
       l.dead = true;
       break;
@@ -268,9 +324,11 @@ void pump_line(Platform& p) {
     if (n == 0) break;
     for (int i = 0; i < n; ++i) line_received(p, buf[i]);
   }
+  // Answers to the service's negotiation go out even when there is nothing else to send.
+  if (!l.dead && !l.codec.outbound.empty() && codec_flush(l.codec, *p.machine) < 0) l.dead = true;
   while (!l.dead && l.tx_count > 0) {
     const int len = std::min(l.tx_count, TRANSMIT_RING - l.tx_head);
-    const int k = p.machine->line_write(l.tx.data() + l.tx_head, len);
+    const int k = codec_write(l.codec, *p.machine, l.tx.data() + l.tx_head, len);
     if (k < 0) {
       l.dead = true;
       break;
@@ -279,7 +337,10 @@ void pump_line(Platform& p) {
     l.tx_head = (l.tx_head + k) % TRANSMIT_RING;
     l.tx_count -= k;
   }
-  if (l.dead) l.tx_count = 0;  // nothing will ever take them
+  if (l.dead) {
+    l.tx_count = 0;  // nothing will ever take them
+    l.codec.outbound.clear();
+  }
 }
 
 }  // namespace chat3

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "platform/line_codec.h"
 #include "platform/machine.h"
 
 namespace chat3 {
@@ -33,6 +34,11 @@ struct SerialLine {
   int rx_head = 0, rx_count = 0;
   std::array<uint8_t, TRANSMIT_RING> tx{};
   int tx_head = 0, tx_count = 0;
+  LineCodec codec;  // telnet and the service's character set, between the rings and the machine
+  // A port named tcp:HOST:PORT or telnet:HOST:PORT: its address, and how connecting it went.
+  LineAddress address;
+  bool connecting = false;
+  LineConnect connect_result = LineConnect::connected;
 };
 
 int runtime_user_count(Platform& p);
@@ -41,9 +47,14 @@ void set_speed(Platform& p, int bps);
 void set_defaults(Platform& p);
 void set_terminator(Platform& p, uint16_t t);
 void keep_line_parameters(Platform& p, bool on);
+// A network port only starts connecting here: line_connecting holds until follow_connection
+// finds it made (open) or failed (open_failed), or abandon_connection gives it up.
 void open_line(Platform& p);
 bool open_failed(Platform& p);
 const LineOpenFailure& open_failure(const Platform& p);  // error 0 when the open did not fail
+bool line_connecting(const Platform& p);
+void follow_connection(Platform& p);
+void abandon_connection(Platform& p);
 void close_line(Platform& p);
 void restore_uart(Platform& p);
 void send_line(Platform& p, std::string_view text);   // text + terminator

@@ -5,12 +5,16 @@
 
 namespace chat3 {
 
+// Why the program stopped waiting for a connection to a service before it was made.
+enum class ConnectGivenUp : uint8_t { no, by_escape, by_time_limit };
+
 struct LineState {
   bool loss_told = false;  // the user was told that the line went away
   // Why the port could not be opened (Shift-JIS, whole); said again on standard error at the
   // exit. Empty while the line opened or was never asked for.
   Text<240> failure_reason;
   bool offline_sign = false;  // the sign on the label row says the run has no line
+  ConnectGivenUp connect_given_up = ConnectGivenUp::no;
 };
 
 }  // namespace chat3

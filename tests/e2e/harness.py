@@ -72,6 +72,10 @@ Room(*args, quiet=True, seed=1, control=True, record=True, build_dir=None)
   .wait_recorded(what, timeout=5)   bytes or compiled bytes regex in recorded()
   .close()
 
+NetRoom(*args, ...): the same, listening on a free port of 127.0.0.1 (--listen 0); .link is
+    "tcp:127.0.0.1:N", or "telnet:127.0.0.1:N" when ARGS hold --telnet; .stderr() holds the
+    telnet negotiation chat3 sent ("telnet from chat3: WONT 24"); .close() closes the connection.
+
 ExecRoom(*args, quiet=True, seed=1, control=True, record=True): the same options and
     .send/.recorded/.wait_recorded; started by the Chat3Session given it as line.
 
@@ -280,7 +284,28 @@ class _RoomBase:
         self.close()
 
 
-class Room(_RoomBase):
+class _RoomBeside(_RoomBase):
+    """A room process running beside the test, its standard error in a file."""
+
+    def stderr(self) -> str:
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def close(self):
+        self._close_io()
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self._reaper.cancel()
+        self._stderr.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Room(_RoomBeside):
     """The room in the link form, running beside the test."""
 
     def __init__(self, *args, quiet=True, seed=1, control=True, record=True, build_dir=None):
@@ -299,25 +324,32 @@ class Room(_RoomBase):
             raise AssertionError("chatroom ended with %s: %s" % (self.process.returncode,
                                                                  self.stderr()))
 
-    def stderr(self) -> str:
-        with open(self.stderr_path, "rb") as f:
-            return f.read().decode(errors="replace")
-
     def open_line(self) -> "LineEnd":
         return LineEnd(self.link)
 
+
+class NetRoom(_RoomBeside):
+    """The room on a TCP port of 127.0.0.1 (chatroom --listen 0); ARGS may add --telnet,
+    --charset utf-8. .link is the port's name for chat3 ("tcp:127.0.0.1:N", "telnet:...")."""
+
+    def __init__(self, *args, quiet=True, seed=1, control=True, record=True, build_dir=None):
+        super().__init__(args, quiet, seed, control, record, build_dir)
+        self.stderr_path = os.path.join(self.dir, "stderr")
+        self._stderr = open(self.stderr_path, "wb")
+        self.process = subprocess.Popen([self.binary, "--listen", "0"] + self.options,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=self._stderr)
+        self._reaper = _Reaper("kill %d; rm -rf %s" % (self.process.pid, shlex.quote(self.dir)))
+        first = self.process.stdout.readline().decode(errors="replace")
+        found = re.match(r"listening on (127\.0\.0\.1:\d+)", first)
+        if not found:
+            raise AssertionError("chatroom did not listen: %r %s" % (first, self.stderr()))
+        self.address = found.group(1)
+        self.link = ("telnet:" if "--telnet" in self.options else "tcp:") + self.address
+
     def close(self):
-        self._close_io()
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self._reaper.cancel()
-        self._stderr.close()
-        shutil.rmtree(self.dir, ignore_errors=True)
+        super().close()
+        self.process.stdout.close()
 
 
 class ExecRoom(_RoomBase):
@@ -717,7 +749,7 @@ class Chat3Session(Pane):
         install_program(self.program_dir, self.build_dir, data_files)
         self.line = line
         env = dict(env or {})
-        if isinstance(line, Room):
+        if isinstance(line, (Room, NetRoom)):
             env.setdefault("CHAT_PORT1", line.link)
         program = [os.path.join(self.program_dir, "chat3")] + list(args)
         if run_as:

@@ -50,13 +50,15 @@ LocalTime FakeMachine::local_time() {
 void FakeMachine::wait(const WaitSet& set) {
   ++waits;
   if ((set.terminal_in && key_ready()) || (set.line_in && line_ready())) return;
-  if ((set.terminal_out && terminal_write_room > 0) || (set.line_out && line_write_room > 0)) return;
+  const bool line_writable = connecting ? connect_done() : line_write_room > 0;
+  if ((set.terminal_out && terminal_write_room > 0) || (set.line_out && line_writable)) return;
   if (!signals.empty() && signals.front().first <= now) return;
   int64_t next = set.deadline_ms;
   auto earlier = [&](int64_t t) { if (t >= 0 && (next < 0 || t < next)) next = t; };
   if (set.terminal_in && !keys.empty()) earlier(keys.front().at_ms);
   if (set.line_in && !line_input.empty()) earlier(line_input.front().at_ms);
   if (!signals.empty()) earlier(signals.front().first);
+  if (set.line_out && connecting) earlier(connect_done_at_ms);
   if (next < 0) throw WaitsForever();
   // The platform wakes at least once a second (the clock), so a program waiting for
   // something that was never scripted would otherwise run on for ever.

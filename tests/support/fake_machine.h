@@ -56,6 +56,9 @@ class FakeMachine : public Machine {
   bool inherited = false;
   LineOpenResult open_result = LineOpenResult::ok;
   LineOpenFailure open_failure;  // what line_open_failure answers after a failed open
+  // A line to a service over the network: how its connection ends, and when (-1 never).
+  LineConnect connect_outcome = LineConnect::connected;
+  int64_t connect_done_at_ms = 0;
   bool line_is_dead = false;
   int64_t line_dies_at_ms = -1;  // the line goes away at this time (-1 never)
   int line_write_room = 1 << 30;  // bytes the line takes before it blocks
@@ -82,6 +85,8 @@ class FakeMachine : public Machine {
   std::string stderr_output;
   std::string line_output;
   std::vector<LineOpenRequest> opens;
+  std::vector<std::string> connects;  // "host|port"
+  bool connecting = false;            // a connection is being made
   int closes = 0;
   std::vector<std::string> commands;  // "interpreter|text"
   std::vector<std::string> detached;
@@ -126,7 +131,21 @@ class FakeMachine : public Machine {
   }
   int line_read(uint8_t* buf, int cap) override;
   int line_write(const uint8_t* buf, int n) override;
-  void line_close() override { ++closes; }
+  void line_close() override {
+    ++closes;
+    connecting = false;
+  }
+  LineConnect line_connect(const std::string& host, const std::string& port) override {
+    connects.push_back(host + "|" + port);
+    connecting = true;
+    return line_connect_state();
+  }
+  LineConnect line_connect_state() override {
+    if (!connecting) return connect_outcome;
+    if (!connect_done()) return LineConnect::connecting;
+    connecting = false;
+    return connect_outcome;
+  }
 
   int run_command(const std::string& interpreter, const std::string& text) override {
     commands.push_back(interpreter + "|" + text);
@@ -169,6 +188,7 @@ class FakeMachine : public Machine {
   bool key_ready() const { return !keys.empty() && keys.front().at_ms <= now; }
   bool line_gone() const { return line_is_dead || (line_dies_at_ms >= 0 && now >= line_dies_at_ms); }
   bool line_ready() const { return !line_input.empty() && line_input.front().at_ms <= now; }
+  bool connect_done() const { return connect_done_at_ms >= 0 && now >= connect_done_at_ms; }
 };
 
 }  // namespace chat3

@@ -1,5 +1,7 @@
 // chatroom: a chat room of the online service on a pty, for the demo and the tests.
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,14 +18,21 @@
 
 #include "line.h"
 #include "room.h"
+#include "wire.h"
 
 namespace chatroom {
 namespace {
 
 constexpr const char* USAGE =
-    "usage: chatroom (--link PATH | --exec PROGRAM [ARGS...]) [options]\n"
+    "usage: chatroom (--link PATH | --listen PORT | --exec PROGRAM [ARGS...]) [options]\n"
     "  --link PATH        make a pty and a symlink PATH to the side chat3 opens\n"
+    "  --listen PORT      take connections on 127.0.0.1:PORT, one at a time (0: any free\n"
+    "                     port); prints \"listening on 127.0.0.1:N\" once it listens\n"
     "  --exec PROGRAM ..  run PROGRAM with the line on its stdin/stdout (must come last)\n"
+    "  --telnet           speak telnet on the line as a telnet service does\n"
+    "  --negotiate-mid-char  with --telnet: a negotiation inside the first double-byte\n"
+    "                     character of every line\n"
+    "  --charset C        shift-jis (default) or utf-8 on the line\n"
     "  --echo on|off      echo the user's characters (default off; /ECHO_ON, /ECHO_OFF switch)\n"
     "  --format F         bracket [ID:CH:HANDLE]TEXT (default), paren (ID,HANDLE)TEXT,\n"
     "                     angle HANDLE> TEXT\n"
@@ -34,7 +43,7 @@ constexpr const char* USAGE =
     "  --interval MS      mean pause between member events (default 1500)\n"
     "  --control FIFO     lines written to FIFO go to chat3 exactly as written\n"
     "  --baud N           pace the room's output at N bits per second\n"
-    "  --record FILE      write every byte chat3 sends to FILE\n";
+    "  --record FILE      write every byte chat3 sends to FILE (telnet taken out)\n";
 
 struct Options {
   RoomOptions room;
@@ -43,14 +52,20 @@ struct Options {
   std::string control;
   std::string record;
   long baud = 0;
+  long listen_port = -1;
+  WireOptions wire;
 };
 
 struct Line {
   Pty pty;
   bool exec = false;
   pid_t child = -1;
-  bool connected = false;  // somebody holds the slave side
+  bool connected = false;  // somebody holds the slave side, or a connection is open
   bool dead = false;       // exec form: the child's side is gone for good
+  int listener = -1;       // listen form: the listening socket
+  int socket = -1;         // listen form: the connection
+  std::string out;         // bytes for the wire
+  int fd() const { return listener >= 0 ? socket : pty.master; }
 };
 
 // The signal handler can reach nothing but this descriptor: the write end of the
@@ -87,11 +102,15 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
       if (o.exec.empty()) return error = "--exec needs a program", false;
     } else if (a == "--quiet") {
       o.room.quiet = true;
+    } else if (a == "--telnet") {
+      o.wire.telnet = true;
+    } else if (a == "--negotiate-mid-char") {
+      o.wire.negotiate_mid_char = true;
     } else if (a == "--help" || a == "-h") {
       return error = "", false;
     } else if (a == "--link" || a == "--echo" || a == "--format" || a == "--id" ||
                a == "--handle" || a == "--seed" || a == "--interval" || a == "--control" ||
-               a == "--baud" || a == "--record") {
+               a == "--baud" || a == "--record" || a == "--listen" || a == "--charset") {
       if (!(v = value())) return false;
       std::string s = v;
       if (a == "--link") o.link = s;
@@ -102,6 +121,15 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
       if (a == "--seed") o.room.seed = static_cast<uint32_t>(strtoul(v, nullptr, 10));
       if (a == "--interval") o.room.interval_ms = atoi(v);
       if (a == "--baud") o.baud = atol(v);
+      if (a == "--listen") {
+        char* end = nullptr;
+        o.listen_port = strtol(v, &end, 10);
+        if (*end || o.listen_port < 0 || o.listen_port > 65535) return error = "--listen takes a port", false;
+      }
+      if (a == "--charset") {
+        if (s == "utf-8" || s == "UTF-8") o.wire.utf8 = true;
+        else if (s != "shift-jis" && s != "Shift-JIS") return error = "--charset takes shift-jis or utf-8", false;
+      }
       if (a == "--echo") {
         if (s != "on" && s != "off") return error = "--echo takes on or off", false;
         o.room.echo = s == "on";
@@ -116,7 +144,9 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
       return error = "unknown option " + a, false;
     }
   }
-  if (o.link.empty() == o.exec.empty()) return error = "give one of --link and --exec", false;
+  if (int(!o.link.empty()) + int(!o.exec.empty()) + int(o.listen_port >= 0) != 1)
+    return error = "give one of --link, --listen and --exec", false;
+  if (o.wire.negotiate_mid_char && !o.wire.telnet) return error = "--negotiate-mid-char needs --telnet", false;
   if (o.room.interval_ms <= 0 || o.baud < 0) return error = "bad --interval or --baud", false;
   return true;
 }
@@ -151,8 +181,27 @@ int ms_until_credit(const Pacer& p, size_t pending) {
   return ms < 1 ? 1 : static_cast<int>(ms + 1);
 }
 
+// The listen form: a connection taken, or the one there was closed.
+void take_connection(Line& line, Wire& wire) {
+  const int s = accept4(line.listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (s < 0) return;
+  line.socket = s;
+  line.connected = true;
+  line.out = wire_greeting(wire);
+}
+
+void drop_connection(Line& line) {
+  close(line.socket);
+  line.socket = -1;
+  line.connected = false;
+  line.out.clear();
+}
+
 int run(const Options& o, Line& line, int sig_read, int control, int record) {
   Room room = make_room(o.room);
+  Wire wire;
+  wire_start(wire, o.wire);
+  if (line.listener < 0) line.out = wire_greeting(wire);
   Pacer pacer;
   pacer.bytes_per_ms = o.baud / 10000.0;  // 10 bits a byte on the wire
   pacer.at = now_ms();
@@ -164,13 +213,13 @@ int run(const Options& o, Line& line, int sig_read, int control, int record) {
 
   for (;;) {
     int64_t now = now_ms();
-    if (!line.exec && !line.connected && now >= next_check) {
+    if (line.listener < 0 && !line.exec && !line.connected && now >= next_check) {
       line.connected = slave_held(line.pty.master);
       next_check = now + 100;
     }
     if (line.connected && next_event < 0) next_event = now + next_event_delay_ms(room);
     if (line.connected && !o.room.quiet && now >= next_event) {
-      if (room.out.size() < 65536) member_event(room);
+      if (room.out.size() + line.out.size() < 65536) member_event(room);
       next_event = now + next_event_delay_ms(room);
     }
     if (control_flush >= 0 && now >= control_flush) {
@@ -185,33 +234,41 @@ int run(const Options& o, Line& line, int sig_read, int control, int record) {
       if (timeout < 0 || ms < timeout) timeout = ms;
     };
     want_out = false;
-    if (line.connected && !line.dead && !room.out.empty()) {
-      size_t n = allowed_bytes(pacer, now, room.out.size());
+    if (line.connected && !room.out.empty()) {
+      line.out += wire_out(wire, room.out);
+      room.out.clear();
+    }
+    if (line.connected && !line.dead && !line.out.empty()) {
+      size_t n = allowed_bytes(pacer, now, line.out.size());
       if (n > 0) {
-        ssize_t w = write(line.pty.master, room.out.data(), n);
+        ssize_t w = write(line.fd(), line.out.data(), n);
         if (w > 0) {
-          room.out.erase(0, static_cast<size_t>(w));
+          line.out.erase(0, static_cast<size_t>(w));
           pacer.credit -= double(w);
         } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
-          line.connected = false;  // hung up under us; the next check tells
+          if (line.listener >= 0) drop_connection(line);
+          else line.connected = false;  // hung up under us; the next check tells
         }
         if (w < static_cast<ssize_t>(n)) want_out = true;
       }
-      if (!room.out.empty() && !want_out) wake_at(now + ms_until_credit(pacer, room.out.size()));
-    } else if (room.out.empty()) {
+      if (!line.out.empty() && !want_out) wake_at(now + ms_until_credit(pacer, line.out.size()));
+    } else if (line.out.empty()) {
       pacer.credit = 0;
     }
     if (line.connected && !o.room.quiet) wake_at(next_event);
-    if (!line.exec && !line.connected) wake_at(next_check);
+    if (line.listener < 0 && !line.exec && !line.connected) wake_at(next_check);
     if (control_flush >= 0) wake_at(control_flush);
 
-    pollfd fds[3];
+    pollfd fds[4];
     int nfds = 0;
     fds[nfds++] = {sig_read, POLLIN, 0};
-    int line_slot = -1, control_slot = -1;
+    int line_slot = -1, control_slot = -1, listen_slot = -1;
     if (line.connected && !line.dead) {
       line_slot = nfds;
-      fds[nfds++] = {line.pty.master, short(POLLIN | (want_out ? POLLOUT : 0)), 0};
+      fds[nfds++] = {line.fd(), short(POLLIN | (want_out ? POLLOUT : 0)), 0};
+    } else if (line.listener >= 0) {
+      listen_slot = nfds;
+      fds[nfds++] = {line.listener, POLLIN, 0};
     }
     if (control >= 0) {
       control_slot = nfds;
@@ -239,21 +296,28 @@ int run(const Options& o, Line& line, int sig_read, int control, int record) {
         }
       }
     }
+    if (listen_slot >= 0 && (fds[listen_slot].revents & POLLIN)) take_connection(line, wire);
     if (line_slot >= 0 && fds[line_slot].revents) {
       char buf[4096];
       for (;;) {
-        ssize_t n = read(line.pty.master, buf, sizeof buf);
+        ssize_t n = read(line.fd(), buf, sizeof buf);
         if (n > 0) {
-          if (record >= 0 && write(record, buf, size_t(n)) != n) perror("chatroom: record");
-          take_user_bytes(room, buf, size_t(n));
+          std::string data, sjis, log;
+          wire_in(wire, std::string_view(buf, size_t(n)), data, sjis, line.out, log);
+          if (record >= 0 && write(record, data.data(), data.size()) != ssize_t(data.size()))
+            perror("chatroom: record");
+          if (!log.empty()) fputs(log.c_str(), stderr);
+          take_user_bytes(room, sjis.data(), sjis.size());
           continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n == 0 || errno != EAGAIN) {
-          // The other side closed the line: wait for the next opener (link form)
-          // or for the child's end (exec form).
+          // The other side closed the line: wait for the next opener (link and listen
+          // forms) or for the child's end (exec form).
           if (line.exec)
             line.dead = true;
+          else if (line.listener >= 0)
+            drop_connection(line);
           else
             line.connected = false;
         }
@@ -300,7 +364,24 @@ int main(int argc, char** argv) {
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGCHLD}) sigaction(sig, &sa, nullptr);
 
   Line line;
-  if (!open_pty(line.pty)) return perror("chatroom: pty"), 1;
+  if (o.listen_port >= 0) {
+    // Loopback only: the room is never a service for anybody but this machine.
+    line.listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(line.listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(o.listen_port));
+    socklen_t len = sizeof addr;
+    if (line.listener < 0 || bind(line.listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(line.listener, 1) != 0 || getsockname(line.listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      return perror("chatroom: listen"), 1;
+    printf("listening on 127.0.0.1:%d\n", ntohs(addr.sin_port));
+    fflush(stdout);
+  } else if (!open_pty(line.pty)) {
+    return perror("chatroom: pty"), 1;
+  }
 
   int record = -1;
   if (!o.record.empty()) {
@@ -319,7 +400,7 @@ int main(int argc, char** argv) {
     line.connected = true;
     line.child = start_child(line.pty, o.exec);
     if (line.child < 0) return perror("chatroom: fork"), 1;
-  } else if (!make_link(o.link, line.pty.slave_name, error)) {
+  } else if (line.listener < 0 && !make_link(o.link, line.pty.slave_name, error)) {
     fprintf(stderr, "chatroom: %s\n", error.c_str());
     if (control_created) unlink(o.control.c_str());
     return 1;
@@ -327,7 +408,7 @@ int main(int argc, char** argv) {
 
   int rc = run(o, line, sig_pipe[0], control, record);
 
-  if (!line.exec) remove_link(o.link, line.pty.slave_name);
+  if (!line.exec && line.listener < 0) remove_link(o.link, line.pty.slave_name);
   if (control_created) unlink(o.control.c_str());
   if (control_writer >= 0) close(control_writer);
   return rc;
