@@ -38,6 +38,8 @@ constexpr char ERROR_WORD[] = "\x83G\x83\x89\x81[ ";  // エラー
 
 // The widest text the message box holds on 80 columns.
 constexpr size_t BOX_TEXT_MAX = 74;
+constexpr std::string_view UNKNOWN_CHARSET = "\x81" "F\x92m\x82\xE7\x82\xC8\x82\xA2\x95\xB6\x8E\x9A\x83R\x81[\x83h\x82\xC5\x82\xB7\x81iShift-JIS \x82\xC5\x91\xB1\x82\xAF\x82\xDC\x82\xB7\x81j";  // ：知らない文字コードです（Shift-JIS で続けます）
+constexpr size_t CHARSET_SHOWN_MAX = 24;
 
 // Bottom right of the label row, the two columns no label uses.
 constexpr int SIGN_COLUMN = 79;
@@ -108,6 +110,18 @@ void report_open_failure(RunState& rs) {
   rs.line.failure_reason.assign(leading_chars(open_failure_text(f), decltype(rs.line.failure_reason)::capacity));
 }
 
+// Said once a run: a misspelt charset would otherwise garble every line without a word.
+void tell_unknown_charset(RunState& rs) {
+  std::string value;
+  if (rs.line.charset_told || !line_charset_unknown(rs.platform, value)) return;
+  rs.line.charset_told = true;
+  std::string shown;
+  for (char c : host_text(value))
+    if (static_cast<uint8_t>(c) >= 0x20 && c != 0x7F) shown += c;
+  message_box(rs, "CHAT_LINE_CHARSET=" + std::string(leading_chars(shown, CHARSET_SHOWN_MAX)) +
+                      std::string(UNKNOWN_CHARSET));
+}
+
 }  // namespace
 
 void start_line(RunState& rs) {
@@ -115,6 +129,7 @@ void start_line(RunState& rs) {
   rs.line_open = true;
   rs.line.loss_told = false;
   // Offline from the start ("/F"): the port is not touched at all.
+  if (!rs.offline) tell_unknown_charset(rs);
   if (!rs.owns_line || rs.offline) return;
   set_defaults(p);
   set_port(p, rs.env.port);

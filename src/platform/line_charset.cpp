@@ -45,10 +45,26 @@ bool start_sequence(Utf8Decoder& d, uint8_t b) {
 
 }  // namespace
 
-LineCharset line_charset_named(std::string_view name) {
+namespace {
+
+std::string upper(std::string_view name) {
   std::string n;
   for (char c : name) n += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return n;
+}
+
+}  // namespace
+
+LineCharset line_charset_named(std::string_view name) {
+  const std::string n = upper(name);
   return n == "UTF-8" || n == "UTF8" ? LineCharset::utf8 : LineCharset::shift_jis;
+}
+
+bool line_charset_known(std::string_view name) {
+  const std::string n = upper(name);
+  for (std::string_view known : {"", "UTF-8", "UTF8", "SHIFT_JIS", "SHIFT-JIS", "SJIS", "CP932"})
+    if (n == known) return true;
+  return false;
 }
 
 void decode_utf8(Utf8Decoder& d, std::string_view bytes, std::string& out) {

@@ -12,6 +12,8 @@ enum class LineCharset : uint8_t { shift_jis, utf8 };
 
 // CHAT_LINE_CHARSET: "UTF-8" (or "UTF8", any case) means UTF-8; anything else Shift-JIS.
 LineCharset line_charset_named(std::string_view name);
+// Empty, a name of Shift-JIS (SHIFT_JIS, SHIFT-JIS, SJIS, CP932) or of UTF-8, in any case.
+bool line_charset_known(std::string_view name);
 
 // UTF-8 from the service on its way to Shift-JIS.
 struct Utf8Decoder {

@@ -52,6 +52,16 @@ LineCharset charset_from_environment(Platform& p) {
   return line_charset_named(name);
 }
 
+}  // namespace
+
+bool line_charset_unknown(Platform& p, std::string& value) {
+  value.clear();
+  p.machine->getenv("CHAT_LINE_CHARSET", value);
+  return !line_charset_known(value);
+}
+
+namespace {
+
 void connection_made(Platform& p) {
   SerialLine& l = p.line;
   l.connecting = false;

@@ -51,6 +51,9 @@ void keep_line_parameters(Platform& p, bool on);
 // finds it made (open) or failed (open_failed), or abandon_connection gives it up.
 void open_line(Platform& p);
 bool open_failed(Platform& p);
+// CHAT_LINE_CHARSET names no character set the line knows (the line then speaks
+// Shift-JIS); `value` is what it says.
+bool line_charset_unknown(Platform& p, std::string& value);
 const LineOpenFailure& open_failure(const Platform& p);  // error 0 when the open did not fail
 bool line_connecting(const Platform& p);
 void follow_connection(Platform& p);

@@ -15,6 +15,7 @@ struct LineState {
   Text<240> failure_reason;
   bool offline_sign = false;  // the sign on the label row says the run has no line
   ConnectGivenUp connect_given_up = ConnectGivenUp::no;
+  bool charset_told = false;  // an unknown CHAT_LINE_CHARSET was reported
 };
 
 }  // namespace chat3

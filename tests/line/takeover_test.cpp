@@ -208,5 +208,46 @@ TEST_F(Takeover, SpeedIsSetAgainOnARestart) {
   EXPECT_EQ(t.machine.closes, 1);
 }
 
+// A CHAT_LINE_CHARSET the line does not know is said once, without its control bytes; the
+// line then speaks Shift-JIS.
+TEST(TakeoverCharset, AnUnknownCharsetIsSaidOnceAndKnownOnesAreNot) {
+  struct Case {
+    const char* value;  // nullptr: not set
+    const char* shown;  // nullptr: no message
+  };
+  const Case cases[] = {
+      {nullptr, nullptr},
+      {"", nullptr},
+      {"utf-8", nullptr},
+      {"UTF8", nullptr},
+      {"Shift_JIS", nullptr},
+      {"cp932", nullptr},
+      {"EUC-JP", "CHAT_LINE_CHARSET=EUC-JP：知らない文字コードです（Shift-JIS で続けます）"},
+      {"bad\x1b[2Jname", "CHAT_LINE_CHARSET=bad[2Jname：知らない文字コードです"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(not set)");
+    TestSystem t{false};
+    t.machine.env["CHAT_PORT1"] = "/dev/fake-port1";
+    if (c.value) t.machine.env["CHAT_LINE_CHARSET"] = c.value;
+    t.start();
+    t.rs.owns_line = runtime_user_count(t.p) == 1;
+    start_line(t.rs);
+    EXPECT_FALSE(t.rs.offline);
+    const std::string& out = t.machine.terminal_output;
+    if (c.shown == nullptr) {
+      EXPECT_EQ(out.find("CHAT_LINE_CHARSET"), std::string::npos) << out;
+      EXPECT_EQ(bells_rung(t), 0);
+      continue;
+    }
+    EXPECT_NE(out.find(c.shown), std::string::npos) << out;
+    EXPECT_EQ(bells_rung(t), 1);
+    // A restart of the line (a new speed) does not say it again.
+    stop_line(t.rs);
+    start_line(t.rs);
+    EXPECT_EQ(bells_rung(t), 1);
+  }
+}
+
 }  // namespace
 }  // namespace chat3
