@@ -1,14 +1,17 @@
 // Function 30: the input line as a command on the plain console, with the chat's log, key
 // strings, disk-error handler and screen put aside meanwhile and back afterwards.
 #include <gtest/gtest.h>
+#include <utime.h>
 
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "../incoming/receiving_fixture.h"
 #include "commands/file_view.h"
 #include "commands/shell_command.h"
 #include "disk/disk_errors.h"
+#include "files/messages.h"
 #include "screen/labels.h"
 #include "screen/line_editor.h"
 
@@ -66,6 +69,59 @@ TEST_F(ShellCommand, StepsAroundTheCommandAndTheScreenComesBack) {
   ASSERT_TRUE(std::regex_match(log, m, records)) << log;
   const auto minutes = [&](int i) { return std::stoi(m[i]) * 60 + std::stoi(m[i + 1]); };
   EXPECT_EQ(minutes(5) - minutes(3), 5) << "the records surround the time spent in the command";
+}
+
+// CHAT.MES is on the disk while the command runs, and what the command did to the selection
+// file and to CHAT.MES is in the lists afterwards; a file it left alone is not read again.
+TEST_F(ShellCommand, MessagesAreSavedBeforeAndTheListsReadAgainAfter) {
+  rs.environment_dir.assign("C:\\");
+  rs.env.selection_file.assign("C:\\CHAT.SEL");
+  const auto set_time = [&](const char* name, time_t when) {
+    const utimbuf times{when, when};
+    ASSERT_EQ(utime(t.host(name).c_str(), &times), 0);
+  };
+  const auto entries = [](const auto& list) {
+    std::vector<std::string> v;
+    for (int i = 0; i < list.count; ++i) v.push_back(list.entries[i].str());
+    return v;
+  };
+  const time_t edited_at = 1'780'000'000;  // a time well apart from the files' own
+
+  struct Case {
+    const char* name;
+    bool command_edits;
+    std::vector<std::string> selection_after, messages_after;
+    int message_cursor_after;
+  } cases[] = {
+      {"edited by the command", true, {"two", "three"}, {"first", "second", "added"}, 3},
+      // The stamp taken when CHAT.MES was saved matches: the cursor stays where the user left it.
+      {"left alone", false, {"one"}, {"first", "second"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.write_host_file("CHAT.SEL", "one\r\n");
+    rs.files.selection = {};
+    load_selection_file(rs);
+    rs.files.messages = {};
+    for (const char* m : {"first", "second"}) add_entry(rs.files.messages, EntryText(m));
+    rs.files.messages.last_choice = 1;  // the user picked the first one last
+    std::string saved = "(none)";
+    t.machine.during_command = [&] {
+      saved = t.read_host_file("CHAT.MES");
+      if (!c.command_edits) return;
+      t.write_host_file("CHAT.SEL", "two\r\nthree\r\n");
+      set_time("CHAT.SEL", edited_at);
+      t.write_host_file("CHAT.MES", "first\r\nsecond\r\nadded\r\n");
+      set_time("CHAT.MES", edited_at);
+    };
+    t.machine.type("x", t.machine.now + 1000);
+    run_shell_command_function(rs);
+
+    EXPECT_EQ(saved, "first\r\nsecond\r\n") << "the messages were written before the command";
+    EXPECT_EQ(entries(rs.files.selection), c.selection_after);
+    EXPECT_EQ(entries(rs.files.messages), c.messages_after);
+    EXPECT_EQ(rs.files.messages.last_choice, c.message_cursor_after);
+  }
 }
 
 TEST_F(ShellCommand, AnOpenFileViewIsClosedAndDoesNotComeBack) {
