@@ -4,6 +4,7 @@
 
 #include "base/text_scan.h"
 #include "disk/paths.h"
+#include "disk/text_lines.h"
 #include "disk/whole_file.h"
 #include "screen/chooser.h"
 #include "screen/line_editor.h"
@@ -41,7 +42,10 @@ void read_entries(Platform& p, int h, EntryList<SLOTS>& list, bool keep_the_last
   list.count = 0;
   list.last_choice = 1;
   LineText line;
-  while ((keep_the_last || list.count < SLOTS) && read_line(p, h, line)) {
+  while (keep_the_last || list.count < SLOTS) {
+    const LineStep step = next_text_line(p, h, line);
+    if (step == LineStep::none) break;
+    if (step == LineStep::refused) continue;  // no entry in it, but the lines after it count
     const EntryText entry = entry_from_line(line.view());
     if (!entry.empty()) add_entry(list, entry);
   }
