@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <utime.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -121,6 +122,45 @@ TEST_F(ShellCommand, MessagesAreSavedBeforeAndTheListsReadAgainAfter) {
     EXPECT_EQ(entries(rs.files.selection), c.selection_after);
     EXPECT_EQ(entries(rs.files.messages), c.messages_after);
     EXPECT_EQ(rs.files.messages.last_choice, c.message_cursor_after);
+  }
+}
+
+// A disk error that abandons the command, in writing CHAT.MES before it or in reading it
+// again after it, leaves the log open as it was.
+TEST_F(ShellCommand, ADiskErrorAroundTheCommandLeavesTheLogOpen) {
+  std::filesystem::create_directories(t.host("ro"));
+  std::filesystem::create_directories(t.host("gone"));
+  setup_drives(t.p, "C=" + t.root + ",R=" + t.host("ro") + ":ro,G=" + t.host("gone"), t.root);
+  rs.env.selection_file.assign("C:\\CHAT.SEL");
+  t.write_host_file("CHAT.SEL", "one\r\n");
+  rs.disk.restart_ready = true;
+  struct Case {
+    const char* name;
+    const char* environment_dir;
+    bool drive_goes_away;  // while the command runs
+    size_t commands_run;
+  } cases[] = {
+      {"CHAT.MES on a write-protected drive", "R:\\", false, 0},
+      {"the drive of CHAT.MES gone during the command", "G:\\", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!rs.files.log.log_open) open_log(rs, false);  // each case from an open log
+    rs.environment_dir.assign(c.environment_dir);
+    rs.files.messages = {};
+    add_entry(rs.files.messages, EntryText("kept"));
+    t.machine.commands.clear();
+    t.machine.during_command = [&] {
+      if (c.drive_goes_away) std::filesystem::remove_all(t.host("gone"));
+    };
+    t.machine.type("x", t.machine.now + 1000);
+    EXPECT_THROW(run_shell_command_function(rs), DiskErrorRestart);
+    EXPECT_EQ(t.machine.commands.size(), c.commands_run);
+    EXPECT_TRUE(rs.files.log.log_open) << "the log goes on";
+    EXPECT_TRUE(rs.screen.labels.key_strings_installed);
+    EXPECT_TRUE(rs.disk.installed);
+    clear_disk_error(rs);
+    clear_error(t.p);
   }
 }
 
