@@ -5,6 +5,7 @@
 
 #include "base/text_scan.h"
 #include "commands/view_file.h"
+#include "disk/text_lines.h"
 #include "files/prompts.h"
 #include "screen/backscroll.h"
 #include "screen/chooser.h"
@@ -265,18 +266,6 @@ constexpr ViewOperations FILE_VIEW = {
     .close = close_shown_file,
 };
 
-// One line either way. A refused line still moves the position: it counts, without text.
-bool step_over_line(RunState& rs, LineText& line, bool (*read)(Platform&, int, LineText&)) {
-  Platform& p = rs.platform;
-  const int h = view(rs).view_file;
-  const int64_t before = file_position(p, h);
-  if (read(p, h, line)) return true;
-  if (file_position(p, h) == before) return false;
-  clear_error(p);
-  line.clear();
-  return true;
-}
-
 int open_in_program_dir(RunState& rs, std::string_view name) {
   std::string path(rs.program_dir.view());
   path += name;
@@ -285,9 +274,14 @@ int open_in_program_dir(RunState& rs, std::string_view name) {
 
 }  // namespace
 
-bool next_view_line(RunState& rs, LineText& line) { return step_over_line(rs, line, read_line); }
+// A refused line counts, without text.
+bool next_view_line(RunState& rs, LineText& line) {
+  return next_text_line(rs.platform, view(rs).view_file, line) != LineStep::none;
+}
 
-bool previous_view_line(RunState& rs, LineText& line) { return step_over_line(rs, line, read_previous_line); }
+bool previous_view_line(RunState& rs, LineText& line) {
+  return previous_text_line(rs.platform, view(rs).view_file, line) != LineStep::none;
+}
 
 void move_back_lines(RunState& rs, int n) {
   LineText line;

@@ -4,6 +4,7 @@
 
 #include "base/text_scan.h"
 #include "disk/paths.h"
+#include "disk/text_lines.h"
 #include "disk/whole_file.h"
 #include "screen/chooser.h"
 #include "screen/line_editor.h"
@@ -41,11 +42,27 @@ void read_entries(Platform& p, int h, EntryList<SLOTS>& list, bool keep_the_last
   list.count = 0;
   list.last_choice = 1;
   LineText line;
-  while ((keep_the_last || list.count < SLOTS) && read_line(p, h, line)) {
+  while (keep_the_last || list.count < SLOTS) {
+    const LineStep step = next_text_line(p, h, line);
+    if (step == LineStep::none) break;
+    if (step == LineStep::refused) continue;  // no entry in it, but the lines after it count
     const EntryText entry = entry_from_line(line.view());
     if (!entry.empty()) add_entry(list, entry);
   }
   if (!keep_the_last) list.last_choice = 1;
+}
+
+// The open file h into the list unless its stamp is the one the list was read with; h is
+// closed.
+template <int SLOTS>
+void read_when_changed(Platform& p, int h, EntryList<SLOTS>& list, bool keep_the_last) {
+  const FileStamp stamp = stamp_of(p, h);
+  if (!unchanged(list.stamp, stamp)) {
+    list.stamp = stamp;
+    read_entries(p, h, list, keep_the_last);
+  }
+  close_file(p, h);
+  clear_error(p);
 }
 
 // The chooser over a list, placed above the label of `function`; the number picked, 0 when
@@ -111,13 +128,7 @@ void load_selection_file(RunState& rs) {
     message_box(rs, CANNOT_READ_SELECTION);
     return;
   }
-  const FileStamp stamp = stamp_of(p, h);
-  if (!unchanged(list.stamp, stamp)) {
-    list.stamp = stamp;
-    read_entries(p, h, list, false);
-  }
-  close_file(p, h);
-  clear_error(p);
+  read_when_changed(p, h, list, false);
 }
 
 void reread_selection_file(RunState& rs) {
@@ -133,13 +144,7 @@ void load_messages(RunState& rs) {
     clear_error(p);  // no messages yet: nothing to say
     return;
   }
-  const FileStamp stamp = stamp_of(p, h);
-  if (!unchanged(list.stamp, stamp)) {
-    list.stamp = stamp;
-    read_entries(p, h, list, true);
-  }
-  close_file(p, h);
-  clear_error(p);
+  read_when_changed(p, h, list, true);
 }
 
 void save_messages(RunState& rs) {

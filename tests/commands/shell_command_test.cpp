@@ -1,14 +1,18 @@
 // Function 30: the input line as a command on the plain console, with the chat's log, key
 // strings, disk-error handler and screen put aside meanwhile and back afterwards.
 #include <gtest/gtest.h>
+#include <utime.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "../incoming/receiving_fixture.h"
 #include "commands/file_view.h"
 #include "commands/shell_command.h"
 #include "disk/disk_errors.h"
+#include "files/messages.h"
 #include "screen/labels.h"
 #include "screen/line_editor.h"
 
@@ -66,6 +70,98 @@ TEST_F(ShellCommand, StepsAroundTheCommandAndTheScreenComesBack) {
   ASSERT_TRUE(std::regex_match(log, m, records)) << log;
   const auto minutes = [&](int i) { return std::stoi(m[i]) * 60 + std::stoi(m[i + 1]); };
   EXPECT_EQ(minutes(5) - minutes(3), 5) << "the records surround the time spent in the command";
+}
+
+// CHAT.MES is on the disk while the command runs, and what the command did to the selection
+// file and to CHAT.MES is in the lists afterwards; a file it left alone is not read again.
+TEST_F(ShellCommand, MessagesAreSavedBeforeAndTheListsReadAgainAfter) {
+  rs.environment_dir.assign("C:\\");
+  rs.env.selection_file.assign("C:\\CHAT.SEL");
+  const auto set_time = [&](const char* name, time_t when) {
+    const utimbuf times{when, when};
+    ASSERT_EQ(utime(t.host(name).c_str(), &times), 0);
+  };
+  const auto entries = [](const auto& list) {
+    std::vector<std::string> v;
+    for (int i = 0; i < list.count; ++i) v.push_back(list.entries[i].str());
+    return v;
+  };
+  const time_t edited_at = 1'780'000'000;  // a time well apart from the files' own
+
+  struct Case {
+    const char* name;
+    bool command_edits;
+    std::vector<std::string> selection_after, messages_after;
+    int message_cursor_after;
+  } cases[] = {
+      {"edited by the command", true, {"two", "three"}, {"first", "second", "added"}, 3},
+      // The stamp taken when CHAT.MES was saved matches: the cursor stays where the user left it.
+      {"left alone", false, {"one"}, {"first", "second"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.write_host_file("CHAT.SEL", "one\r\n");
+    rs.files.selection = {};
+    load_selection_file(rs);
+    rs.files.messages = {};
+    for (const char* m : {"first", "second"}) add_entry(rs.files.messages, EntryText(m));
+    rs.files.messages.last_choice = 1;  // the user picked the first one last
+    std::string saved = "(none)";
+    t.machine.during_command = [&] {
+      saved = t.read_host_file("CHAT.MES");
+      if (!c.command_edits) return;
+      t.write_host_file("CHAT.SEL", "two\r\nthree\r\n");
+      set_time("CHAT.SEL", edited_at);
+      t.write_host_file("CHAT.MES", "first\r\nsecond\r\nadded\r\n");
+      set_time("CHAT.MES", edited_at);
+    };
+    t.machine.type("x", t.machine.now + 1000);
+    run_shell_command_function(rs);
+
+    EXPECT_EQ(saved, "first\r\nsecond\r\n") << "the messages were written before the command";
+    EXPECT_EQ(entries(rs.files.selection), c.selection_after);
+    EXPECT_EQ(entries(rs.files.messages), c.messages_after);
+    EXPECT_EQ(rs.files.messages.last_choice, c.message_cursor_after);
+  }
+}
+
+// A disk error that abandons the command, in writing CHAT.MES before it or in reading it
+// again after it, leaves the log open as it was.
+TEST_F(ShellCommand, ADiskErrorAroundTheCommandLeavesTheLogOpen) {
+  std::filesystem::create_directories(t.host("ro"));
+  std::filesystem::create_directories(t.host("gone"));
+  setup_drives(t.p, "C=" + t.root + ",R=" + t.host("ro") + ":ro,G=" + t.host("gone"), t.root);
+  rs.env.selection_file.assign("C:\\CHAT.SEL");
+  t.write_host_file("CHAT.SEL", "one\r\n");
+  rs.disk.restart_ready = true;
+  struct Case {
+    const char* name;
+    const char* environment_dir;
+    bool drive_goes_away;  // while the command runs
+    size_t commands_run;
+  } cases[] = {
+      {"CHAT.MES on a write-protected drive", "R:\\", false, 0},
+      {"the drive of CHAT.MES gone during the command", "G:\\", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!rs.files.log.log_open) open_log(rs, false);  // each case from an open log
+    rs.environment_dir.assign(c.environment_dir);
+    rs.files.messages = {};
+    add_entry(rs.files.messages, EntryText("kept"));
+    t.machine.commands.clear();
+    t.machine.during_command = [&] {
+      if (c.drive_goes_away) std::filesystem::remove_all(t.host("gone"));
+    };
+    t.machine.type("x", t.machine.now + 1000);
+    EXPECT_THROW(run_shell_command_function(rs), DiskErrorRestart);
+    EXPECT_EQ(t.machine.commands.size(), c.commands_run);
+    EXPECT_TRUE(rs.files.log.log_open) << "the log goes on";
+    EXPECT_TRUE(rs.screen.labels.key_strings_installed);
+    EXPECT_TRUE(rs.disk.installed);
+    clear_disk_error(rs);
+    clear_error(t.p);
+  }
 }
 
 TEST_F(ShellCommand, AnOpenFileViewIsClosedAndDoesNotComeBack) {

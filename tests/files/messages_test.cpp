@@ -127,6 +127,23 @@ TEST_F(Messages, TheSelectionFileIsReadAgainOnlyWhenItsStampChanged) {
   }
 }
 
+// A line too long for the line reader is passed over; the lines after it are still read,
+// and CHAT.MES written again keeps them.
+TEST_F(Messages, ALineTooLongToReadCostsNoLaterLine) {
+  const std::string too_long(2000, 'x');
+  t.write_host_file("CHAT.SEL", "one\r\n" + too_long + "\r\ntwo\r\n");
+  load_selection_file(rs);
+  EXPECT_EQ(selection(), (std::vector<std::string>{"one", "two"}));
+
+  t.write_host_file("CHAT.MES", "first\r\n" + too_long + "\r\nsecond\r\n");
+  load_messages(rs);
+  ASSERT_EQ(rs.files.messages.count, 2);
+  EXPECT_EQ(rs.files.messages.entries[1].str(), "second");
+  save_messages(rs);
+  EXPECT_EQ(t.read_host_file("CHAT.MES"), "first\r\nsecond\r\n");
+  EXPECT_FALSE(error_pending(t.p));
+}
+
 TEST_F(Messages, AMissingSelectionFileIsToldAndTheListKeepsWhatItHeld) {
   t.write_host_file("CHAT.SEL", "kept\r\n");
   load_selection_file(rs);
