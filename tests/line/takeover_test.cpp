@@ -14,6 +14,17 @@
 namespace chat3 {
 namespace {
 
+LineOpenFailure failure_of(int error, std::string device, std::string group = "", int pid = 0,
+                           std::string system_text = "") {
+  LineOpenFailure f;
+  f.error = error;
+  f.device = std::move(device);
+  f.group = std::move(group);
+  f.holder_pid = pid;
+  f.system_text = std::move(system_text);
+  return f;
+}
+
 struct Takeover : ::testing::Test {
   TestSystem t{false};
   void start(bool inherited) {
@@ -108,18 +119,18 @@ TEST(OpenFailureText, EachErrorNamesTheDeviceAndWhy) {
     LineOpenFailure failure;
     const char* text;
   } cases[] = {
-      {{ENOENT, "/dev/ttyUSB0"}, "/dev/ttyUSB0 という装置がありません"},
-      {{ENXIO, "/dev/ttyS1"}, "/dev/ttyS1 という装置がありません"},
-      {{ENODEV, "/dev/ttyS1"}, "/dev/ttyS1 という装置がありません"},
-      {{EACCES, "/dev/ttyUSB0", "dialout"}, "/dev/ttyUSB0 を使う権限がありません（グループ dialout に入ってください）"},
-      {{EPERM, "/dev/ttyS0", "uucp"}, "/dev/ttyS0 を使う権限がありません（グループ uucp に入ってください）"},
-      {{EACCES, "/dev/ttyS0"}, "/dev/ttyS0 を使う権限がありません"},
-      {{EBUSY, "/dev/ttyS0", "", 4321}, "/dev/ttyS0 は他のプログラムが使用中です（PID 4321）"},
-      {{EBUSY, "/dev/ttyS0"}, "/dev/ttyS0 は他のプログラムが使用中です"},
-      {{ENOTTY, "/home/me/notes.txt"}, "/home/me/notes.txt は端末装置（tty）ではありません"},
-      {{EIO, "/dev/ttyS0", "", 0, "Input/output error"}, "/dev/ttyS0 をオープンできません（Input/output error）"},
-      {{EIO, "/dev/ttyS0"}, "/dev/ttyS0 をオープンできません（エラー 5）"},
-      {{ENOENT, "/tmp/回線"}, "/tmp/回線 という装置がありません"},  // a UTF-8 path reads as itself
+      {failure_of(ENOENT, "/dev/ttyUSB0"), "/dev/ttyUSB0 という装置がありません"},
+      {failure_of(ENXIO, "/dev/ttyS1"), "/dev/ttyS1 という装置がありません"},
+      {failure_of(ENODEV, "/dev/ttyS1"), "/dev/ttyS1 という装置がありません"},
+      {failure_of(EACCES, "/dev/ttyUSB0", "dialout"), "/dev/ttyUSB0 を使う権限がありません（グループ dialout に入ってください）"},
+      {failure_of(EPERM, "/dev/ttyS0", "uucp"), "/dev/ttyS0 を使う権限がありません（グループ uucp に入ってください）"},
+      {failure_of(EACCES, "/dev/ttyS0"), "/dev/ttyS0 を使う権限がありません"},
+      {failure_of(EBUSY, "/dev/ttyS0", "", 4321), "/dev/ttyS0 は他のプログラムが使用中です（PID 4321）"},
+      {failure_of(EBUSY, "/dev/ttyS0"), "/dev/ttyS0 は他のプログラムが使用中です"},
+      {failure_of(ENOTTY, "/home/me/notes.txt"), "/home/me/notes.txt は端末装置（tty）ではありません"},
+      {failure_of(EIO, "/dev/ttyS0", "", 0, "Input/output error"), "/dev/ttyS0 をオープンできません（Input/output error）"},
+      {failure_of(EIO, "/dev/ttyS0"), "/dev/ttyS0 をオープンできません（エラー 5）"},
+      {failure_of(ENOENT, "/tmp/回線"), "/tmp/回線 という装置がありません"},  // a UTF-8 path reads as itself
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sjis_to_utf8(open_failure_text(c.failure)), c.text) << c.failure.error;
@@ -128,7 +139,7 @@ TEST(OpenFailureText, EachErrorNamesTheDeviceAndWhy) {
 }
 
 TEST(OpenFailureText, ALongDeviceIsShortenedToItsLastNameInTheBox) {
-  const LineOpenFailure f{EACCES, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K4ZQ1-if00-port0", "dialout"};
+  const LineOpenFailure f = failure_of(EACCES, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K4ZQ1-if00-port0", "dialout");
   const std::string box = open_failure_box_text(f);
   EXPECT_LE(box.size(), 74u);
   EXPECT_EQ(sjis_to_utf8(box).rfind("usb-FTDI_FT232R_USB_UART_A10K4ZQ1-if00-port0 を使う権限がありません", 0), 0u);
@@ -140,7 +151,7 @@ TEST(OpenFailureText, ALongDeviceIsShortenedToItsLastNameInTheBox) {
 TEST_F(Takeover, AFailedOpenSaysWhyAndShowsTheOfflineSign) {
   start(false);
   t.machine.open_result = LineOpenResult::cannot_open;
-  t.machine.open_failure = {EACCES, "/dev/ttyS0", "dialout"};
+  t.machine.open_failure = failure_of(EACCES, "/dev/ttyS0", "dialout");
   start_line(t.rs);
   EXPECT_TRUE(t.rs.offline);
   const std::string& out = t.machine.terminal_output;
