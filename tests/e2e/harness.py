@@ -246,8 +246,9 @@ class _RoomBase:
             self._control_fd = _wait(try_open, 5, lambda: "the room's control FIFO") - 1
             os.set_blocking(self._control_fd, True)
         data = _encode(data)
+        fd = self._control_fd  # a close from another thread makes the write fail, not this
         while data:
-            data = data[os.write(self._control_fd, data):]
+            data = data[os.write(fd, data):]
 
     def send_line(self, text):
         self.send(_encode(text) + b"\r\n")

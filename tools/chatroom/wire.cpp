@@ -98,6 +98,8 @@ std::string wire_greeting(Wire& w) {
 }
 
 std::string wire_out(Wire& w, std::string_view sjis) {
+  // A plain Shift-JIS line passes as it is: a flood must cost no more than a copy.
+  if (!w.options.telnet && !w.options.utf8) return std::string(sjis);
   std::string out;
   for (char c : sjis) {
     const auto b = static_cast<unsigned char>(c);
