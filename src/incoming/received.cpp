@@ -1,6 +1,7 @@
 #include "incoming/received.h"
 
 #include "base/text_scan.h"
+#include "disk/text_lines.h"
 #include "files/log.h"
 #include "incoming/assembly.h"
 #include "members/highlight.h"
@@ -152,8 +153,10 @@ void load_aliases(RunState& rs) {
     clear_error(p);
     return;
   }
-  Text<MAX_TEXT_LINE> line;
-  while (in.alias_count < ALIAS_SLOTS && read_line(p, h, line)) {
+  LineText line;
+  // A line too long to read is passed over; the names after it still count.
+  for (LineStep step; in.alias_count < ALIAS_SLOTS && (step = next_text_line(p, h, line)) != LineStep::none;) {
+    if (step == LineStep::refused) continue;
     const FittedLine fitted = fit_line(line.view(), SPEAKER_BYTES);
     in.alias_list[in.alias_count++].assign(fitted.piece.view());
   }

@@ -185,6 +185,12 @@ TEST_F(Received, AliasesFromHandleTxt) {
   EXPECT_EQ(rs.incoming.alias_list[9].str(), "more5");
   line("[::Ann]hello たろう");
   EXPECT_EQ(t.attr(21, 1), 0x6F);
+
+  // A line too long to read costs no name after it.
+  t.write_host_file("HANDLE.TXT", "Hanako\r\n" + std::string(3000, 'x') + "\r\nJiro\r\n");
+  load_aliases(rs);
+  ASSERT_EQ(rs.incoming.alias_count, 2);
+  EXPECT_EQ(rs.incoming.alias_list[1].str(), "Jiro");
 }
 
 TEST_F(Received, LongLinesAreCutInto79ColumnPieces) {
