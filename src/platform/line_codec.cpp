@@ -15,6 +15,9 @@ constexpr int RAW_CHUNK = 512;
 // sends nothing else must not hold the program in one read.
 constexpr int MOST_EMPTY_READS = 8;
 constexpr size_t OUTBOUND_LIMIT = 4096;
+// Room beyond it kept for answers to the service's negotiation, so that typed text waiting
+// for a slow service never crowds them out.
+constexpr size_t ANSWER_ROOM = 1024;
 // One Shift-JIS byte may become three on the wire: a half-width katakana in UTF-8, or a
 // byte 0xFF doubled by telnet with room to spare.
 constexpr size_t MOST_WIRE_BYTES_PER_BYTE = 3;
@@ -95,7 +98,7 @@ void codec_received(LineCodec& c, std::string_view raw) {
     std::string answers;
     telnet_receive(c.telnet, raw, data, answers);
     // A service that does not read its answers gets no more of them than the room holds.
-    if (c.outbound.size() + answers.size() <= OUTBOUND_LIMIT) c.outbound += answers;
+    if (c.outbound.size() + answers.size() <= OUTBOUND_LIMIT + ANSWER_ROOM) c.outbound += answers;
     raw = data;
   }
   if (c.charset == LineCharset::utf8) decode_utf8(c.decoder, raw, c.inbound);
