@@ -203,7 +203,9 @@ const LineOpenFailure& open_failure(const Platform& p) { return p.line.failure; 
 
 bool line_connecting(const Platform& p) { return p.line.connecting; }
 
-bool line_is_connection(const Platform& p) { return p.line.open && p.line.address.kind != LineKind::device; }
+bool connection_up(const Platform& p) {
+  return p.line.open && !p.line.dead && p.line.address.kind != LineKind::device;
+}
 
 void follow_connection(Platform& p) {
   if (!p.line.connecting) return;

@@ -302,6 +302,17 @@ TEST(SettingsMenuLine, AConnectionToAServiceIsKeptAcrossASpeedChange) {
     EXPECT_FALSE(r.offline);
     send_line(h.p, "still here");
     EXPECT_NE(h.machine.line_output.find("still here\r"), std::string::npos);
+    // One that went away is made again.
+    h.machine.line_dies_at_ms = h.machine.now;
+    pump_line(h.p);
+    ASSERT_TRUE(line_dead(h.p));
+    h.machine.line_dies_at_ms = -1;
+    h.machine.type(ENTER, 2000);
+    run_settings_item(r, SettingsItem::line_speed);
+    EXPECT_EQ(h.machine.connects.size(), 2u);
+    EXPECT_EQ(h.machine.closes, 1);
+    EXPECT_TRUE(h.p.line.open);
+    EXPECT_FALSE(line_dead(h.p));
   }
 }
 
