@@ -31,13 +31,11 @@ constexpr std::string_view CANCELLED = "\x81""F\x90\xda\x91\xb1\x82\xf0\x92\x86\
 constexpr std::string_view TOO_SLOW =
     "\x81""F\x8e\x9e\x8a\xd4\x93\xe0\x82\xc9\x90\xda\x91\xb1\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";
 
-// A box is at most 78 columns: the text 74 bytes, the address what the words leave.
-constexpr size_t BOX_TEXT_MAX = 74;
-
 std::string with_address(const LineAddress& a, std::string_view words) {
   // The address is the user's own setting: only its printable ASCII is shown.
   std::string shown;
   for (char c : address_text(a)) shown += (c > 0x20 && c < 0x7F) ? c : '?';
+  // The address gets what the words leave of the box.
   const size_t room = BOX_TEXT_MAX - std::min(BOX_TEXT_MAX, words.size());
   return std::string(leading_chars(shown, room)) + std::string(words);
 }

@@ -36,8 +36,6 @@ constexpr char CANNOT_OPEN_BECAUSE[] =  // をオープンできません（
     " \x82\xF0\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81i";
 constexpr char ERROR_WORD[] = "\x83G\x83\x89\x81[ ";  // エラー
 
-// The widest text the message box holds on 80 columns.
-constexpr size_t BOX_TEXT_MAX = 74;
 constexpr std::string_view UNKNOWN_CHARSET = "\x81" "F\x92m\x82\xE7\x82\xC8\x82\xA2\x95\xB6\x8E\x9A\x83R\x81[\x83h\x82\xC5\x82\xB7\x81iShift-JIS \x82\xC5\x91\xB1\x82\xAF\x82\xDC\x82\xB7\x81j";  // ：知らない文字コードです（Shift-JIS で続けます）
 constexpr size_t CHARSET_SHOWN_MAX = 24;
 

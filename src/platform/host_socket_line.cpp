@@ -42,7 +42,7 @@ struct addrinfo stream_hints(int flags) {
   struct addrinfo h {};
   h.ai_family = AF_UNSPEC;
   h.ai_socktype = SOCK_STREAM;
-  h.ai_flags = flags | AI_NUMERICSERV | AI_ADDRCONFIG;
+  h.ai_flags = flags | AI_NUMERICSERV;
   return h;
 }
 
@@ -52,7 +52,8 @@ LineConnect HostLine::connect(const std::string& host, const std::string& port) 
   close();
   dead_ = false;
   last_failure_ = LineConnect::failed;
-  // An address in digits needs no lookup.
+  // An address in digits needs no lookup, and names its family itself: the families the
+  // machine has addresses in must not rule it out (::1 on a machine otherwise IPv4 only).
   struct addrinfo hints = stream_hints(AI_NUMERICHOST);
   const int r = getaddrinfo(host.c_str(), port.c_str(), &hints, &addresses_);
   if (r == 0) {
@@ -63,7 +64,8 @@ LineConnect HostLine::connect(const std::string& host, const std::string& port) 
   lookup_ = new Lookup;
   lookup_->host = host;
   lookup_->port = port;
-  lookup_->hints = stream_hints(0);
+  // A name gives only addresses of the families the machine can reach.
+  lookup_->hints = stream_hints(AI_ADDRCONFIG);
   lookup_->request.ar_name = lookup_->host.c_str();
   lookup_->request.ar_service = lookup_->port.c_str();
   lookup_->request.ar_request = &lookup_->hints;

@@ -11,7 +11,13 @@ namespace {
 constexpr std::string_view TCP_PREFIX = "tcp:";
 constexpr std::string_view TELNET_PREFIX = "telnet:";
 constexpr int RAW_CHUNK = 512;
+// Reads one call may make that bring nothing converted (negotiation only): a service that
+// sends nothing else must not hold the program in one read.
+constexpr int MOST_EMPTY_READS = 8;
 constexpr size_t OUTBOUND_LIMIT = 4096;
+// Room beyond it kept for answers to the service's negotiation, so that typed text waiting
+// for a slow service never crowds them out.
+constexpr size_t ANSWER_ROOM = 1024;
 // One Shift-JIS byte may become three on the wire: a half-width katakana in UTF-8, or a
 // byte 0xFF doubled by telnet with room to spare.
 constexpr size_t MOST_WIRE_BYTES_PER_BYTE = 3;
@@ -89,7 +95,10 @@ bool codec_passes_through(const LineCodec& c) {
 void codec_received(LineCodec& c, std::string_view raw) {
   std::string data;
   if (c.kind == LineKind::telnet) {
-    telnet_receive(c.telnet, raw, data, c.outbound);
+    std::string answers;
+    telnet_receive(c.telnet, raw, data, answers);
+    // A service that does not read its answers gets no more of them than the room holds.
+    if (c.outbound.size() + answers.size() <= OUTBOUND_LIMIT + ANSWER_ROOM) c.outbound += answers;
     raw = data;
   }
   if (c.charset == LineCharset::utf8) decode_utf8(c.decoder, raw, c.inbound);
@@ -112,7 +121,8 @@ int codec_read(LineCodec& c, Machine& m, uint8_t* buf, int cap) {
   uint8_t raw[RAW_CHUNK];
   // A read may bring only negotiation, or half a character: read on until something
   // converted is here or the machine has nothing more.
-  while (c.inbound.empty()) {
+  for (int reads = 0; c.inbound.empty(); ++reads) {
+    if (reads == MOST_EMPTY_READS) return 0;
     const int n = m.line_read(raw, RAW_CHUNK);
     if (n <= 0) return n;
     codec_received(c, std::string_view(reinterpret_cast<const char*>(raw), n));

@@ -203,6 +203,10 @@ const LineOpenFailure& open_failure(const Platform& p) { return p.line.failure; 
 
 bool line_connecting(const Platform& p) { return p.line.connecting; }
 
+bool connection_up(const Platform& p) {
+  return p.line.open && !p.line.dead && p.line.address.kind != LineKind::device;
+}
+
 void follow_connection(Platform& p) {
   if (!p.line.connecting) return;
   const LineConnect r = p.machine->line_connect_state();

@@ -56,6 +56,8 @@ bool open_failed(Platform& p);
 bool line_charset_unknown(Platform& p, std::string& value);
 const LineOpenFailure& open_failure(const Platform& p);  // error 0 when the open did not fail
 bool line_connecting(const Platform& p);
+// The line is a connection to a service over the network (not a device) that is still up.
+bool connection_up(const Platform& p);
 void follow_connection(Platform& p);
 void abandon_connection(Platform& p);
 void close_line(Platform& p);

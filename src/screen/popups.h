@@ -1,6 +1,7 @@
 // Pop-up boxes and small screen helpers: colour sets, the status box, the message box, short
 // notices, the one-level row save, line fitting, key and clock helpers.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ void use_reverse(RunState& rs, uint8_t colour);
 uint8_t list_colour(const RunState& rs);  // frames and titles of list and prompt windows
 
 // A box for a text of `len` bytes is len + 4 columns wide and starts after column box_left.
+// The longest text a box holds on 80 columns.
+constexpr size_t BOX_TEXT_MAX = 74;
 int box_width(int len);
 int box_left(int len);
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "platform/serial.h"
 #include "screen/chooser.h"
 #include "settings/restarts.h"
 #include "state/run_state.h"
@@ -44,6 +45,9 @@ void choose_line_speed(RunState& rs, int row, int col) {
                               speed_option(rs.env.line_speed));
   if (k == 0) return;
   rs.env.line_speed = speed_of_option(k);
+  // A connection has no speed, and closing it for a new one would end the session; one
+  // that went away is made again, as a device is opened again.
+  if (connection_up(rs.platform)) return;
   restart_line(rs);
 }
 

@@ -1,4 +1,4 @@
-// The host line as a TCP connection to a service on 127.0.0.1: made without blocking, used
+// The host line as a TCP connection to a service on the loopback: made without blocking, used
 // as the line, and a service that closes it is a dead line.
 #include <gtest/gtest.h>
 
@@ -6,9 +6,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/host_line.h"
@@ -115,6 +118,41 @@ TEST_F(SocketLine, WritingToAServiceThatWentAwayIsADeadLineNotASignal) {
     }
   }
   EXPECT_EQ(result, -1);
+}
+
+// In a network of its own whose only address off the loopback is IPv4 (as many a container
+// has), a child connects to a service on ::1: an address in digits names its family, whatever
+// addresses the machine has. 77: the network could not be made here.
+int connect_to_ipv6_loopback_on_an_ipv4_machine() {
+  if (unshare(CLONE_NEWNET) != 0) return 77;
+  if (std::system("PATH=$PATH:/usr/sbin:/sbin; ip link set lo up && ip link add v0 type veth peer name v1 && "
+                  "ip addr add 10.9.9.9/24 dev v0 && ip link set v0 up") != 0)
+    return 77;
+  const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  a.sin6_addr = in6addr_loopback;
+  socklen_t len = sizeof a;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 1) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    return 77;
+  HostLine line;
+  const LineConnect first = line.connect("::1", std::to_string(ntohs(a.sin6_port)));
+  const LineConnect r = first == LineConnect::connecting ? follow(line) : first;
+  if (r == LineConnect::connected) return 0;
+  std::fprintf(stderr, "connecting to ::1 ended with %d\n", static_cast<int>(r));
+  return 1;
+}
+
+TEST_F(SocketLine, AnAddressInDigitsIsReachedWhateverFamiliesTheMachineHas) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) _exit(connect_to_ipv6_loopback_on_an_ipv4_machine());
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no network of its own can be made here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A name that does not exist is left out: looking it up would ask a name server off this machine.

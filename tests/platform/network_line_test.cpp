@@ -2,6 +2,7 @@
 // receive ring, and what goes out on the wire.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,50 @@ TEST_F(NetworkLine, EverythingSentGoesOutAsUtf8) {
   EXPECT_EQ(sent(), A_UTF8);
   send_bytes(p, "\x82 \xFF");
   EXPECT_EQ(sent(), "\xE3\x80\x93 \xE3\x80\x93");
+}
+
+// A service that sends nothing but requests, and reads none of the answers.
+TEST_F(NetworkLine, AFloodOfRequestsNeitherHoldsTheProgramNorPilesUpAnswers) {
+  open("telnet:127.0.0.1:23");
+  sent();
+  m.line_write_room = 0;
+  std::string flood;
+  for (int i = 0; i < 100000; ++i) flood += IAC + DO + TTYPE;
+  m.receive(flood + "ok");
+  pump_line(p);
+  EXPECT_FALSE(m.line_input.empty()) << "one pump went through the whole flood";
+  const size_t most_kept = 5 * 1024;  // the outbound room, answers' share included
+  for (int i = 0; i < 1000 && !m.line_input.empty(); ++i) {
+    pump_line(p);
+    EXPECT_LE(p.line.codec.outbound.size(), most_kept);
+  }
+  ASSERT_TRUE(m.line_input.empty());
+  std::string got;
+  while (p.line.rx_count > 0) got += static_cast<char>(recv_byte(p));
+  EXPECT_EQ(got, "ok");
+  // Once the service reads again, what was kept goes out, and the line still works.
+  m.line_write_room = 1 << 30;
+  const std::string answers = sent();
+  EXPECT_LE(answers.size(), most_kept);
+  EXPECT_EQ(answers.substr(0, 3), IAC + WONT + TTYPE);
+  send_line(p, "hi");
+  EXPECT_EQ(sent(), std::string("hi\r\0", 4));
+}
+
+TEST_F(NetworkLine, TypedTextWaitingForASlowServiceLeavesRoomForAnswers) {
+  open("telnet:127.0.0.1:23");
+  sent();
+  m.line_write_room = 0;
+  for (int i = 0; i < 3; ++i) {  // more than the outbound buffer takes, a ringful at a time
+    send_bytes(p, std::string(1800, 'x'));
+    pump_line(p);
+  }
+  m.receive(IAC + DO + NAWS);
+  pump_line(p);
+  m.line_write_room = 1 << 30;
+  const std::string out = sent();
+  EXPECT_NE(out.find(IAC + WONT + NAWS), std::string::npos);
+  EXPECT_EQ(std::count(out.begin(), out.end(), 'x'), 5400);
 }
 
 TEST_F(NetworkLine, TelnetAndUtf8TogetherConvertAfterTheProtocol) {

@@ -281,6 +281,41 @@ TEST(SettingsMenuLine, HandedOverLineIsNeverTouched) {
   EXPECT_FALSE(r.offline);
 }
 
+// A connection to a service has no speed: closing it for a new one would end the session.
+TEST(SettingsMenuLine, AConnectionToAServiceIsKeptAcrossASpeedChange) {
+  for (const char* port : {"tcp:127.0.0.1:2323", "telnet:127.0.0.1:2323"}) {
+    SCOPED_TRACE(port);
+    TestSystem h{false};
+    h.machine.env["CHAT_PORT1"] = port;
+    h.start();
+    RunState& r = h.rs;
+    r.owns_line = runtime_user_count(h.p) == 1;
+    start_line(r);
+    ASSERT_TRUE(h.p.line.open);
+    ASSERT_EQ(h.machine.connects.size(), 1u);
+    h.machine.type(repeated(DOWN, 4) + ENTER, 2000);
+    run_settings_item(r, SettingsItem::line_speed);
+    EXPECT_EQ(r.env.line_speed, 9600);
+    EXPECT_EQ(h.machine.connects.size(), 1u);
+    EXPECT_EQ(h.machine.closes, 0);
+    EXPECT_TRUE(h.p.line.open);
+    EXPECT_FALSE(r.offline);
+    send_line(h.p, "still here");
+    EXPECT_NE(h.machine.line_output.find("still here\r"), std::string::npos);
+    // One that went away is made again.
+    h.machine.line_dies_at_ms = h.machine.now;
+    pump_line(h.p);
+    ASSERT_TRUE(line_dead(h.p));
+    h.machine.line_dies_at_ms = -1;
+    h.machine.type(ENTER, 2000);
+    run_settings_item(r, SettingsItem::line_speed);
+    EXPECT_EQ(h.machine.connects.size(), 2u);
+    EXPECT_EQ(h.machine.closes, 1);
+    EXPECT_TRUE(h.p.line.open);
+    EXPECT_FALSE(line_dead(h.p));
+  }
+}
+
 TEST_F(SettingsMenu, LineThatDoesNotOpenAgainLeavesTheRunOffline) {
   t.machine.open_result = LineOpenResult::cannot_open;
   step_keys({times(DOWN, 3) + ENTER});
