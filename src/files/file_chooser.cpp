@@ -68,7 +68,7 @@ void list_directory(RunState& rs, int row, int col) {
   fc.item_names[0].clear();
   int count = 1;
   FindEntry entry;
-  for (bool more = find_first(p, "*.*", ATTR_DIRECTORY, entry); more && count < FILE_CHOOSER_ITEMS;
+  for (bool more = find_first(p, "*.*", ATTR_DIRECTORY | FIND_LONG_NAMES, entry); more && count < FILE_CHOOSER_ITEMS;
        more = find_next(p, entry)) {
     if (is_program_file(entry)) continue;
     add_item(rs, chooser_item(entry.name.view()).view());
