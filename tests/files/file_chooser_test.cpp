@@ -118,6 +118,20 @@ TEST_F(FileChooser, NamesLongerThanADosNameAreListedAndOpen) {
   EXPECT_TRUE(file_exists(p, inner.path.view()));
 }
 
+// A subdirectory whose path would not fit the chooser's directory is refused with a word;
+// the chooser stays where it was instead of falling back to the root.
+TEST_F(FileChooser, ASubdirectoryTooDeepToNameIsRefusedWhereItIs) {
+  const std::string d(40, 'D'), e(40, 'E');
+  touch("chat/" + d + "/" + e + "/X.TXT");
+  keys({downs(3) + ENTER, downs(3) + ENTER, ESC});  // DDD..., then EEE..., both item 4
+  EXPECT_FALSE(choose().accepted);
+  EXPECT_TRUE(showed("パス名に誤りが有ります"));
+  EXPECT_EQ(c.title.str(), sj("C:･･DDDDDDDDDDD\\"));
+  EXPECT_EQ(fc.chooser_dir.str(), "C:\\CHAT\\" + d + "\\");
+  EXPECT_EQ(current_directory(p, 'C').str(), "\\CHAT\\" + d);
+  EXPECT_EQ(fc.last_file_choice, 4);
+}
+
 TEST_F(FileChooser, ASubdirectoryAndBackComeBackWithTheCursorOnItemOne) {
   // SUB is item 7; in it ".." is item 3; back in \CHAT\ Escape leaves.
   keys({downs(6) + ENTER, downs(2) + ENTER, ESC});
