@@ -2,6 +2,7 @@
 // line waiting for the service's answer before the next.
 #include "commands/file_view.h"
 #include "commands/view_file.h"
+#include "disk/text_lines.h"
 #include "input/sending.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
@@ -22,9 +23,15 @@ void send_file_function(RunState& rs) {
   open_status_box(rs, SENDING);
   stand_before_top(rs);
   int read = 0;
+  bool refused = false;
   LineText line;
-  while (next_view_line(rs, line)) {
+  for (LineStep step; (step = next_text_line(rs.platform, rs.commands.view_file, line)) != LineStep::none;) {
     ++read;
+    // A blank in its place would go out as if it were the line.
+    if (step == LineStep::refused) {
+      refused = true;
+      break;
+    }
     FittedLine fitted = fit_line(line.view(), SENT_COLUMNS);
     // A bare line end is never sent: an empty line goes as one blank.
     if (fitted.piece.empty()) fitted.piece.assign(" ");
@@ -32,6 +39,7 @@ void send_file_function(RunState& rs) {
   }
   move_back_lines(rs, read);
   close_status_box(rs);
+  if (refused) message_box(rs, TEXT_LONG_LINE);
   flush_typeahead(rs);
 }
 

@@ -27,6 +27,14 @@ std::string with_backslash(std::string_view directory) {
   return out;
 }
 
+// The current directory as chooser_dir, when it can be named there with its drive in front;
+// a directory too long for a path text comes back empty.
+bool directory_fits(std::string_view directory, Text<80>& out) {
+  const std::string named = with_backslash(directory);
+  if (directory.empty() || named.size() + 2 > Text<80>::capacity) return false;
+  return out.assign(named);
+}
+
 void show_and_clear_error(RunState& rs) {
   show_pending_error(rs);
   clear_error(rs.platform);
@@ -68,7 +76,7 @@ void list_directory(RunState& rs, int row, int col) {
   fc.item_names[0].clear();
   int count = 1;
   FindEntry entry;
-  for (bool more = find_first(p, "*.*", ATTR_DIRECTORY, entry); more && count < FILE_CHOOSER_ITEMS;
+  for (bool more = find_first(p, "*.*", ATTR_DIRECTORY | FIND_LONG_NAMES, entry); more && count < FILE_CHOOSER_ITEMS;
        more = find_next(p, entry)) {
     if (is_program_file(entry)) continue;
     add_item(rs, chooser_item(entry.name.view()).view());
@@ -117,7 +125,12 @@ PathAnswer file_chooser(RunState& rs, int row, int col) {
         show_and_clear_error(rs);
         continue;
       }
-      fc.chooser_dir.assign(with_backslash(current_directory(p, current_drive(p)).view()));
+      Text<80> entered;
+      if (!directory_fits(current_directory(p, current_drive(p)).view(), entered)) {
+        message_box(rs, BAD_PATH_TEXT);
+        continue;  // back into chooser_dir, the cursor on the refused directory
+      }
+      fc.chooser_dir = entered;
       fc.last_file_choice = 1;
       continue;
     }

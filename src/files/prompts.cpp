@@ -83,7 +83,7 @@ PathAnswer file_prompt(RunState& rs, std::string_view title, std::string_view cu
       continue;
     }
     FindEntry entry;
-    const bool found = find_first(rs.platform, path, 0, entry);
+    const bool found = find_first(rs.platform, path, FIND_LONG_NAMES, entry);
     clear_error(rs.platform);
     if (found) return {path, true};
     message_box(rs, NO_FILE);

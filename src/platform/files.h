@@ -58,8 +58,11 @@ struct FindState {
   uint8_t attributes = 0;
   size_t next = 0;
 };
+// A DOS name has at most 8 + 1 + 3 bytes; a host name in its DOS form may be longer.
+constexpr size_t DOS_NAME_BYTES = 13;
+constexpr size_t LONG_NAME_BYTES = 78;  // as wide as a chooser item
 struct FindEntry {
-  Text<13> name;           // DOS form
+  Text<LONG_NAME_BYTES> name;  // DOS form
   uint8_t attributes = 0;  // 0x10 directory
   uint16_t date = 0, time = 0;
   uint32_t size = 0;
@@ -68,6 +71,9 @@ constexpr uint8_t ATTR_READ_ONLY = 0x01;
 constexpr uint8_t ATTR_HIDDEN = 0x02;  // host names beginning with "."
 constexpr uint8_t ATTR_DIRECTORY = 0x10;
 constexpr uint8_t ATTR_ARCHIVE = 0x20;
+// Asked of find_first only, never set in an entry: names longer than a DOS name are found
+// too, up to LONG_NAME_BYTES (what the user picks from a list need not fit the DOS form).
+constexpr uint8_t FIND_LONG_NAMES = 0x80;
 
 struct Files {
   std::array<Drive, 26> drives{};
@@ -103,6 +109,10 @@ void reset_disks(Platform& p);
 // Files. A handle is >= 0; -1 on failure with the pending error set.
 int open_file(Platform& p, std::string_view path, OpenMode mode);
 int create_new_file(Platform& p, std::string_view path);  // exclusive: fails when it exists
+
+// What read_line says of a line over 1 KB, which it refuses:
+// ファイル内に異常に長い行(1Kﾊﾞｲﾄ超)が有ります。
+constexpr std::string_view TEXT_LONG_LINE = "\x83t\x83@\x83""C\x83\x8b\x93\xe0\x82\xc9\x88\xd9\x8f\xed\x82\xc9\x92\xb7\x82\xa2\x8ds(1K\xca\xde\xb2\xc4\x92\xb4)\x82\xaa\x97L\x82\xe8\x82\xdc\x82\xb7\x81""B";
 bool read_line(Platform& p, int h, LineText& line);      // false at end or on error
 bool read_previous_line(Platform& p, int h, LineText& line);
 bool write_text(Platform& p, int h, std::string_view bytes);

@@ -111,7 +111,9 @@ bool find_next(Platform& p, FindEntry& entry) {
     const bool dot_entry = host_name == "." || host_name == "..";
     const std::string dos = dot_entry ? host_name : dos_name(host_name);
     FindEntry e;
-    if (fs.pattern.empty() || !e.name.assign(dos)) continue;  // an over-long name has no DOS form
+    // An over-long name has no DOS form, unless long names were asked for.
+    const size_t longest = (fs.attributes & FIND_LONG_NAMES) ? LONG_NAME_BYTES : DOS_NAME_BYTES;
+    if (fs.pattern.empty() || dos.size() > longest || !e.name.assign(dos)) continue;
     if (dot_entry ? !all_wild(fs.pattern) : !dos_match(fs.pattern, dos)) continue;
     const std::string host = fs.host_dir + (fs.host_dir == "/" ? "" : "/") + host_name;
     FileInfo st;

@@ -23,7 +23,7 @@ struct FileChooserState {
   int last_file_choice = 1;
   // Per item: a subdirectory, and the entry's own name (the shown text splits it at a blank).
   std::array<bool, FILE_CHOOSER_ITEMS> is_directory{};
-  std::array<Text<13>, FILE_CHOOSER_ITEMS> item_names{};
+  std::array<Text<LONG_NAME_BYTES>, FILE_CHOOSER_ITEMS> item_names{};
 };
 
 constexpr int SELECTION_SLOTS = 40;

@@ -155,6 +155,22 @@ TEST_F(FileView, SendingGoesFromTheTopLineAndAnEmptyLineAsOneBlank) {
   EXPECT_EQ(row_text(1), "four") << "the position is back before the top line";
 }
 
+// A line too long to read is not sent as a blank in its place: the sending stops before it
+// and says why, and what was sent stays sent.
+TEST_F(FileView, SendingStopsWithAWordAtALineTooLongToRead) {
+  go_online();
+  show(joined({"one", std::string(2000, 'x'), "three"}));
+  t.machine.receive("[::svc]ok 1\r\n", 1000);
+  const std::vector<std::string> view_before = view_rows();
+  send_file_function(rs);
+  EXPECT_EQ(t.machine.line_output, "one\r");
+  EXPECT_NE(t.machine.terminal_output.find("ファイル内に異常に長い行(1Kﾊﾞｲﾄ超)が有ります。"), std::string::npos);
+  EXPECT_FALSE(error_pending(t.p));
+  EXPECT_EQ(view_rows(), view_before);
+  view_forward_function(rs);
+  EXPECT_EQ(row_text(1), "") << "the position is back before the top line";
+}
+
 TEST_F(FileView, EscapeWhileTheServiceHasNotAnsweredStopsSending) {
   go_online();
   show(numbered_lines(3));

@@ -93,6 +93,45 @@ TEST_F(FileChooser, ListsTheDirectoryWithoutProgramsAndGivesThePickedPath) {
   EXPECT_EQ(fc.last_file_choice, 5);
 }
 
+// A Linux directory holds names longer than a DOS name, Japanese ones among them: they are
+// listed in their place, and picking one gives a path that opens.
+TEST_F(FileChooser, NamesLongerThanADosNameAreListedAndOpen) {
+  touch("chat/a_very_long_file_name.text");
+  touch("chat/日本語のファイル名です.txt");
+  touch("chat/longdirectoryname/IN.TXT");
+  keys({downs(10) + ENTER});
+  const PathAnswer japanese = choose();
+  EXPECT_EQ(items(), (std::vector<std::string>{sj("ドライブ切り換え"), ".", "..", "NOTE TXT", "A_VERY_LONG_FILE_NAME TEXT",
+                                                "LONGDIRECTORYNAME", "MY NOTES TXT", "README", "SUB", "TOOLS EXE",
+                                                sj("日本語のファイル名です TXT")}));
+  EXPECT_TRUE(fc.is_directory[5]);
+  ASSERT_TRUE(japanese.accepted);
+  EXPECT_EQ(japanese.path.str(), sj("C:\\CHAT\\日本語のファイル名です.TXT"));
+  EXPECT_TRUE(file_exists(p, japanese.path.view()));
+
+  // Back on item 11: up to the long directory (item 6), then its IN.TXT (item 4).
+  keys({std::string("\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A") + ENTER, downs(3) + ENTER});
+  const PathAnswer inner = choose();
+  EXPECT_EQ(c.title.str(), sj("C:･･RECTORYNAME\\"));
+  ASSERT_TRUE(inner.accepted);
+  EXPECT_EQ(inner.path.str(), "C:\\CHAT\\LONGDIRECTORYNAME\\IN.TXT");
+  EXPECT_TRUE(file_exists(p, inner.path.view()));
+}
+
+// A subdirectory whose path would not fit the chooser's directory is refused with a word;
+// the chooser stays where it was instead of falling back to the root.
+TEST_F(FileChooser, ASubdirectoryTooDeepToNameIsRefusedWhereItIs) {
+  const std::string d(40, 'D'), e(40, 'E');
+  touch("chat/" + d + "/" + e + "/X.TXT");
+  keys({downs(3) + ENTER, downs(3) + ENTER, ESC});  // DDD..., then EEE..., both item 4
+  EXPECT_FALSE(choose().accepted);
+  EXPECT_TRUE(showed("パス名に誤りが有ります"));
+  EXPECT_EQ(c.title.str(), sj("C:･･DDDDDDDDDDD\\"));
+  EXPECT_EQ(fc.chooser_dir.str(), "C:\\CHAT\\" + d + "\\");
+  EXPECT_EQ(current_directory(p, 'C').str(), "\\CHAT\\" + d);
+  EXPECT_EQ(fc.last_file_choice, 4);
+}
+
 TEST_F(FileChooser, ASubdirectoryAndBackComeBackWithTheCursorOnItemOne) {
   // SUB is item 7; in it ".." is item 3; back in \CHAT\ Escape leaves.
   keys({downs(6) + ENTER, downs(2) + ENTER, ESC});

@@ -147,13 +147,17 @@ TEST_F(Prompts, FileAnswersGetTheDefaultExtensionAndMustExist) {
   touch("MEMBERS.SEL");
   touch("MEMBERS.TXT");
   touch("sel.d/LIST.SEL");
+  touch("members_of_the_evening.sel");  // names longer than a DOS name
+  touch("今夜のメンバー.sel");
   struct Case {
-    const char* typed;
-    const char* path;
+    std::string typed;
+    std::string path;
   } cases[] = {
       {"MEMBERS\r", "MEMBERS.SEL"},
       {"members.txt\r", "members.txt"},
       {"C:\\SEL.D\\LIST\r", "C:\\SEL.D\\LIST.SEL"},
+      {"members_of_the_evening\r", "members_of_the_evening.SEL"},
+      {"今夜のメンバー\r", sj("今夜のメンバー.SEL")},
   };
   for (const Case& c : cases) {
     keys({c.typed});

@@ -57,6 +57,7 @@ TEST_F(Find, DosWildcardsMatchTheDosForm) {
       {"D\\L*", ATTR_DIRECTORY, {"LOGS"}},
       {"D\\.*", ATTR_HIDDEN, {".HIDDEN"}},
       {"D\\*.*", ATTR_HIDDEN, {".HIDDEN", "CB.105", "CB.A09", "CHAT.SEL", "NOTES.MD", "NOTES.TXT", "README"}},
+      {"D\\*.TXT", FIND_LONG_NAMES, {"A-VERY-LONG-NAME.TXT", "NOTES.TXT"}},  // only when asked for
   };
   for (const Case& c : cases) {
     auto names = found(c.pattern, c.attributes);
