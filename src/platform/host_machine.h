@@ -49,7 +49,7 @@ class HostMachine final : public Machine {
   }
   LineConnect line_connect_state() override { return line_.connect_state(); }
 
-  int run_command(const std::string& interpreter, const std::string& text) override;
+  int run_command(const std::string& interpreter, const std::string& text, const std::string& directory) override;
   void run_detached(const std::string& shell_text) override;
   bool getenv(const char* name, std::string& value) override;
   bool program_exists(const std::string& path) override;

@@ -57,7 +57,7 @@ bool executable_file(const std::string& path) {
 
 }  // namespace
 
-int HostMachine::run_command(const std::string& interpreter, const std::string& text) {
+int HostMachine::run_command(const std::string& interpreter, const std::string& text, const std::string& directory) {
   // While the command runs, the keys typed at the terminal are the command's: Ctrl-C is for
   // it alone, and Ctrl-Z stops the command together with the program, as a shell job.
   struct sigaction old_int {}, old_quit {}, old_tstp {}, ignore {}, deflt {};
@@ -79,6 +79,13 @@ int HostMachine::run_command(const std::string& interpreter, const std::string& 
       if (console > STDERR_FILENO) ::close(console);
     }
     close_the_rest();
+    // Only plain writes here: nothing that allocates between fork and exec.
+    if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
+      constexpr char CANNOT[] = "chat3: cannot change to ";
+      if (::write(STDERR_FILENO, CANNOT, sizeof CANNOT - 1) < 0 ||
+          ::write(STDERR_FILENO, directory.data(), directory.size()) < 0 || ::write(STDERR_FILENO, "\n", 1) < 0) {
+      }
+    }
     if (text.empty()) {
       execlp(interpreter.c_str(), interpreter.c_str(), static_cast<char*>(nullptr));
     } else {

@@ -139,7 +139,9 @@ class Machine {
 
   // Processes. run_command: interpreter -c text with the terminal suspended, the exit status.
   // run_detached: a shell command with no terminal, not waited for long (FEP commands).
-  virtual int run_command(const std::string& interpreter, const std::string& text) = 0;
+  // `directory`: the host directory the command starts in; empty: the program's own.
+  virtual int run_command(const std::string& interpreter, const std::string& text,
+                          const std::string& directory) = 0;
   virtual void run_detached(const std::string& shell_text) = 0;
   virtual bool getenv(const char* name, std::string& value) = 0;
   virtual bool program_exists(const std::string& path) = 0;

@@ -95,9 +95,17 @@ bool run_command(Platform& p, std::string_view text) {
     set_error(p, NO_COMSPEC);
     return false;
   }
+  // The command starts where the file chooser left the current drive and directory, as the
+  // program itself never changes its host working directory.
+  std::string directory;
+  const char drive = current_drive(p);
+  const std::string dos = std::string(1, drive) + ":" + current_directory(p, drive).str();
+  if (!host_path_of(p, dos, directory)) directory.clear();
+  clear_error(p);
   if (p.keyboard.terminal) p.machine->terminal_suspend();
   // The shell reads the command as the terminal's user types it: in the terminal's encoding.
-  p.machine->run_command(interpreter, p.display.options.sjis_output ? std::string(text) : sjis_to_utf8(text));
+  p.machine->run_command(interpreter, p.display.options.sjis_output ? std::string(text) : sjis_to_utf8(text),
+                         directory);
   if (p.keyboard.terminal) {
     p.machine->terminal_resume();
     show_plain_console(p);

@@ -8,11 +8,11 @@ TEST(HostProcesses, CommandRunsOnTheConsoleAndGivesItsStatus) {
   Child c([](HostMachine& m) {
     if (!m.terminal_start()) return 1;
     m.terminal_suspend();
-    const int status = m.run_command("/bin/sh", "echo from-the-shell; exit 3");
+    const int status = m.run_command("/bin/sh", "echo from-the-shell in $(pwd); exit 3", "/tmp");
     m.terminal_resume();
     return status == 3 ? 0 : 10 + status;
   });
-  ASSERT_TRUE(c.read_until("from-the-shell"));
+  ASSERT_TRUE(c.read_until("from-the-shell in /tmp"));
   const int status = c.exit_status();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -106,6 +106,20 @@ TEST(Commands, TerminalIsHandedBackWhileTheCommandRuns) {
   EXPECT_TRUE(t.machine.terminal_running);
 }
 
+// The file chooser moves the current directory in the drive mapping only; a command must
+// see it too.
+TEST(Commands, TheCommandStartsInTheCurrentDriveAndDirectory) {
+  TestSystem t;
+  const std::string start = std::string(1, current_drive(t.p)) + ":" + current_directory(t.p, current_drive(t.p)).str();
+  ASSERT_TRUE(make_directory(t.p, "SUB"));
+  ASSERT_TRUE(change_directory(t.p, "SUB"));
+  std::string sub;
+  ASSERT_TRUE(host_path_of(t.p, start + (start.back() == '\\' ? "" : "\\") + "SUB", sub));
+  ASSERT_TRUE(run_command(t.p, "dir"));
+  EXPECT_EQ(t.machine.command_directories, std::vector<std::string>{sub});
+  EXPECT_FALSE(error_pending(t.p));
+}
+
 TEST(Commands, TheCommandGoesInTheTerminalsEncoding) {
   for (const bool sjis_terminal : {false, true}) {
     TestSystem t;

@@ -89,6 +89,7 @@ class FakeMachine : public Machine {
   bool connecting = false;            // a connection is being made
   int closes = 0;
   std::vector<std::string> commands;  // "interpreter|text"
+  std::vector<std::string> command_directories;  // the host directory each command starts in
   std::vector<std::string> detached;
   std::vector<bool> command_saw_terminal;  // the terminal was still raw while the command ran
   bool terminal_running = false;
@@ -147,8 +148,9 @@ class FakeMachine : public Machine {
     return connect_outcome;
   }
 
-  int run_command(const std::string& interpreter, const std::string& text) override {
+  int run_command(const std::string& interpreter, const std::string& text, const std::string& directory) override {
     commands.push_back(interpreter + "|" + text);
+    command_directories.push_back(directory);
     command_saw_terminal.push_back(terminal_running);
     if (during_command) during_command();
     return command_status;
