@@ -25,14 +25,9 @@ constexpr size_t MAX_DIRECTORY_BYTES = 63;
 struct PromptWindow {
   RunState& rs;
   PromptWindow(RunState& r, std::string_view title) : rs(r) {
-    Platform& p = rs.platform;
     fep_off_if_enabled(rs);
     save_rows(rs, WINDOW_ROW, WINDOW_HEIGHT);
-    erase_box(p, WINDOW_ROW, WINDOW_COL, WINDOW_HEIGHT, WINDOW_WIDTH);
-    set_attribute(p, list_colour(rs));
-    open_window(p, WINDOW_ROW + 1, WINDOW_COL + 1, WINDOW_HEIGHT - 2, WINDOW_WIDTH - 2);
-    window_title(p, title);
-    set_normal(p);
+    draw_list_frame(rs, WINDOW_ROW, WINDOW_COL, WINDOW_HEIGHT, WINDOW_WIDTH, title);
   }
   ~PromptWindow() {
     restore_rows(rs);

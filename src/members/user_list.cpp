@@ -55,11 +55,7 @@ UserListCommand typed_command(RunState& rs, int col) {
   col = std::clamp(col, 1, 80 - 8);  // the 9 columns of the box stay on the screen
   rs.input.field_text.assign(PROMPT_START);
   save_rows(rs, 21, 3);
-  erase_box(p, 21, col, 3, 9);
-  set_attribute(p, list_colour(rs));
-  open_window(p, 22, col + 1, 1, 7);
-  window_title(p, PROMPT_TITLE);
-  set_normal(p);
+  draw_list_frame(rs, 21, col, 3, 9, PROMPT_TITLE);
   at(p, 22, col + 1);
   edit_field(rs, PROMPT_BYTES);
   restore_rows(rs);

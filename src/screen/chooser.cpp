@@ -63,14 +63,9 @@ std::string page_title(const ChooserState& c) {
 }
 
 void draw_chooser(RunState& rs) {
-  Platform& p = rs.platform;
   const ChooserState& c = chooser(rs);
   const int width = std::min(c.width, MAX_WIDTH);
-  erase_box(p, c.top_row, c.left_col, c.visible_rows + 2, width + 2);
-  set_attribute(p, list_colour(rs));
-  open_window(p, c.top_row + 1, c.left_col + 1, c.visible_rows, width);
-  window_title(p, page_title(c));
-  set_normal(p);
+  draw_list_frame(rs, c.top_row, c.left_col, c.visible_rows + 2, width + 2, page_title(c));
   draw_items(rs);
 }
 

@@ -64,6 +64,15 @@ void use_reverse(RunState& rs, uint8_t colour) { set_attribute(rs.platform, reve
 
 uint8_t list_colour(const RunState& rs) { return rs.screen.popups.monochrome_set ? WHITE : 0x30; }
 
+void draw_list_frame(RunState& rs, int row, int col, int height, int width, std::string_view title) {
+  Platform& p = rs.platform;
+  erase_box(p, row, col, height, width);
+  set_attribute(p, list_colour(rs));
+  open_window(p, row + 1, col + 1, height - 2, width - 2);
+  window_title(p, title);
+  set_normal(p);
+}
+
 int box_width(int len) { return len + 4; }
 
 int box_left(int len) {

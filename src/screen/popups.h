@@ -25,6 +25,9 @@ uint8_t reverse_attr(const RunState& rs, uint8_t colour);  // black on that colo
 void use_colour(RunState& rs, uint8_t colour);
 void use_reverse(RunState& rs, uint8_t colour);
 uint8_t list_colour(const RunState& rs);  // frames and titles of list and prompt windows
+// A blank box of `height` x `width` cells at (row, col) with a frame in the list colour and
+// `title` in it; the inside is where the list or the field goes.
+void draw_list_frame(RunState& rs, int row, int col, int height, int width, std::string_view title);
 
 // A box for a text of `len` bytes is len + 4 columns wide and starts after column box_left.
 // The longest text a box holds on 80 columns.

@@ -104,8 +104,12 @@ TEST(Connect, EveryFailureGoesOfflineAndSaysWhy) {
     f.start_line_offline_because(c.reason);
     EXPECT_EQ(static_cast<int>(f.m.connects.size()), c.connects);
     EXPECT_EQ(f.m.closes, c.closes);  // a connection given up is closed
-    if (c.escape_at_ms >= 0) EXPECT_LT(f.m.now, CONNECT_LIMIT_MS);
-    if (c.done_at_ms < 0 && c.escape_at_ms < 0) EXPECT_GE(f.m.now, CONNECT_LIMIT_MS);
+    if (c.escape_at_ms >= 0) {
+      EXPECT_LT(f.m.now, CONNECT_LIMIT_MS);
+    }
+    if (c.done_at_ms < 0 && c.escape_at_ms < 0) {
+      EXPECT_GE(f.m.now, CONNECT_LIMIT_MS);
+    }
   }
 }
 

@@ -220,7 +220,9 @@ TEST_F(SettingsMenu, SpeedChooserOpensOnTheStoredSpeedAndOpensTheLineWithIt) {
     ASSERT_FALSE(t.machine.opens.empty());
     const LineOpenRequest& open = t.machine.opens.back();
     EXPECT_EQ(open.keep_parameters, c.picked_at_once == 0);
-    if (c.picked_at_once != 0) EXPECT_EQ(open.speed, c.picked_at_once);
+    if (c.picked_at_once != 0) {
+      EXPECT_EQ(open.speed, c.picked_at_once);
+    }
     EXPECT_TRUE(rs.line_open);
   }
 }
