@@ -17,7 +17,7 @@ constexpr std::string_view SENDING = "\x91\x97\x90M\x92\x86(ESC=\x92\x86\x8e~)";
 }  // namespace
 
 void send_file_function(RunState& rs) {
-  if (rs.view_mode != ViewMode::file_view || rs.commands.view_file < 0) return bell(rs.platform);
+  if (!file_shown(rs)) return bell(rs.platform);
   hide_pointer(rs);
   flush_input(rs);
   open_status_box(rs, SENDING);

@@ -30,8 +30,6 @@ constexpr std::string_view KEY_FILE = "CHAT3.KEY";
 
 CommandsState& view(RunState& rs) { return rs.commands; }
 
-bool file_shown(const RunState& rs) { return rs.view_mode == ViewMode::file_view && rs.commands.view_file >= 0; }
-
 void close_view_file(RunState& rs) {
   int& h = view(rs).view_file;
   if (h >= 0) close_file(rs.platform, h);
@@ -273,6 +271,8 @@ int open_in_program_dir(RunState& rs, std::string_view name) {
 }
 
 }  // namespace
+
+bool file_shown(const RunState& rs) { return rs.view_mode == ViewMode::file_view && rs.commands.view_file >= 0; }
 
 // A refused line counts, without text.
 bool next_view_line(RunState& rs, LineText& line) {

@@ -6,6 +6,8 @@ namespace chat3 {
 
 struct RunState;
 
+// A file view is open on a file.
+bool file_shown(const RunState& rs);
 // The next line after the file position; false at the end of the file. A line too long to
 // hand out counts as a line without text, so that counted steps back meet the same lines.
 bool next_view_line(RunState& rs, LineText& line);

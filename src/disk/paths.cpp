@@ -15,12 +15,6 @@ constexpr std::string_view TEST_FILE = "$D$D$D$D";
 
 char upper_letter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string with_backslash(std::string_view dir) {
-  std::string s(dir);
-  if (!ends_with_char(s, '\\')) s += '\\';
-  return s;
-}
-
 // The current directory of a drive as a path from its root that ends in "\".
 std::string directory_of(const Platform& p, char drive) { return with_backslash(current_directory(p, drive).view()); }
 
@@ -130,6 +124,12 @@ std::string upper_ascii(std::string_view text) {
     i += n;
   }
   return out;
+}
+
+std::string with_backslash(std::string_view dir) {
+  std::string s(dir);
+  if (!ends_with_char(s, '\\')) s += '\\';
+  return s;
 }
 
 bool ends_with_char(std::string_view text, KeyCode c) {

@@ -28,10 +28,12 @@ bool path_writable(RunState& rs, std::string_view path);
 std::string resolve_parent_steps(std::string_view path);
 
 // Shift-JIS aware helpers: ASCII letters upper-cased (double-byte characters untouched), the
-// text up to and including its last "\" or ":" (empty when there is neither), and whether the
-// last character is c (a trail byte that looks like c does not count).
+// text up to and including its last "\" or ":" (empty when there is neither), whether the
+// last character is c (a trail byte that looks like c does not count), and the text with a
+// "\" at its end.
 std::string upper_ascii(std::string_view text);
 std::string_view directory_part(std::string_view path);
 bool ends_with_char(std::string_view text, KeyCode c);
+std::string with_backslash(std::string_view directory);
 
 }  // namespace chat3

@@ -21,12 +21,6 @@ constexpr int CHANGE_DRIVE_ITEM = 1;
 
 FileChooserState& state(RunState& rs) { return rs.files.chooser; }
 
-std::string with_backslash(std::string_view directory) {
-  std::string out(directory);
-  if (!ends_with_char(out, '\\')) out += '\\';
-  return out;
-}
-
 // The current directory as chooser_dir, when it can be named there with its drive in front;
 // a directory too long for a path text comes back empty.
 bool directory_fits(std::string_view directory, Text<80>& out) {

@@ -138,6 +138,21 @@ def env_block(numbers, texts=()) -> bytes:
     return bytes(block)
 
 
+# The settings most tests run with, by offset: command responses shown (6), no bell (8), the
+# honorific added (10), no log file (12), new speakers take a window (14), the "[::]" delimiters
+# (298, the list at 190), no clock (300), the room does not echo (302), 200 lines of backlog
+# (304), mentions highlighted (306).
+USUAL_NUMBERS = {6: 1, 8: 0, 10: 1, 12: 0, 14: 1, 298: 2, 300: 0, 302: 1, 304: 200, 306: 1}
+USUAL_TEXTS = {190: "(,) [::] ～<>".encode("cp932")}
+
+
+def usual_env(numbers=(), texts=()) -> bytes:
+    """env_block of the usual settings with `numbers` and `texts` ((offset, value) pairs) put
+    over them; a number set to 0 is as if it were not there."""
+    return env_block(sorted({**USUAL_NUMBERS, **dict(numbers)}.items()),
+                     sorted({**USUAL_TEXTS, **dict(texts)}.items()))
+
+
 def install_program(program_dir: str, build_dir: str, data_files=None):
     """chat3 and the data files (the built one where there is one) into program_dir; a file
     already there is kept. data_files: the names to copy, None for every file of data/."""

@@ -8,7 +8,7 @@ import shutil
 import tempfile
 import unittest
 
-from harness import (Chat3Session, ExecRoom, Pane, Room, default_build_dir, env_block, main, REPO,
+from harness import (Chat3Session, ExecRoom, Pane, Room, default_build_dir, usual_env, main, REPO,
                      quit_by_menu)
 
 TEXT = "こんにちは、みなさん"
@@ -17,18 +17,7 @@ HANDLE = "まさる"
 
 def chat_env(echo_on: bool) -> bytes:
     """A CHAT.ENV with the usual settings; echo_mode 0 when the service echoes."""
-    return env_block((
-        (6, 1),     # show_commands
-        (8, 0),     # bell_mode: quiet
-        (10, 1),    # add_honorific
-        (12, 0),    # log_mode: no log file
-        (14, 1),    # auto_assign
-        (298, 2),   # delimiter_index: [::]
-        (300, 0),   # time_mode
-        (302, 0 if echo_on else 1),
-        (304, 200),
-        (306, 1),
-    ), texts=((190, "(,) [::] ～<>".encode("cp932")),))
+    return usual_env(((302, 0 if echo_on else 1),))  # echo_mode
 
 
 def install_env(session_dir, echo_on):

@@ -10,25 +10,14 @@ import shutil
 import tempfile
 import unittest
 
-from harness import Chat3Session, Room, env_block, main, quit_by_menu
+from harness import Chat3Session, Room, usual_env, main, quit_by_menu
 
 YELLOW = (3, 11)
 JAPANESE = ["日本語のファイル表示", "二行目：かな、カナ、漢字"]
 
 
 def chat_env() -> bytes:
-    return env_block((
-        (6, 1),     # show_commands
-        (8, 0),     # bell_mode: quiet
-        (10, 1),    # add_honorific
-        (12, 0),    # log_mode: no log file
-        (14, 1),    # auto_assign
-        (298, 2),   # delimiter_index: [::]
-        (300, 0),   # time_mode: no elapsed time on row 1
-        (302, 1),   # echo_mode: the room does not echo
-        (304, 200),
-        (306, 1),
-    ), texts=((190, "(,) [::] ～<>".encode("cp932")),))
+    return usual_env()  # time_mode 0: no elapsed time on row 1
 
 
 class FileViewEndToEnd(unittest.TestCase):

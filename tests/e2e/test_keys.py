@@ -6,14 +6,12 @@ import shutil
 import tempfile
 import unittest
 
-from harness import Chat3Session, env_block, main
+from harness import Chat3Session, usual_env, main
 
 
 def environment(use_mouse: bool) -> bytes:
     """A CHAT.ENV with quiet, log-free settings; the mouse on or off."""
-    return env_block(((4, 1 if use_mouse else 0), (6, 1), (8, 0), (10, 1), (12, 0), (14, 1),
-                      (298, 2), (300, 0), (302, 1), (304, 200), (306, 1)),
-                     texts=((190, "(,) [::] ～<>".encode("cp932")),))
+    return usual_env(((4, 1 if use_mouse else 0),))  # use_mouse
 
 
 def sgr(button: int, row: int, col: int, release=False) -> bytes:

@@ -7,7 +7,7 @@ import shutil
 import tempfile
 import unittest
 
-from harness import Chat3Session, Room, env_block, main, quit_by_menu
+from harness import Chat3Session, Room, usual_env, main, quit_by_menu
 
 HANDLE = "まさる"
 TEXT = "こんにちは、みなさん"
@@ -16,16 +16,10 @@ SIGN = "断"
 
 
 def chat_env() -> bytes:
-    return env_block((
-        (6, 1),     # show_commands
-        (8, 0),     # bell_mode: quiet
-        (12, 0),    # log_mode: no log file
-        (14, 1),    # auto_assign
-        (298, 2),   # delimiter_index: [::]
-        (300, 0),   # time_mode: no clock
-        (302, 1),   # echo_mode: the room does not echo
-        (304, 200),
-    ), texts=((190, "(,) [::] ～<>".encode("cp932")),))
+    return usual_env((
+        (10, 0),    # add_honorific: off
+        (306, 0),   # highlight_mentions: off
+    ))
 
 
 def temporary_directory(test, prefix):

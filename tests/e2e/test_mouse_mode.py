@@ -11,7 +11,7 @@ import tempfile
 import time
 import unittest
 
-from harness import default_build_dir, env_block, install_program, main
+from harness import default_build_dir, usual_env, install_program, main
 
 # Any mode that makes the terminal report the mouse, alone or among others in one sequence.
 MOUSE_ENABLE = re.compile(rb"\x1b\[\?(?:[\d;]*;)?(?:9|1000|1001|1002|1003|1005|1006|1015)(?:;[\d;]*)?h")
@@ -20,8 +20,13 @@ STARTED = b"backscroll = "
 
 def environment(use_mouse: bool) -> bytes:
     """A quiet CHAT.ENV (no log, no bell) with the mouse on or off."""
-    return env_block(((4, 1 if use_mouse else 0), (6, 1), (8, 0), (12, 0), (298, 1), (302, 1),
-                      (304, 200)), texts=((190, b"[::]"),))
+    return usual_env((
+        (4, 1 if use_mouse else 0),  # use_mouse
+        (10, 0),    # add_honorific: off
+        (14, 0),    # auto_assign: off
+        (298, 1),   # delimiter_index: the only one of the list
+        (306, 0),   # highlight_mentions: off
+    ), texts=((190, b"[::]"),))
 
 
 class TerminalBytes:

@@ -9,7 +9,7 @@ import socket
 import tempfile
 import unittest
 
-from harness import Chat3Session, NetRoom, day_logs, env_block, main, quit_by_menu
+from harness import Chat3Session, NetRoom, day_logs, usual_env, main, quit_by_menu
 
 HANDLE = "まさる"
 TYPED = "こんにちは、ｶﾅもどうぞ"
@@ -20,20 +20,11 @@ LOST = "回線が切断されました"
 
 
 def chat_env() -> bytes:
-    return env_block((
-        (6, 1),     # show_commands
-        (8, 0),     # bell_mode: quiet
-        (10, 1),    # add_honorific
+    # time_mode 0: no time records, so the log holds the lines alone
+    return usual_env((
         (12, 1),    # log_mode: the conversation is logged
-        (14, 1),    # auto_assign
-        (298, 2),   # delimiter_index: [::]
-        (300, 0),   # time_mode: no time records, so the log holds the lines alone
-        (302, 1),   # echo_mode: the room does not echo
-        (304, 200),
-        (306, 1),
     ), texts=(
         (22, b""),  # log_dir: the program's directory
-        (190, "(,) [::] ～<>".encode("cp932")),
     ))
 
 

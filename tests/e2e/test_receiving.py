@@ -9,7 +9,7 @@ import shutil
 import tempfile
 import unittest
 
-from harness import Chat3Session, Room, day_logs, env_block, main, quit_by_menu
+from harness import Chat3Session, Room, day_logs, usual_env, main, quit_by_menu
 
 HANDLE = "まさる"  # the room's handle for the user
 OWN = "[USR00001:01:%s]hello all" % HANDLE
@@ -25,20 +25,12 @@ CR_SHOWN = "[USR00002:01:Taro]crlf"
 
 
 def chat_env() -> bytes:
-    return env_block((
+    # time_mode 0: no records, no elapsed time
+    return usual_env((
         (6, 0),     # show_commands: command responses hidden
-        (8, 0),     # bell_mode: quiet
-        (10, 1),    # add_honorific
         (12, 2),    # log_mode: command responses are logged too
-        (14, 1),    # auto_assign
-        (298, 2),   # delimiter_index: [::]
-        (300, 0),   # time_mode: no records, no elapsed time
-        (302, 1),   # echo_mode: the room does not echo
-        (304, 200),
-        (306, 1),   # highlight_mentions
     ), texts=(
         (22, b""),  # log_dir: empty, the current directory (the program's)
-        (190, "(,) [::] ～<>".encode("cp932")),
     ))
 
 

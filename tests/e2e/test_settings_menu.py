@@ -11,7 +11,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import Chat3Session, Room, day_logs, env_block, main, quit_by_menu
+from harness import Chat3Session, Room, day_logs, usual_env, main, quit_by_menu
 
 HANA = "[USR00003:01:Hana]hi"
 COMMAND_BEFORE = "[SYS00000:01:Host]list|USR00001 [01] ok"
@@ -23,22 +23,13 @@ TIME = re.compile(rb"\d\d:\d\d:\d\d")
 
 
 def settings_env() -> bytes:
-    return env_block((
+    return usual_env((
         (2, 0),     # line_speed: as the line was set up
-        (6, 1),     # show_commands: command responses shown
-        (8, 0),     # bell_mode: never
-        (10, 1),    # add_honorific
         (12, 2),    # log_mode: command responses are logged too
-        (14, 1),    # auto_assign
-        (298, 2),   # delimiter_index: [::]
         (300, 1),   # time_mode: time records, no elapsed time
-        (302, 1),   # echo_mode: the room does not echo
-        (304, 200),
-        (306, 1),   # highlight_mentions
     ), texts=(
         (22, b""),  # log_dir: the current directory (the program's)
         (106, b"CHAT.SEL"),  # the shipped selection file there: no message (and bell) at start
-        (190, "(,) [::] ～<>".encode("cp932")),
     ))
 
 

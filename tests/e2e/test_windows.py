@@ -9,7 +9,7 @@ import shutil
 import tempfile
 import unittest
 
-from harness import Chat3Session, Room, env_block, main, quit_by_menu
+from harness import Chat3Session, Room, usual_env, main, quit_by_menu
 
 ANN = "[USR00001:01:Ann]good evening"
 BOB = "[USR00002:01:Bob]hello there"
@@ -18,18 +18,12 @@ CID_AGAIN = "[USR00003:01:Cid]anyone here?"
 
 
 def chat_env() -> bytes:
-    return env_block((
-        (6, 1),     # show_commands
-        (8, 0),     # bell_mode: quiet
-        (12, 0),    # log_mode: no log
-        (14, 1),    # auto_assign: new speakers take a window by themselves
-        (298, 2),   # delimiter_index: [::]
-        (300, 0),   # time_mode: no records, no elapsed time
-        (302, 1),   # echo_mode
-        (304, 200),
+    # auto_assign 1: new speakers take a window by themselves; time_mode 0: no records
+    return usual_env((
+        (10, 0),    # add_honorific: off
+        (306, 0),   # highlight_mentions: off
     ), texts=(
         (22, b""),
-        (190, "(,) [::] ～<>".encode("cp932")),
     ))
 
 
