@@ -98,10 +98,11 @@ void show_offline_sign(RunState& rs, bool on) {
 }
 
 void report_open_failure(RunState& rs) {
-  message_box(rs, port_message(rs));
+  const std::string port = port_message(rs);
+  message_box(rs, port);
   const LineOpenFailure& f = open_failure(rs.platform);
   if (f.error == 0) {
-    rs.line.failure_reason.assign(port_message(rs));
+    rs.line.failure_reason.assign(port);
     return;
   }
   message_box(rs, open_failure_box_text(f));

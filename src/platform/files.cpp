@@ -81,6 +81,13 @@ bool load(Platform& p, OpenFile& f) {
   return true;
 }
 
+// The status of an open file; false with the pending error set.
+bool status_of(Platform& p, const OpenFile& f, FileInfo& st) {
+  const int rc = machine_of(p).file_status(f.fd, st);
+  if (rc < 0) set_errno_error(p, -rc, FileJob::read, f.host_path);
+  return rc >= 0;
+}
+
 void release(Platform& p, OpenFile& f) {
   if (f.fd >= 0) machine_of(p).file_close(f.fd);
   f = OpenFile{};
@@ -276,23 +283,13 @@ int64_t file_size(Platform& p, int h) {
   if (!f) return -1;
   if (f->mode == OpenMode::read) return static_cast<int64_t>(f->buffer.size());
   FileInfo st;
-  const int rc = machine_of(p).file_status(f->fd, st);
-  if (rc < 0) {
-    set_errno_error(p, -rc, FileJob::read, f->host_path);
-    return -1;
-  }
-  return st.size;
+  return status_of(p, *f, st) ? st.size : -1;
 }
 
 bool file_date_time(Platform& p, int h, uint16_t& date, uint16_t& time_word) {
   OpenFile* f = readable(p, h);
-  if (!f) return false;
   FileInfo st;
-  const int rc = machine_of(p).file_status(f->fd, st);
-  if (rc < 0) {
-    set_errno_error(p, -rc, FileJob::read, f->host_path);
-    return false;
-  }
+  if (!f || !status_of(p, *f, st)) return false;
   dos_date_time(st.modified, date, time_word);
   return true;
 }

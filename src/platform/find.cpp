@@ -1,6 +1,5 @@
 // find_first / find_next: DOS wildcards over a host directory.
 #include <algorithm>
-#include <ctime>
 
 #include "base/text_scan.h"
 #include "platform/files_internal.h"

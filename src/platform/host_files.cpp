@@ -28,6 +28,13 @@ void fill(const struct stat& st, FileInfo& info) {
   info.permissions = st.st_mode & 0777;
 }
 
+// The result of a stat call, the status filled in when it worked.
+int status_result(int rc, const struct stat& st, FileInfo& info) {
+  if (rc != 0) return -errno;
+  fill(st, info);
+  return 0;
+}
+
 int open_flags(unsigned flags) {
   int f = (flags & FILE_WRITE) ? ((flags & FILE_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
   if (flags & FILE_CREATE) f |= O_CREAT;
@@ -58,23 +65,17 @@ int file_truncate(int handle, int64_t length) { return result(ftruncate(handle, 
 
 int file_status(int handle, FileInfo& info) {
   struct stat st {};
-  if (fstat(handle, &st) != 0) return -errno;
-  fill(st, info);
-  return 0;
+  return status_result(fstat(handle, &st), st, info);
 }
 
 int path_status(const std::string& path, FileInfo& info) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return -errno;
-  fill(st, info);
-  return 0;
+  return status_result(stat(path.c_str(), &st), st, info);
 }
 
 int link_status(const std::string& path, FileInfo& info) {
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return -errno;
-  fill(st, info);
-  return 0;
+  return status_result(lstat(path.c_str(), &st), st, info);
 }
 
 int path_access(const std::string& path, unsigned access_bits) {

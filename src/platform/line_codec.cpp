@@ -88,10 +88,13 @@ void codec_end(LineCodec& c) {
   c.outbound.clear();
 }
 
+namespace {
+
 bool codec_passes_through(const LineCodec& c) {
   return c.kind != LineKind::telnet && c.charset == LineCharset::shift_jis;
 }
 
+// Bytes from the machine's line, into inbound (telnet answers into outbound).
 void codec_received(LineCodec& c, std::string_view raw) {
   std::string data;
   if (c.kind == LineKind::telnet) {
@@ -105,6 +108,7 @@ void codec_received(LineCodec& c, std::string_view raw) {
   else c.inbound.append(raw);
 }
 
+// Shift-JIS bytes for the service, into outbound.
 void codec_send(LineCodec& c, std::string_view sjis) {
   std::string utf8;
   if (c.charset == LineCharset::utf8) {
@@ -114,6 +118,8 @@ void codec_send(LineCodec& c, std::string_view sjis) {
   if (c.kind == LineKind::telnet) telnet_transmit(c.telnet, sjis, c.outbound);
   else c.outbound.append(sjis);
 }
+
+}  // namespace
 
 int codec_read(LineCodec& c, Machine& m, uint8_t* buf, int cap) {
   if (codec_passes_through(c) && c.inbound.empty()) return m.line_read(buf, cap);

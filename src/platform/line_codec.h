@@ -39,12 +39,6 @@ struct LineCodec {
 // A new connection or device: telnet offers its options at once (into outbound).
 void codec_begin(LineCodec& c, LineKind kind, LineCharset charset);
 void codec_end(LineCodec& c);
-bool codec_passes_through(const LineCodec& c);
-
-// Bytes from the machine's line, into inbound (telnet answers into outbound).
-void codec_received(LineCodec& c, std::string_view raw);
-// Shift-JIS bytes for the service, into outbound.
-void codec_send(LineCodec& c, std::string_view sjis);
 
 // The machine's line through the codec, with the machine's own results: bytes moved, 0 none,
 // -1 the line is dead. A read gives converted bytes; a write takes Shift-JIS bytes as far as

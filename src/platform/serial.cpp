@@ -46,17 +46,16 @@ void tx_put(SerialLine& l, std::string_view bytes) {
   }
 }
 
+constexpr const char* LINE_CHARSET_VARIABLE = "CHAT_LINE_CHARSET";
+
 LineCharset charset_from_environment(Platform& p) {
-  std::string name;
-  p.machine->getenv("CHAT_LINE_CHARSET", name);
-  return line_charset_named(name);
+  return line_charset_named(environment_variable(p, LINE_CHARSET_VARIABLE));
 }
 
 }  // namespace
 
 bool line_charset_unknown(Platform& p, std::string& value) {
-  value.clear();
-  p.machine->getenv("CHAT_LINE_CHARSET", value);
+  value = environment_variable(p, LINE_CHARSET_VARIABLE);
   return !line_charset_known(value);
 }
 
