@@ -64,15 +64,13 @@ UserListCommand typed_command(RunState& rs, int col) {
 }  // namespace
 
 std::string_view nth_word(std::string_view line, int n, size_t* after) {
-  size_t i = 0;
+  std::string_view rest = line;
   for (int w = 1;; ++w) {
-    while (i < line.size() && is_separator(char_at(line, i))) i += char_bytes(line, i);
-    if (i >= line.size()) break;
-    const size_t start = i;
-    while (i < line.size() && !is_separator(char_at(line, i))) i += char_bytes(line, i);
+    const std::string_view word = next_field(rest);
+    if (word.empty()) break;
     if (w == n) {
-      if (after) *after = i;
-      return line.substr(start, i - start);
+      if (after) *after = line.size() - rest.size();
+      return word;
     }
   }
   if (after) *after = line.size();
