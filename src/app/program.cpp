@@ -34,7 +34,6 @@ constexpr std::string_view TITLE_BANNER =
     "\x82X\x82P(\x95\xB8)\x89\xFC  ";  // 　おしゃべりしましょ　縁台会９１(丙)改
 constexpr std::string_view TITLE_SECOND =
     "\x83`\x83\x83\x83" "b\x83g\x83\x8B\x81[\x83\x80\x97p\x83t\x83\x8D\x83\x93\x83g\x83G\x83\x93\x83h";  // チャットルーム用フロントエンド
-constexpr int BREAK_PAUSE_MS = 200;
 
 // The directory of the running program, as a DOS path ending in "\".
 void find_program_dir(RunState& rs, Machine& m) {
@@ -162,11 +161,7 @@ void main_loop(RunState& rs) {
     for (;;) {
       dispatch_step(rs);
       if (rs.quit_requested) break;
-      if (take_break(p)) {
-        bell(p);
-        pause_ms(rs, BREAK_PAUSE_MS);
-        bell(p);
-      }
+      if (take_break(p)) break_beeps(rs);
     }
   } catch (const TerminateRequest&) {
     // A signal ends the run as a quit does: the front end is not left switched on.

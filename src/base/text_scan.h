@@ -71,6 +71,18 @@ inline std::string_view trim_blank_ends(std::string_view s) {
   return trim_trailing_blanks(s.substr(i));
 }
 
+// Cuts the next word between separators (blanks, controls, commas) off the front of s;
+// empty when no word is left.
+inline std::string_view next_field(std::string_view& s) {
+  size_t i = 0;
+  while (i < s.size() && is_separator(char_at(s, i))) i += char_bytes(s, i);
+  const size_t start = i;
+  while (i < s.size() && !is_separator(char_at(s, i))) i += char_bytes(s, i);
+  const std::string_view field = s.substr(start, i - start);
+  s.remove_prefix(i);
+  return field;
+}
+
 // The text without separator characters (blanks, controls, commas) at both ends.
 inline std::string_view trim_separators(std::string_view s) {
   size_t i = 0;

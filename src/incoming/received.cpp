@@ -30,13 +30,9 @@ void show_piece(RunState& rs, std::string_view padded, uint8_t attr) {
 }  // namespace
 
 ScreenPiece cut_piece(std::string_view text, int columns) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const size_t n = char_bytes(text, i);
-    if (i + n > static_cast<size_t>(columns)) break;  // bytes equal columns in Shift-JIS
-    i += n;
-  }
-  return {text.substr(0, i), text.substr(i)};
+  // Bytes equal columns in Shift-JIS.
+  const std::string_view piece = leading_chars(text, static_cast<size_t>(columns));
+  return {piece, text.substr(piece.size())};
 }
 
 bool mentions_me(std::string_view text, std::string_view my_handle, std::span<const SpeakerField> aliases) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "base/text_scan.h"
 #include "keys/key_table.h"
 #include "screen/labels.h"
 #include "state/run_state.h"
@@ -29,17 +30,6 @@ constexpr std::string_view QUIT_UNBOUND =
 constexpr std::array<std::string_view, 9> NAMED_KEYS = {"UP", "DO", "HE", "HO", "CL", "IN", "DE", "DU", "EN"};
 constexpr int QUIT_FUNCTION = 45;
 constexpr int HIGHEST_FUNCTION = 46;
-
-// Cuts the next blank-separated field off the front of s.
-std::string_view next_field(std::string_view& s) {
-  size_t i = 0;
-  while (i < s.size() && is_separator(char_at(s, i))) i += code_size(char_at(s, i));
-  const size_t start = i;
-  while (i < s.size() && !is_separator(char_at(s, i))) i += code_size(char_at(s, i));
-  const std::string_view field = s.substr(start, i - start);
-  s.remove_prefix(i);
-  return field;
-}
 
 [[noreturn]] void bad_line(std::string_view line) {
   throw FatalError{std::string(line) + std::string(BAD_DEFINITION)};

@@ -52,17 +52,17 @@ std::string_view last_chars(std::string_view t, size_t n) {
   return t.substr(i);
 }
 
-void set_padded(SpeakerField& field, std::string_view text) {
+}  // namespace
+
+void set_padded_handle(SpeakerField& field, std::string_view text) {
   field.clear();
   field.append(text.substr(0, SPEAKER_BYTES));
   while (field.size() < SPEAKER_BYTES) field.append_char(' ');
 }
 
-void set_id(MemberEntry& e, std::string_view id) {
+void set_member_id(MemberEntry& e, std::string_view id) {
   for (size_t i = 0; i < e.id.size(); ++i) e.id[i] = i < id.size() ? id[i] : ' ';
 }
-
-}  // namespace
 
 void reset_member_list(RunState& rs) {
   MemberList& list = rs.members.list;
@@ -74,8 +74,8 @@ void reset_member_list(RunState& rs) {
   add_member(rs, EVERYBODY);
   add_member(rs, ALL);
   if (rs.offline) {
-    set_id(list.entries[0], "NIF01111");
-    set_id(list.entries[1], "NIF02222");
+    set_member_id(list.entries[0], "NIF01111");
+    set_member_id(list.entries[1], "NIF02222");
   }
   rs.env.bell_mode = bell_mode;
 }
@@ -86,7 +86,7 @@ void add_member(RunState& rs, std::string_view handle) {
   for (int i = 0; i < list.member_count; ++i)
     if (list.entries[i].handle.view() == handle) return;
   if (rs.env.bell_mode == 2) bell(rs.platform);
-  set_padded(list.entries[list.member_count].handle, handle);
+  set_padded_handle(list.entries[list.member_count].handle, handle);
   ++list.member_count;
 }
 

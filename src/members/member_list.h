@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "state/incoming.h"
+#include "state/members.h"
 
 namespace chat3 {
 
@@ -16,6 +17,9 @@ void reset_member_list(RunState& rs);
 // A speaker new to the list joins it (the bell rings with bell_mode 2); full at 60.
 void add_member(RunState& rs, std::string_view handle);
 int real_member_count(const RunState& rs);
+// The handle blank-padded to its 20 bytes (cut at 20 bytes); the ID blank-padded to its 8.
+void set_padded_handle(SpeakerField& field, std::string_view text);
+void set_member_id(MemberEntry& e, std::string_view id);
 
 // "メンバ選択" over all entries; empty when cancelled.
 SpeakerField choose_member(RunState& rs, int row, int col);

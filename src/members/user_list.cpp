@@ -42,11 +42,10 @@ bool has_id(const MemberEntry& e) { return e.id[0] != 0 || e.id[1] != 0; }
 // A list line whose third word is an ID: the ID and the handle after it join the list.
 void append_listed_member(MemberList& list, std::string_view id, std::string_view rest) {
   MemberEntry& e = list.entries[list.member_count++];
-  for (size_t i = 0; i < e.id.size(); ++i) e.id[i] = i < id.size() ? id[i] : ' ';
-  // A handle longer than the field keeps its first 20 bytes: whatever the entry held before
-  // belongs to another member.
-  e.handle.assign(leading_chars(trim_separators(rest), SPEAKER_BYTES));
-  while (e.handle.size() < SPEAKER_BYTES) e.handle.append_char(' ');
+  set_member_id(e, id);
+  // A handle longer than the field keeps its first 20 bytes, never half a character: whatever
+  // the entry held before belongs to another member.
+  set_padded_handle(e.handle, leading_chars(trim_separators(rest), SPEAKER_BYTES));
 }
 
 // The prompt box below the option chooser: "/U " and up to three bytes more.
@@ -65,15 +64,13 @@ UserListCommand typed_command(RunState& rs, int col) {
 }  // namespace
 
 std::string_view nth_word(std::string_view line, int n, size_t* after) {
-  size_t i = 0;
+  std::string_view rest = line;
   for (int w = 1;; ++w) {
-    while (i < line.size() && is_separator(char_at(line, i))) i += char_bytes(line, i);
-    if (i >= line.size()) break;
-    const size_t start = i;
-    while (i < line.size() && !is_separator(char_at(line, i))) i += char_bytes(line, i);
+    const std::string_view word = next_field(rest);
+    if (word.empty()) break;
     if (w == n) {
-      if (after) *after = i;
-      return line.substr(start, i - start);
+      if (after) *after = line.size() - rest.size();
+      return word;
     }
   }
   if (after) *after = line.size();

@@ -95,15 +95,6 @@ void show_page(RunState& rs, int page, int row) {
 
 int current_page(const ChooserState& c) { return c.page_start / PAGE_ROWS; }
 
-void choose_cursor_item(RunState& rs) {
-  ChooserState& c = chooser(rs);
-  if (c.page_cursor == 0) {
-    bell(rs.platform);
-    return;
-  }
-  if (c.page_start + c.page_cursor <= c.item_count) c.outcome = ChooserOutcome::chosen;
-}
-
 // A key the chooser does not handle itself and the key table left alone.
 void unbound_key(RunState& rs, KeyCode k) {
   ChooserState& c = chooser(rs);
@@ -352,7 +343,14 @@ void chooser_cursor_down(RunState& rs) {
   else move_cursor(rs, 1);
 }
 
-void chooser_choose(RunState& rs) { choose_cursor_item(rs); }
+void chooser_choose(RunState& rs) {
+  ChooserState& c = chooser(rs);
+  if (c.page_cursor == 0) {
+    bell(rs.platform);
+    return;
+  }
+  if (c.page_start + c.page_cursor <= c.item_count) c.outcome = ChooserOutcome::chosen;
+}
 
 void chooser_cancel(RunState& rs) { chooser(rs).outcome = ChooserOutcome::cancelled; }
 

@@ -29,7 +29,7 @@ void drop_first(InputText& t) {
   t.assign(v.substr(first_char_size(v)));
 }
 
-// One character from the end of `from` to the front of `to`.
+// One character from the end of before_cursor to the front of after_cursor.
 void shift_left(LineEditor& e) {
   const auto b = e.before_cursor.view();
   std::string moved(b.substr(last_char_start(b)));
@@ -44,6 +44,17 @@ void shift_right(LineEditor& e) {
   const size_t n = first_char_size(a);
   e.before_cursor.append(a.substr(0, n));
   drop_first(e.after_cursor);
+}
+
+InputText whole_text(const LineEditor& e) {
+  InputText t = e.before_cursor;
+  t.append(e.after_cursor.view());
+  return t;
+}
+
+void cursor_to_start(LineEditor& e) {
+  e.after_cursor = whole_text(e);
+  e.before_cursor.clear();
 }
 
 // The text cursor of the editor may stand just past column 80, after a two-byte character
@@ -151,11 +162,7 @@ void redraw_line(RunState& rs) {
   redraw_after_cursor(rs);
 }
 
-InputText input_line_text(RunState& rs) {
-  InputText t = ed(rs).before_cursor;
-  t.append(ed(rs).after_cursor.view());
-  return t;
-}
+InputText input_line_text(RunState& rs) { return whole_text(ed(rs)); }
 
 void insert_char(RunState& rs, KeyCode c) {
   if (c == 0) return;
@@ -204,10 +211,7 @@ void enter_line(RunState& rs) {
 void move_to_start(RunState& rs) {
   auto& e = ed(rs);
   plain_undo_point(e);
-  InputText whole = e.before_cursor;
-  whole.append(e.after_cursor.view());
-  e.after_cursor = whole;
-  e.before_cursor.clear();
+  cursor_to_start(e);
   redraw_line(rs);
 }
 
@@ -253,10 +257,7 @@ void move_other_row(RunState& rs) {
     const size_t target = p + ROW_BYTES;
     while (!e.after_cursor.empty() && e.before_cursor.size() < target) shift_right(e);
   } else if (p == static_cast<size_t>(ROW_BYTES)) {
-    InputText whole = e.before_cursor;
-    whole.append(e.after_cursor.view());
-    e.after_cursor = whole;
-    e.before_cursor.clear();
+    cursor_to_start(e);
   } else {
     if (p == e.capacity) shift_left(e);
     const size_t target = e.before_cursor.size() - ROW_BYTES;

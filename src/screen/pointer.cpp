@@ -12,6 +12,7 @@ namespace {
 constexpr std::string_view NO_MOUSE =
     "\x83\x7d\x83\x45\x83\x58\x82\xcd\x8e\x67\x82\xa6\x82\xdc\x82\xb9\x82\xf1";
 constexpr int CELL_PIXELS = 8;
+constexpr MouseCell START_CELL = {21, 76};  // where the pointer appears when the mouse starts
 
 PointerState& pointer(RunState& rs) { return rs.screen.pointer; }
 
@@ -51,7 +52,6 @@ int label_at_column(int col) {
 void mouse_start(RunState& rs) {
   PointerState& m = pointer(rs);
   Platform& p = rs.platform;
-  m.mouse_cell = {0, 0};
   m.previous_mouse_cell = {1, 1};
   m.hot_label = 0;
   m.mouse_in_use = false;
@@ -59,7 +59,6 @@ void mouse_start(RunState& rs) {
   // The terminal reports the mouse only while it is in use, so that without it the user
   // can select text with the mouse as in any other program.
   if (rs.env.use_mouse == 0) return mouse_reporting(p, false);
-  m.mouse_cell = {21, 76};
   if (!m.mouse_ready) {
     if (!mouse_present(p) || !mouse_init(p)) {
       clear_error(p);
@@ -69,7 +68,7 @@ void mouse_start(RunState& rs) {
     }
     m.mouse_ready = true;
   }
-  move_pointer_to(rs, m.mouse_cell);
+  move_pointer_to(rs, START_CELL);
   m.mouse_in_use = true;
   mouse_vertical_range(p, 0, 24 * CELL_PIXELS - 1);
   mouse_ratio(p, 4);
@@ -136,7 +135,6 @@ void mouse_poll(RunState& rs) {
   event.cell = pointer_cell(p);
   if (!(event.cell == m.previous_mouse_cell)) {
     m.previous_mouse_cell = event.cell;
-    m.mouse_cell = event.cell;
     event.moved = true;
   }
   event.click = read_click(p);

@@ -22,6 +22,7 @@ constexpr std::string_view TEXT_NO_MEMORY =
 constexpr size_t SCREEN_SAVE_BYTES = SCREEN_ROWS * 2 * SCREEN_COLS;  // 4000
 constexpr int MESSAGE_MS = 1000;
 constexpr int NOTICE_MS = 500;
+constexpr int BREAK_PAUSE_MS = 200;  // between the two beeps of Ctrl-Break
 
 }  // namespace
 
@@ -30,6 +31,12 @@ void pause_ms(RunState& rs, int ms) {
   // Its own deadline, in whole 55 ms ticks: the platform timer may be someone else's.
   const int64_t deadline = now_ms(p) + static_cast<int64_t>(timer_ticks(ms)) * TICK_MS;
   while (now_ms(p) < deadline && p.machine != nullptr) serve_and_wait(rs, {}, Deadline::at(deadline));
+}
+
+void break_beeps(RunState& rs) {
+  bell(rs.platform);
+  pause_ms(rs, BREAK_PAUSE_MS);
+  bell(rs.platform);
 }
 
 namespace {

@@ -66,6 +66,8 @@ bool escape_pressed(RunState& rs);
 // Waits ms (in 55 ms ticks) serving the terminal and the line; keys pressed meanwhile stay
 // queued. Signals still end the wait (TerminateRequest).
 void pause_ms(RunState& rs, int ms);
+// The answer to Ctrl-Break: two beeps a moment apart.
+void break_beeps(RunState& rs);
 
 long seconds_now(RunState& rs);
 long seconds_since(RunState& rs, long start);  // across one midnight

@@ -9,8 +9,6 @@
 namespace chat3 {
 namespace {
 
-constexpr int BREAK_PAUSE_MS = 200;  // between the two beeps of Ctrl-Break
-
 // Takes what was received when something is; true when it did.
 bool take_ready_char(RunState& rs) {
   return rs.hooks.poll_line != nullptr && rs.hooks.poll_line(rs);
@@ -39,11 +37,7 @@ void serve_and_wait(RunState& rs, const Serving& what, Deadline until) {
   // The message about a line that went away hid the cursor.
   if (what.line_loss && hooks.notice_line_loss && hooks.notice_line_loss(rs)) show_cursor(p);
   if (what.clock && hooks.time_tick) hooks.time_tick(rs);
-  if (what.breaks && take_break(p)) {
-    bell(p);
-    pause_ms(rs, BREAK_PAUSE_MS);
-    bell(p);
-  }
+  if (what.breaks && take_break(p)) break_beeps(rs);
   if (took_char) return;
   if (what.log && hooks.flush_log) hooks.flush_log(rs);
   idle(p, until.after_ms >= 0 ? now_ms(p) + until.after_ms : until.at_ms);

@@ -63,11 +63,9 @@ constexpr ViewOperations NO_FILE_VIEW = {
     .close = close_backscroll_view,
 };
 
-const ViewOperations& current_view(const RunState& rs) { return view_operations(rs); }
-
 // Function 16 goes to the start and 17 to the end; Shift turns each into the other.
 void to_start_or_end(RunState& rs, bool start) {
-  const ViewOperations& v = current_view(rs);
+  const ViewOperations& v = view_operations(rs);
   if (rs.view_mode == ViewMode::none || v.to_start == nullptr) return;
   hide_pointer(rs);
   if (shift_down(rs.platform)) start = !start;
@@ -100,23 +98,23 @@ void view_end_function(RunState& rs) { to_start_or_end(rs, false); }
 void view_back_function(RunState& rs) {
   hide_pointer(rs);
   before_backscroll_move(rs);
-  current_view(rs).line_back(rs);
+  view_operations(rs).line_back(rs);
 }
 
 void view_forward_function(RunState& rs) {
   hide_pointer(rs);
   before_backscroll_move(rs);
-  current_view(rs).line_forward(rs);
+  view_operations(rs).line_forward(rs);
 }
 
 void view_page_back(RunState& rs) {
   before_backscroll_move(rs);
-  current_view(rs).page_back(rs);
+  view_operations(rs).page_back(rs);
 }
 
 void view_page_forward(RunState& rs) {
   before_backscroll_move(rs);
-  current_view(rs).page_forward(rs);
+  view_operations(rs).page_forward(rs);
 }
 
 void view_search_function(RunState& rs) {
@@ -124,19 +122,19 @@ void view_search_function(RunState& rs) {
   const std::string_view text = trim_separators(line.view());
   if (text.empty() || text.size() > LINE_TEXT) return;
   hide_pointer(rs);
-  current_view(rs).search(rs, text);
+  view_operations(rs).search(rs, text);
 }
 
 void view_copy_function(RunState& rs) {
   hide_pointer(rs);
   flush_input(rs);
-  current_view(rs).copy_top_line(rs);
+  view_operations(rs).copy_top_line(rs);
 }
 
 void view_close_function(RunState& rs) {
   if (rs.view_mode == ViewMode::none) return;
   hide_pointer(rs);
-  current_view(rs).close(rs);
+  view_operations(rs).close(rs);
   flush_typeahead(rs);
 }
 

@@ -80,7 +80,6 @@ struct PointerState {
   bool mouse_in_use = false;
   bool pointer_shown = false;
   bool mouse_ready = false;  // the driver was set up (once a run)
-  MouseCell mouse_cell;
   MouseCell previous_mouse_cell;
   MouseCell saved_mouse_cell;
   int hot_label = 0;         // label under the pointer: 0, 1 to 10, or 21

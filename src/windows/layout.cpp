@@ -85,7 +85,7 @@ void clear_member_entries(RunState& rs) {
 }
 
 void clear_other_entries(RunState& rs) {
-  for (int e = FIRST_OTHERS_ENTRY + 3; e >= FIRST_OTHERS_ENTRY; --e) clear_entry(rs, e);
+  for (int e = LAST_OTHERS_ENTRY; e >= FIRST_OTHERS_ENTRY; --e) clear_entry(rs, e);
 }
 
 void add_history(WindowEntry& entry, std::string_view text) {

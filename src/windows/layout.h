@@ -10,6 +10,7 @@ namespace chat3 {
 struct RunState;
 
 constexpr int FIRST_OTHERS_ENTRY = 21;  // 21 to 24: the window for everybody else, one per layout
+constexpr int LAST_OTHERS_ENTRY = FIRST_OTHERS_ENTRY + 3;  // 24, the 2-window layout's
 
 // The geometry of a window count, pure. A count other than 1, 2, 3, 5 and 7 has height 0.
 int height_for_count(int count);

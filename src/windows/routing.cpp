@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::string_view MARKER = "\x81\x9c";  // ●
 constexpr std::string_view WIDE_BLANK = "\x81\x40";
-constexpr int LAST_OTHERS_ENTRY = FIRST_OTHERS_ENTRY + 3;  // 24, the 2-window layout's
 
 void erase_marker(RunState& rs) {
   WindowsState& ws = rs.windows;
