@@ -52,12 +52,6 @@ void run_on_plain_console(RunState& rs, std::string_view command) {
   write_stdout(p, PRESS_A_KEY);
 }
 
-// One key, nothing else served meanwhile: what arrives on the line waits in its ring.
-void wait_for_one_key(RunState& rs) {
-  KeyCode key = 0;
-  while (!poll_key(rs.platform, key)) serve_and_wait(rs, {});
-}
-
 }  // namespace
 
 void run_shell_command_function(RunState& rs) {
@@ -73,7 +67,7 @@ void run_shell_command_function(RunState& rs) {
   hand_console_over(rs);
   const int hw_row = p.console.hw_row, hw_col = p.console.hw_col;
   run_on_plain_console(rs, command.view());
-  wait_for_one_key(rs);
+  wait_for_key(rs);
   p.console.hw_row = hw_row;
   p.console.hw_col = hw_col;
   take_console_back(rs);

@@ -67,11 +67,9 @@ bool position_for_append(RunState& rs, int h) {
 }
 
 void offer_backlog(RunState& rs) {
-  Platform& p = rs.platform;
   if (!has_stored_lines(rs)) return;
   open_status_box(rs, BACKLOG_QUESTION);
-  KeyCode key = 0;
-  while (!poll_key(p, key)) serve_and_wait(rs, {});
+  const KeyCode key = wait_for_key(rs);
   close_status_box(rs);
   if (key != 13) return;
   if (!buffer_line(rs, "+--back log-->")) {

@@ -43,4 +43,10 @@ void serve_and_wait(RunState& rs, const Serving& what, Deadline until) {
   idle(p, until.after_ms >= 0 ? now_ms(p) + until.after_ms : until.at_ms);
 }
 
+KeyCode wait_for_key(RunState& rs) {
+  KeyCode key = 0;
+  while (!poll_key(rs.platform, key)) serve_and_wait(rs, {});
+  return key;
+}
+
 }  // namespace chat3

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/text.h"
+
 namespace chat3 {
 
 struct RunState;
@@ -39,5 +41,7 @@ struct Deadline {
 
 // One pass: serves what `what` names, then waits until `until`.
 void serve_and_wait(RunState& rs, const Serving& what, Deadline until = {});
+// Waits for one key with nothing served meanwhile: what arrives on the line waits in its ring.
+KeyCode wait_for_key(RunState& rs);
 
 }  // namespace chat3
