@@ -323,8 +323,7 @@ void help_function(RunState& rs) {
     h = open_in_program_dir(rs, KEY_FILE);
   }
   if (h < 0) {
-    show_pending_error(rs);
-    clear_error(p);
+    report_pending_error(rs);
     return close_file_view(rs);
   }
   show_file(rs, h);

@@ -29,11 +29,6 @@ bool directory_fits(std::string_view directory, Text<80>& out) {
   return out.assign(named);
 }
 
-void show_and_clear_error(RunState& rs) {
-  show_pending_error(rs);
-  clear_error(rs.platform);
-}
-
 // Makes chooser_dir, drive and all, the current directory; false with the pending error set.
 bool enter_chooser_dir(RunState& rs) {
   Platform& p = rs.platform;
@@ -100,7 +95,7 @@ PathAnswer file_chooser(RunState& rs, int row, int col) {
       asking = false;
     }
     if (!enter_chooser_dir(rs)) {
-      show_and_clear_error(rs);
+      report_pending_error(rs);
       asking = refused = true;
       continue;
     }
@@ -116,7 +111,7 @@ PathAnswer file_chooser(RunState& rs, int row, int col) {
     const std::string_view name = fc.item_names[picked - 1].view();
     if (fc.is_directory[picked - 1]) {
       if (!change_directory(p, name)) {
-        show_and_clear_error(rs);
+        report_pending_error(rs);
         continue;
       }
       Text<80> entered;

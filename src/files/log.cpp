@@ -161,8 +161,7 @@ void close_log(RunState& rs) {
   Platform& p = rs.platform;
   if (!log.log_open) return;
   if (!log_writable(rs)) {
-    show_pending_error(rs);
-    clear_error(p);
+    report_pending_error(rs);
     return;
   }
   if (rs.env.time_mode & 1) write_log_line(rs, record("<--", seconds_now(rs), "--+").view());

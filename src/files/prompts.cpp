@@ -73,8 +73,7 @@ PathAnswer file_prompt(RunState& rs, std::string_view title, std::string_view cu
     if (typed.empty()) continue;
     const Text<80> path = with_default_extension(typed, extension);
     if (drive_status(rs, drive_letter_of(path)) > DRIVE_WRITE_PROTECTED) {
-      show_pending_error(rs);
-      clear_error(rs.platform);
+      report_pending_error(rs);
       continue;
     }
     FindEntry entry;

@@ -131,6 +131,11 @@ void message_box(RunState& rs, std::string_view text) {
 
 void show_pending_error(RunState& rs) { message_box(rs, std::string(pending_error(rs.platform))); }
 
+void report_pending_error(RunState& rs) {
+  show_pending_error(rs);
+  clear_error(rs.platform);
+}
+
 void short_notice(RunState& rs, std::string_view text) {
   open_status_box(rs, text);
   pause_ms(rs, NOTICE_MS);

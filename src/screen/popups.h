@@ -40,6 +40,8 @@ void close_status_box(RunState& rs);
 // Bell, three rows on rows 21-23 for 1000 ms, then the rows come back; keys stay queued.
 void message_box(RunState& rs, std::string_view text);
 void show_pending_error(RunState& rs);
+// Shows the pending error of the file services in the message box, then forgets it.
+void report_pending_error(RunState& rs);
 void short_notice(RunState& rs, std::string_view text);  // 500 ms
 void notice_registered(RunState& rs);                    // "登録"
 void notice_deleted(RunState& rs);                       // "削除"
