@@ -59,11 +59,7 @@ void wait_for_connection(RunState& rs) {
   rs.line.connect_given_up = ConnectGivenUp::no;
   if (!line_connecting(p)) return;
   // The box shows even over the start-up's own, which comes back when it closes.
-  auto& popups = rs.screen.popups;
-  const uint16_t depth_below = popups.status_depth;
-  const RowCells row_below = popups.status_row;
-  popups.status_depth = 0;
-  open_status_box(rs, with_address(p.line.address, CONNECTING));
+  const CoveredStatus below = open_status_box_on_top(rs, with_address(p.line.address, CONNECTING));
   const int64_t limit = now_ms(p) + CONNECT_LIMIT_MS;
   while (line_connecting(p)) {
     if (escape_pressed(rs)) {
@@ -77,9 +73,7 @@ void wait_for_connection(RunState& rs) {
     }
     abandon_connection(p);
   }
-  close_status_box(rs);
-  popups.status_depth = depth_below;
-  popups.status_row = row_below;
+  close_status_box_on_top(rs, below);
 }
 
 void report_connect_failure(RunState& rs) {

@@ -109,6 +109,20 @@ void close_status_box(RunState& rs) {
   --s.status_depth;
 }
 
+CoveredStatus open_status_box_on_top(RunState& rs, std::string_view text) {
+  auto& s = rs.screen.popups;
+  const CoveredStatus below{s.status_depth, s.status_row};
+  s.status_depth = 0;
+  open_status_box(rs, text);
+  return below;
+}
+
+void close_status_box_on_top(RunState& rs, const CoveredStatus& below) {
+  close_status_box(rs);
+  rs.screen.popups.status_depth = below.depth;
+  rs.screen.popups.status_row = below.row;
+}
+
 void message_box(RunState& rs, std::string_view text) {
   Platform& p = rs.platform;
   hide_pointer(rs);

@@ -37,6 +37,14 @@ int box_left(int len);
 
 void open_status_box(RunState& rs, std::string_view text);
 void close_status_box(RunState& rs);
+// A status box that shows even over one already open; the one below comes back when this
+// closes. What was below is kept by the caller between the two calls.
+struct CoveredStatus {
+  uint16_t depth = 0;
+  RowCells row{};
+};
+CoveredStatus open_status_box_on_top(RunState& rs, std::string_view text);
+void close_status_box_on_top(RunState& rs, const CoveredStatus& below);
 // Bell, three rows on rows 21-23 for 1000 ms, then the rows come back; keys stay queued.
 void message_box(RunState& rs, std::string_view text);
 void show_pending_error(RunState& rs);

@@ -11,7 +11,7 @@ namespace chat3 {
 
 // Status box, message box, the one-level row save and the colour set in force.
 struct PopupState {
-  uint16_t status_depth = 0;  // status boxes open; only the outermost shows
+  uint16_t status_depth = 0;  // status boxes open; only the outermost shows, unless one is put on top
   RowCells status_row{};      // row 22 under the status box
   bool monochrome_set = false;
   std::vector<uint8_t> screen_save;  // 25 rows of 160 bytes once reserved
