@@ -36,13 +36,6 @@ struct RowWriter {
   int anchor = 0;  // 0-based, starts a character, and nothing at or before it is rewritten
   bool changed = false;
 
-  uint8_t kind(int c) const {
-    int u = anchor;
-    while (u + unit_size(r, u) <= c) u += unit_size(r, u);
-    if (unit_size(r, u) == 2) return c == u ? CELL_LEAD : CELL_TRAIL;
-    return is_lead_byte(r[u].ch) ? CELL_BROKEN : CELL_SINGLE;
-  }
-
   void set(int c, Cell v) {
     if (r[c] == v) return;
     r[c] = v;
@@ -54,10 +47,15 @@ struct RowWriter {
   void open_span(int first, int last) {
     // Whether a cell starts a character depends on the bytes up to it: those up to first - 2
     // stay as they are from here on.
-    while (anchor + unit_size(r, anchor) <= first - 2) anchor += unit_size(r, anchor);
-    const uint8_t first_kind = kind(first), last_kind = kind(last);
-    if (first > 0 && first_kind == CELL_TRAIL) set(first - 1, {' ', r[first - 1].attr});
-    if (last < SCREEN_COLS - 1 && last_kind == CELL_LEAD) set(last + 1, {' ', r[last + 1].attr});
+    for (int n; anchor + (n = unit_size(r, anchor)) <= first - 2;) anchor += n;
+    bool first_is_trail = false, last_is_lead = false;
+    for (int u = anchor, n; u <= last; u += n) {
+      n = unit_size(r, u);
+      if (n == 2 && u + 1 == first) first_is_trail = true;
+      if (n == 2 && u == last) last_is_lead = true;
+    }
+    if (first > 0 && first_is_trail) set(first - 1, {' ', r[first - 1].attr});
+    if (last < SCREEN_COLS - 1 && last_is_lead) set(last + 1, {' ', r[last + 1].attr});
   }
 };
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <tuple>
 
 #include "platform/charset.h"
@@ -203,6 +204,9 @@ using RowFlags = std::array<bool, SCREEN_ROWS>;
 
 bool dirty(uint32_t rows, int r) { return (rows >> r & 1u) != 0; }
 
+static_assert(sizeof(ScreenRow) == 2 * SCREEN_COLS, "a row is its bytes");
+bool same_row(const ScreenRow& a, const ScreenRow& b) { return std::memcmp(a.data(), b.data(), sizeof a) == 0; }
+
 // Where the row's closing run of blanks of one colour starts (SCREEN_COLS: there is none).
 int blank_tail(const ScreenRow& row, const RowKinds& kinds) {
   int c = SCREEN_COLS;
@@ -221,7 +225,7 @@ void draw_rows(Emitter& e, Grid& shown, const Grid& grid, const RowFlags& force,
     if (!force[r] && !dirty(changed_rows, r)) continue;
     const ScreenRow& now = grid[r];
     ScreenRow& was = shown[r];
-    if (!force[r] && now == was) continue;
+    if (!force[r] && same_row(now, was)) continue;
     RowKinds kn, kw;
     cell_kinds(now, kn);
     cell_kinds(was, kw);
@@ -302,7 +306,7 @@ bool detect_scroll(const Grid& shown, const Grid& grid, int rows, const RowFlags
     int run = 0;
     for (int r = 0; r <= rows; ++r) {
       const int from = r + dir;
-      const bool moved = r < rows && from >= 0 && from < rows && differs[r] && grid[r] == shown[from];
+      const bool moved = r < rows && from >= 0 && from < rows && differs[r] && same_row(grid[r], shown[from]);
       if (moved) { ++run; continue; }
       if (run >= 2 && run > best_len) {
         const int first = r - run;  // 0-based rows first .. r-1 moved
@@ -332,7 +336,7 @@ int choose_scrolls(const TerminalState& t, const Console& con, const RenderOptio
   RowFlags differs{};
   int count = 0;
   for (int r = 0; r < opt.rows; ++r) {
-    differs[r] = dirty(con.dirty_rows, r) && con.grid[r] != t.shown[r];
+    differs[r] = dirty(con.dirty_rows, r) && !same_row(con.grid[r], t.shown[r]);
     count += differs[r];
   }
   if (count >= 2 && detect_scroll(t.shown, con.grid, opt.rows, differs, bands[0])) return 1;
