@@ -207,11 +207,15 @@ bool dirty(uint32_t rows, int r) { return (rows >> r & 1u) != 0; }
 static_assert(sizeof(ScreenRow) == 2 * SCREEN_COLS, "a row is its bytes");
 bool same_row(const ScreenRow& a, const ScreenRow& b) { return std::memcmp(a.data(), b.data(), sizeof a) == 0; }
 
-// Where the row's closing run of blanks of one colour starts (SCREEN_COLS: there is none).
+// Where the row's closing run of blanks on black, all in one colour, starts (SCREEN_COLS:
+// there is none). Such blanks are erased rather than written: the erase fills them with the
+// current colour where the terminal erases in colour, and with its own background elsewhere,
+// dark on nearly all of them. Blanks on a colour are written, to show it everywhere.
 int blank_tail(const ScreenRow& row, const RowKinds& kinds) {
+  const uint8_t attr = row[SCREEN_COLS - 1].attr;
+  if ((attr & 0xF0) != 0) return SCREEN_COLS;
   int c = SCREEN_COLS;
-  while (c > 0 && kinds[c - 1] == CELL_SINGLE && row[c - 1].ch == ' ' && row[c - 1].attr == row[SCREEN_COLS - 1].attr)
-    --c;
+  while (c > 0 && kinds[c - 1] == CELL_SINGLE && row[c - 1].ch == ' ' && row[c - 1].attr == attr) --c;
   return c;
 }
 

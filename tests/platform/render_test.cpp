@@ -62,13 +62,16 @@ TEST(Render, SmallestUpdateForEachKindOfChange) {
        [](Console& c) { put(c, 1, 1, "\x8A\xBF\x1b\xB1"); }, sjis, "\x8A\xBF<\xB1\x1b[H"},
       {"synchronized output: a frame of one write goes bare", [](Console& c) { put(c, 1, 1, "a"); },
        {false, false, true}, "a\x1b[H"},
-      {"blanks to the end of the row in another colour: erased in that colour",
-       [](Console& c) { put(c, 3, 1, "ab" + spaces(78), 0x1E); }, narrow, "\x1b[3H\x1b[93;44mab\x1b[K\x1b[H"},
+      {"blanks on black to the end of the row: erased in their colour",
+       [](Console& c) { put(c, 3, 1, "ab" + spaces(78), 0x0E); }, narrow, "\x1b[3H\x1b[93;40mab\x1b[K\x1b[H"},
+      {"blanks on a colour are written, to show it on every terminal",
+       [](Console& c) { put(c, 3, 1, "ab" + spaces(78), 0x1E); }, narrow,
+       "\x1b[3H\x1b[93;44mab" + spaces(78) + "\x1b[H"},
       {"blanks in two colours: only the last colour's run is erased",
-       [](Console& c) { put(c, 3, 1, spaces(40), 0x1E); put(c, 3, 41, spaces(40), 0x2E); }, narrow,
-       "\x1b[3H\x1b[93;44m" + spaces(40) + "\x1b[93;42m\x1b[K\x1b[H"},
-      {"a short blank tail costs less written than erased", [](Console& c) { put(c, 3, 77, "ab  ", 0x1E); },
-       narrow, "\x1b[3;77H\x1b[93;44mab  \x1b[H"},
+       [](Console& c) { put(c, 3, 1, spaces(40), 0x0A); put(c, 3, 41, spaces(40), 0x0E); }, narrow,
+       "\x1b[3H\x1b[92;40m" + spaces(40) + "\x1b[93;40m\x1b[K\x1b[H"},
+      {"a short blank tail costs less written than erased", [](Console& c) { put(c, 3, 77, "ab  ", 0x0E); },
+       narrow, "\x1b[3;77H\x1b[93;40mab  \x1b[H"},
   };
   for (const auto& c : cases) {
     TerminalState t = known_blank();
