@@ -327,19 +327,22 @@ struct DisplayRoundTrip : ::testing::Test {
     return s;
   }
   // One received line as the display area shows it: the band scrolls, the new row is padded.
-  void received_line(int top) {
+  void received_line(int top, std::string line, uint8_t attr) {
+    if (line.size() > 80) line.resize(80);
     scroll_up(p, top, 21 - top + 1);
     at(p, 21, 1);
     erase_to_end_of_row(p);
-    set_attribute(p, static_cast<uint8_t>(pick(0, 3) == 0 ? pick(1, 0x7F) : NORMAL_ATTR));
-    std::string line = some_text(pick(0, 40));
-    if (line.size() > 80) line.resize(80);
+    set_attribute(p, attr);
     put_text(p, line + std::string(80 - line.size(), ' '));
     set_normal(p);
   }
+  void random_line(int top) {
+    const auto attr = static_cast<uint8_t>(pick(0, 3) == 0 ? pick(1, 0x7F) : NORMAL_ATTR);
+    received_line(top, some_text(pick(0, 40)), attr);
+  }
   void operation() {
     switch (pick(0, 11)) {
-      case 0: case 1: case 2: case 3: received_line(pick(0, 4) == 0 ? 3 : 1); break;
+      case 0: case 1: case 2: case 3: random_line(pick(0, 4) == 0 ? 3 : 1); break;
       case 4: {  // text anywhere, one column off the pairs already there
         at(p, pick(1, SCREEN_ROWS), pick(1, SCREEN_COLS));
         set_attribute(p, static_cast<uint8_t>(pick(0, 255)));
@@ -398,7 +401,7 @@ TEST_F(DisplayRoundTrip, ShowsTheGridAfterEveryFrameOnTwentyFourRows) {
 // A received line in the display area costs little more than its own text on the line.
 TEST_F(DisplayRoundTrip, AReceivedLineCostsLittleMoreThanItsText) {
   start(25, SCREEN_ROWS, true);
-  for (int r = 1; r <= 21; ++r) received_line(1);
+  for (int r = 1; r <= 21; ++r) random_line(1);
   present(p);
   em.feed(term.terminal_output);
   term.terminal_output.clear();
@@ -407,11 +410,7 @@ TEST_F(DisplayRoundTrip, AReceivedLineCostsLittleMoreThanItsText) {
     // Kana, kanji and ASCII, as chat lines mostly are.
     std::string line = "user" + std::to_string(i % 7) + "> ";
     for (int n = pick(8, 14); n > 0; --n) line += i % 3 ? "\x82\xA0\x8A\xBF " : "chat ";
-    line.resize(std::min<size_t>(line.size(), 78));
-    scroll_up(p, 1, 21);
-    at(p, 21, 1);
-    erase_to_end_of_row(p);
-    put_text(p, line + std::string(80 - line.size(), ' '));
+    received_line(1, line, NORMAL_ATTR);
     at(p, 23, 3);
     sync_hardware_cursor(p);
     present(p);
