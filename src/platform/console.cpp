@@ -19,52 +19,95 @@ bool valid_row(int row) { return row >= 1 && row <= SCREEN_ROWS; }
 
 ScreenRow& row_of(Platform& p, int row) { return p.console.grid[row - 1]; }
 
-// Cells first..last (1-based, inclusive, clipped) are about to be replaced: a double-byte
-// character cut in two by the edge of that span loses its other half, which becomes a blank.
-void open_span(Platform& p, int row, int first, int last) {
-  ScreenRow& r = row_of(p, row);
-  RowKinds kinds;
-  cell_kinds(r, kinds);
-  if (first > 1 && kinds[first - 1] == CELL_TRAIL) r[first - 2].ch = ' ';
-  if (last < SCREEN_COLS && kinds[last - 1] == CELL_LEAD) r[last].ch = ' ';
-  p.console.changed = true;
+void mark_row(Console& con, int row) {
+  con.dirty_rows |= 1u << (row - 1);
+  con.changed = true;
 }
+
+int unit_size(const ScreenRow& r, int u) {
+  return is_lead_byte(r[u].ch) && u + 1 < SCREEN_COLS && is_trail_byte(r[u + 1].ch) ? 2 : 1;
+}
+
+// Writes cells along one row left to right, reading how its bytes pair up as it goes: the
+// pairing of a cell depends on every byte before it, so the reading resumes from a cell
+// known to start a character that no later write can move, instead of from column 1.
+struct RowWriter {
+  ScreenRow& r;
+  int anchor = 0;  // 0-based, starts a character, and nothing at or before it is rewritten
+  bool changed = false;
+
+  void set(int c, Cell v) {
+    if (r[c] == v) return;
+    r[c] = v;
+    changed = true;
+  }
+
+  // Cells first..last (0-based, inclusive) are about to be replaced: a double-byte character
+  // cut in two by the edge of that span loses its other half, which becomes a blank.
+  void open_span(int first, int last) {
+    // Whether a cell starts a character depends on the bytes up to it: those up to first - 2
+    // stay as they are from here on.
+    for (int n; anchor + (n = unit_size(r, anchor)) <= first - 2;) anchor += n;
+    bool first_is_trail = false, last_is_lead = false;
+    for (int u = anchor, n; u <= last; u += n) {
+      n = unit_size(r, u);
+      if (n == 2 && u + 1 == first) first_is_trail = true;
+      if (n == 2 && u == last) last_is_lead = true;
+    }
+    if (first > 0 && first_is_trail) set(first - 1, {' ', r[first - 1].attr});
+    if (last < SCREEN_COLS - 1 && last_is_lead) set(last + 1, {' ', r[last + 1].attr});
+  }
+};
 
 // n cells of one byte from (row, col), clipped to the row.
 void fill(Platform& p, int row, int col, int n, uint8_t ch, uint8_t attr) {
   if (!valid_row(row) || n <= 0) return;
   const int first = std::max(col, 1), last = std::min(col + n - 1, SCREEN_COLS);
   if (first > last) return;
-  open_span(p, row, first, last);
-  for (int c = first; c <= last; ++c) row_of(p, row)[c - 1] = {ch, attr};
+  RowWriter w{row_of(p, row)};
+  w.open_span(first - 1, last - 1);
+  for (int c = first; c <= last; ++c) w.set(c - 1, {ch, attr});
+  if (w.changed) mark_row(p.console, row);
 }
 
 // One character at the text cursor in the current colour; the cursor advances by its size.
-void write_code(Platform& p, KeyCode code) {
+// `w` writes the cursor's row; nothing is written when the row is off the screen.
+void write_code(Platform& p, RowWriter* w, KeyCode code) {
   Console& con = p.console;
   const int size = code_size(code);
-  const int row = con.row, col = con.col;
+  const int col = con.col;
   con.col += size;
-  if (!valid_row(row) || col < 1 || col + size - 1 > SCREEN_COLS) return;  // nothing wraps
+  if (w == nullptr || col < 1 || col + size - 1 > SCREEN_COLS) return;  // nothing wraps
   uint8_t first = static_cast<uint8_t>(size == 2 ? code >> 8 : code);
   if (size == 1 && is_lead_byte(first)) first = LONE_LEAD;
-  open_span(p, row, col, col + size - 1);
-  ScreenRow& r = row_of(p, row);
-  r[col - 1] = {first, con.colour};
-  if (size == 2) r[col] = {static_cast<uint8_t>(code & 0xFF), con.colour};
+  w->open_span(col - 1, col + size - 2);
+  w->set(col - 1, {first, con.colour});
+  if (size == 2) w->set(col, {static_cast<uint8_t>(code & 0xFF), con.colour});
+}
+
+// Writes characters at the text cursor, one after the other, on the cursor's row.
+template <typename Each>
+void write_on_cursor_row(Platform& p, Each&& each) {
+  const int row = p.console.row;
+  if (!valid_row(row)) return each(nullptr);
+  RowWriter w{row_of(p, row)};
+  each(&w);
+  if (w.changed) mark_row(p.console, row);
 }
 
 void put_code_text(Platform& p, std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto b = static_cast<uint8_t>(text[i]);
-    if (is_lead_byte(b) && i + 1 < text.size() && is_trail_byte(static_cast<uint8_t>(text[i + 1]))) {
-      write_code(p, static_cast<KeyCode>(b << 8 | static_cast<uint8_t>(text[i + 1])));
-      i += 2;
-    } else {
-      write_code(p, b);
-      ++i;
+  write_on_cursor_row(p, [&](RowWriter* w) {
+    for (size_t i = 0; i < text.size();) {
+      const auto b = static_cast<uint8_t>(text[i]);
+      if (is_lead_byte(b) && i + 1 < text.size() && is_trail_byte(static_cast<uint8_t>(text[i + 1]))) {
+        write_code(p, w, static_cast<KeyCode>(b << 8 | static_cast<uint8_t>(text[i + 1])));
+        i += 2;
+      } else {
+        write_code(p, w, b);
+        ++i;
+      }
     }
-  }
+  });
 }
 
 }  // namespace
@@ -81,6 +124,12 @@ void cell_kinds(const ScreenRow& row, RowKinds& kinds) {
       kinds[c] = CELL_BROKEN;
     }
   }
+}
+
+void frame_sent(Console& con) {
+  con.changed = false;
+  con.scroll_count = 0;
+  con.dirty_rows = 0;
 }
 
 // Cursor.
@@ -108,23 +157,30 @@ void restore_cursor(Platform& p) {
   p.console.col = p.console.saved_col;
 }
 void sync_hardware_cursor(Platform& p) {
-  p.console.hw_row = std::clamp(p.console.row, 1, SCREEN_ROWS);
-  p.console.hw_col = std::clamp(p.console.col, 1, SCREEN_COLS);
-  p.console.changed = true;
+  Console& con = p.console;
+  const int row = std::clamp(con.row, 1, SCREEN_ROWS), col = std::clamp(con.col, 1, SCREEN_COLS);
+  if (row == con.hw_row && col == con.hw_col) return;
+  con.hw_row = row;
+  con.hw_col = col;
+  con.changed = true;
 }
 void hide_cursor(Platform& p) {
-  p.console.hidden_was_visible = p.console.hw_visible;
-  p.console.hw_visible = false;
-  p.console.changed = true;
+  Console& con = p.console;
+  con.hidden_was_visible = con.hw_visible;
+  if (con.hw_visible) con.changed = true;
+  con.hw_visible = false;
 }
 void show_cursor(Platform& p) {
-  p.console.hw_visible = p.console.hidden_was_visible;
-  p.console.changed = true;
+  Console& con = p.console;
+  if (con.hw_visible != con.hidden_was_visible) con.changed = true;
+  con.hw_visible = con.hidden_was_visible;
 }
 
 // Output.
 
-void put_char(Platform& p, KeyCode code) { write_code(p, code); }
+void put_char(Platform& p, KeyCode code) {
+  write_on_cursor_row(p, [&](RowWriter* w) { write_code(p, w, code); });
+}
 
 void put_text(Platform& p, std::string_view text) {
   if (text.empty() || text.size() > SCREEN_COLS) return;
@@ -154,7 +210,9 @@ void put_number(Platform& p, long n) { put_code_text(p, number_text(p, n)); }
 void wide_digits(Platform& p, bool on) { p.console.wide_digits = on; }
 void put_spaces(Platform& p, int n) { blank_columns(p, n); }
 void put_wide_spaces(Platform& p, int n) {
-  for (int i = 0; i < n; ++i) write_code(p, 0x8140);
+  write_on_cursor_row(p, [&](RowWriter* w) {
+    for (int i = 0; i < n; ++i) write_code(p, w, 0x8140);
+  });
 }
 
 // Colours.
@@ -207,7 +265,7 @@ bool clip_band(int& top, int& height) {
 void note_scroll(Console& con, int top, int height, int dir) {
   if (con.scroll_count < static_cast<int>(con.scrolls.size())) con.scrolls[con.scroll_count] = {top, height, dir};
   if (con.scroll_count <= static_cast<int>(con.scrolls.size())) ++con.scroll_count;
-  con.changed = true;
+  for (int r = top; r < top + height; ++r) mark_row(con, r);
 }
 
 ScreenRow blank_row() {
@@ -250,8 +308,11 @@ RowCells save_row(const Platform& p, int row) {
 void restore_row(Platform& p, int row, const RowCells& cells) {
   if (!valid_row(row)) return;
   ScreenRow& r = row_of(p, row);
-  for (int c = 0; c < SCREEN_COLS; ++c) r[c] = {cells[2 * c], cells[2 * c + 1]};
-  p.console.changed = true;
+  ScreenRow now;
+  for (int c = 0; c < SCREEN_COLS; ++c) now[c] = {cells[2 * c], cells[2 * c + 1]};
+  if (now == r) return;
+  r = now;
+  mark_row(p.console, row);
 }
 
 // Framed windows.

@@ -51,8 +51,14 @@ struct Console {
   struct Scroll { int top, height, dir; };
   std::array<Scroll, 8> scrolls{};
   int scroll_count = 0;  // > 8 means "too many, diff plainly"
+  // Rows that may differ from what the display last sent, bit 0 for row 1: the display looks
+  // at no other row. All of them until the first frame.
+  uint32_t dirty_rows = (1u << SCREEN_ROWS) - 1;
   bool changed = false;
 };
+
+// The display sent a frame of everything above: nothing is changed since.
+void frame_sent(Console& con);
 
 // Cursor. at() keeps the position on the screen; output may move the text cursor past
 // column 80, where further output is not shown.

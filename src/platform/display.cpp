@@ -93,8 +93,7 @@ void present(Platform& p) {
   }
   if (d.term.valid && !p.console.changed) return;
   std::string bytes = render_frame(d.term, p.console, d.options);
-  p.console.changed = false;
-  p.console.scroll_count = 0;
+  frame_sent(p.console);
   if (!bytes.empty()) send(p, std::move(bytes));
 }
 

@@ -17,6 +17,7 @@ struct TerminalState {
   int cursor_row = -1, cursor_col = -1;  // -1: unknown
   int attr = -1;                         // -1: unknown
   bool cursor_visible = true;
+  int region_top = -1, region_bottom = -1;  // the scroll region; 0: the whole screen, -1: unknown
 };
 
 struct RenderOptions {
@@ -26,7 +27,8 @@ struct RenderOptions {
   int rows = SCREEN_ROWS;  // rows the terminal shows (24 or 25): a row below them is kept, not sent
 };
 
-// The bytes that turn `term` into the grid (and the cursor) and `term` updated to match.
+// The bytes that turn `term` into the grid (and the cursor) and `term` updated to match. Only
+// the console's changed rows are looked at: the others are taken to be shown already.
 // Pure: tested without a terminal.
 std::string render_frame(TerminalState& term, const Console& console, const RenderOptions& opt);
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <tuple>
 
 #include "platform/charset.h"
@@ -201,15 +202,38 @@ bool cells_differ(const ScreenRow& a, const RowKinds& ka, const ScreenRow& b, co
 
 using RowFlags = std::array<bool, SCREEN_ROWS>;
 
-// Redraws the units of each row that differ from what is shown (every unit of a forced row).
-void draw_rows(Emitter& e, const Grid& shown, const Grid& grid, const RowFlags& force) {
+bool dirty(uint32_t rows, int r) { return (rows >> r & 1u) != 0; }
+
+static_assert(sizeof(ScreenRow) == 2 * SCREEN_COLS, "a row is its bytes");
+bool same_row(const ScreenRow& a, const ScreenRow& b) { return std::memcmp(a.data(), b.data(), sizeof a) == 0; }
+
+// Where the row's closing run of blanks on black, all in one colour, starts (SCREEN_COLS:
+// there is none). Such blanks are erased rather than written: the erase fills them with the
+// current colour where the terminal erases in colour, and with its own background elsewhere,
+// dark on nearly all of them. Blanks on a colour are written, to show it everywhere.
+int blank_tail(const ScreenRow& row, const RowKinds& kinds) {
+  const uint8_t attr = row[SCREEN_COLS - 1].attr;
+  if ((attr & 0xF0) != 0) return SCREEN_COLS;
+  int c = SCREEN_COLS;
+  while (c > 0 && kinds[c - 1] == CELL_SINGLE && row[c - 1].ch == ' ' && row[c - 1].attr == attr) --c;
+  return c;
+}
+
+// Fewer blanks than this at the end of a row are cheaper written than erased.
+constexpr int LEAST_ERASE = 4;
+
+// Redraws the units that differ from what is shown (every unit of a forced row) in the rows
+// that may have changed, and takes them as shown. The other rows are not looked at.
+void draw_rows(Emitter& e, Grid& shown, const Grid& grid, const RowFlags& force, uint32_t changed_rows) {
   for (int r = 0; r < e.opt.rows; ++r) {
+    if (!force[r] && !dirty(changed_rows, r)) continue;
     const ScreenRow& now = grid[r];
-    const ScreenRow& was = shown[r];
-    if (!force[r] && now == was) continue;
+    ScreenRow& was = shown[r];
+    if (!force[r] && same_row(now, was)) continue;
     RowKinds kn, kw;
     cell_kinds(now, kn);
     cell_kinds(was, kw);
+    const int tail = blank_tail(now, kn);
     for (int c = 0; c < SCREEN_COLS;) {
       const int n = kn[c] == CELL_LEAD ? 2 : 1;
       if (force[r] || cells_differ(now, kn, was, kw, c, n)) {
@@ -225,10 +249,16 @@ void draw_rows(Emitter& e, const Grid& shown, const Grid& grid, const RowFlags& 
         }
         e.move_to(r + 1, c + 1);
         e.attr(now[c].attr);
+        if (c >= tail && SCREEN_COLS - c >= LEAST_ERASE) {
+          // The rest of the row is blank in this colour, which the erase gives its cells.
+          e.out += "\x1b[K";
+          break;
+        }
         e.glyph(unit_glyph(now, kn, c, e.opt), r + 1, c + 1);
       }
       c += n;
     }
+    was = now;
   }
 }
 
@@ -249,42 +279,38 @@ void apply_scroll(Grid& shown, RowFlags& force, const Band& b) {
   }
 }
 
-template <size_t N>
-void emit_scrolls(Emitter& e, Grid& shown, RowFlags& force, const std::array<Band, N>& bands, int count) {
-  int region_top = -1, region_bottom = -1;
+// The scroll region stays set after the frame: the next scroll of the same band needs none.
+void emit_scrolls(Emitter& e, Grid& shown, RowFlags& force, const Band* bands, int count) {
   for (int i = 0; i < count; ++i) {
     const Band& b = bands[i];
     const int bottom = b.top + b.height - 1;
     if (b.height >= 2) {
-      if (region_top != b.top || region_bottom != bottom) {
+      if (e.t.region_top != b.top || e.t.region_bottom != bottom) {
         e.out += "\x1b[";
         append_number(e.out, b.top);
         e.out += ';';
         append_number(e.out, bottom);
         e.out += 'r';
-        region_top = b.top;
-        region_bottom = bottom;
+        e.t.region_top = b.top;
+        e.t.region_bottom = bottom;
+        e.t.cursor_row = e.t.cursor_col = -1;  // setting the region moves the cursor home
       }
       e.out += b.dir > 0 ? "\x1b[S" : "\x1b[T";
     }
     apply_scroll(shown, force, b);
-  }
-  if (region_top > 0) {
-    e.out += "\x1b[r";
-    e.t.cursor_row = e.t.cursor_col = -1;  // the scroll region moved the cursor home
   }
 }
 
 // A band of rows that moved by one: the longest run of changed rows each equal to its
 // neighbour's old content, within the rows the terminal has. Returns false when no such run
 // of two rows or more exists.
-bool detect_scroll(const Grid& shown, const Grid& grid, int rows, Band& band) {
+bool detect_scroll(const Grid& shown, const Grid& grid, int rows, const RowFlags& differs, Band& band) {
   int best_len = 0;
   for (int dir : {+1, -1}) {
     int run = 0;
     for (int r = 0; r <= rows; ++r) {
       const int from = r + dir;
-      const bool moved = r < rows && from >= 0 && from < rows && grid[r] != shown[r] && grid[r] == shown[from];
+      const bool moved = r < rows && from >= 0 && from < rows && differs[r] && same_row(grid[r], shown[from]);
       if (moved) { ++run; continue; }
       if (run >= 2 && run > best_len) {
         const int first = r - run;  // 0-based rows first .. r-1 moved
@@ -297,6 +323,30 @@ bool detect_scroll(const Grid& shown, const Grid& grid, int rows, Band& band) {
   return best_len > 0;
 }
 
+// The scrolls that bring the terminal's rows nearest the grid: those the console did, or,
+// when it kept none, one found by comparing the changed rows with their neighbours.
+int choose_scrolls(const TerminalState& t, const Console& con, const RenderOptions& opt,
+                   std::array<Band, std::tuple_size_v<decltype(Console::scrolls)>>& bands) {
+  int n = 0;
+  if (con.scroll_count > 0 && con.scroll_count <= static_cast<int>(con.scrolls.size())) {
+    for (int i = 0; i < con.scroll_count; ++i) {
+      const auto& s = con.scrolls[i];
+      // A band reaching below the terminal's last row would scroll a different band there.
+      if (s.top >= 1 && s.height >= 1 && s.top + s.height - 1 <= opt.rows && (s.dir == 1 || s.dir == -1))
+        bands[n++] = {s.top, s.height, s.dir};
+    }
+    if (n > 0) return n;
+  }
+  RowFlags differs{};
+  int count = 0;
+  for (int r = 0; r < opt.rows; ++r) {
+    differs[r] = dirty(con.dirty_rows, r) && !same_row(con.grid[r], t.shown[r]);
+    count += differs[r];
+  }
+  if (count >= 2 && detect_scroll(t.shown, con.grid, opt.rows, differs, bands[0])) return 1;
+  return 0;
+}
+
 void finish_cursor(Emitter& e, const Console& con, bool forget_visibility) {
   if (con.hw_visible) {
     e.move_to(std::clamp(con.hw_row, 1, e.opt.rows), std::clamp(con.hw_col, 1, SCREEN_COLS));
@@ -307,61 +357,31 @@ void finish_cursor(Emitter& e, const Console& con, bool forget_visibility) {
   e.t.cursor_visible = con.hw_visible;
 }
 
-// One way of bringing the terminal to the grid: the given scrolls, then the cells.
-template <size_t N>
-std::string plan(TerminalState& t, const Console& con, const RenderOptions& opt, const std::array<Band, N>& bands,
-                 int count) {
-  std::string out;
-  Emitter e{out, t, opt};
-  RowFlags force{};
-  emit_scrolls(e, t.shown, force, bands, count);
-  draw_rows(e, t.shown, con.grid, force);
-  finish_cursor(e, con, false);
-  return out;
-}
+// A frame this small reaches the terminal in one write and one read: it cannot be seen half
+// drawn, so it needs no synchronized-output markers.
+constexpr size_t ONE_WRITE = 1024;
 
 }  // namespace
 
 std::string render_frame(TerminalState& term, const Console& con, const RenderOptions& opt) {
   std::string body;
-  if (!term.valid) {
+  Emitter e{body, term, opt};
+  RowFlags force{};
+  const bool repaint = !term.valid;
+  if (repaint) {
     term = TerminalState{};
-    Emitter e{body, term, opt};
     body += "\x1b[0m\x1b[r\x1b[2J";
-    RowFlags force;
+    term.region_top = term.region_bottom = 0;
     force.fill(true);
-    draw_rows(e, term.shown, con.grid, force);
-    finish_cursor(e, con, true);
   } else {
-    // The cheapest of: no scroll, the scrolls the console did, a scroll found by comparing rows.
-    const TerminalState start = term;
-    body = plan(term, con, opt, std::array<Band, 0>{}, 0);
-    const auto consider = [&](const auto& bands, int count) {
-      TerminalState t = start;
-      std::string s = plan(t, con, opt, bands, count);
-      if (s.size() < body.size()) {
-        body = std::move(s);
-        term = t;
-      }
-    };
-    if (con.scroll_count > 0 && con.scroll_count <= static_cast<int>(con.scrolls.size())) {
-      std::array<Band, std::tuple_size_v<decltype(con.scrolls)>> bands{};
-      int n = 0;
-      for (int i = 0; i < con.scroll_count; ++i) {
-        const auto& s = con.scrolls[i];
-        // A band reaching below the terminal's last row would scroll a different band there.
-        if (s.top >= 1 && s.height >= 1 && s.top + s.height - 1 <= opt.rows && (s.dir == 1 || s.dir == -1))
-          bands[n++] = {s.top, s.height, s.dir};
-      }
-      if (n > 0) consider(bands, n);
-    }
-    Band found{};
-    if (detect_scroll(start.shown, con.grid, opt.rows, found)) consider(std::array<Band, 1>{found}, 1);
+    std::array<Band, std::tuple_size_v<decltype(Console::scrolls)>> bands;
+    const int n = choose_scrolls(term, con, opt, bands);
+    emit_scrolls(e, term.shown, force, bands.data(), n);
   }
-  term.shown = con.grid;
+  draw_rows(e, term.shown, con.grid, force, con.dirty_rows);
+  finish_cursor(e, con, repaint);
   term.valid = true;
-  if (body.empty()) return body;
-  if (!opt.synchronized_output) return body;
+  if (body.empty() || !opt.synchronized_output || body.size() <= ONE_WRITE) return body;
   return "\x1b[?2026h" + body + "\x1b[?2026l";
 }
 

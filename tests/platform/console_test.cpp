@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/platform.h"
 #include "support/helpers.h"
 
@@ -241,6 +243,118 @@ TEST_F(ConsoleTest, HardwareCursor) {
   cursor_down(p);
   cursor_right(p);
   EXPECT_EQ(cursor(p), std::make_pair(25, 80));
+}
+
+// The plain reading of text output: each character re-reads the whole row's pairing before it
+// replaces its cells, and a character cut in two by either edge loses its other half.
+void write_by_definition(Grid& g, int row, int& col, KeyCode code, uint8_t attr) {
+  const int size = code_size(code);
+  const int at_col = col;
+  col += size;
+  if (row < 1 || row > SCREEN_ROWS || at_col < 1 || at_col + size - 1 > SCREEN_COLS) return;
+  ScreenRow& r = g[row - 1];
+  RowKinds kinds;
+  cell_kinds(r, kinds);
+  const int first = at_col, last = at_col + size - 1;
+  if (first > 1 && kinds[first - 1] == CELL_TRAIL) r[first - 2].ch = ' ';
+  if (last < SCREEN_COLS && kinds[last - 1] == CELL_LEAD) r[last].ch = ' ';
+  uint8_t b = static_cast<uint8_t>(size == 2 ? code >> 8 : code);
+  if (size == 1 && is_lead_byte(b)) b = 0x80;
+  r[first - 1] = {b, attr};
+  if (size == 2) r[first] = {static_cast<uint8_t>(code & 0xFF), attr};
+}
+
+// Rows of arbitrary bytes (many of them lead and trail bytes, so that pairs overlap and lead
+// bytes stand alone), then text, characters and blanks written over them at random columns.
+TEST_F(ConsoleTest, WritingTextCutsPairsExactlyAsWritingEachCharacterAlone) {
+  std::mt19937 rng(11);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto any_byte = [&]() -> uint8_t {
+    switch (pick(0, 3)) {
+      case 0: return static_cast<uint8_t>(pick(0x81, 0x9F));  // lead (and trail) bytes
+      case 1: return static_cast<uint8_t>(pick(0xE0, 0xFC));
+      case 2: return static_cast<uint8_t>(pick(0x40, 0x7E));  // trail bytes only
+      default: return static_cast<uint8_t>(pick(0, 255));
+    }
+  };
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int row = pick(1, SCREEN_ROWS);
+    RowCells cells;
+    for (int c = 0; c < SCREEN_COLS; ++c) cells[2 * c] = any_byte(), cells[2 * c + 1] = static_cast<uint8_t>(pick(0, 255));
+    restore_row(p, row, cells);
+    Grid want = p.console.grid;
+    int col = pick(1, SCREEN_COLS);
+    at(p, row, col);
+    set_attribute(p, static_cast<uint8_t>(pick(0, 255)));
+    const uint8_t attr = current_attribute(p);
+    std::string text;
+    switch (pick(0, 2)) {
+      case 0: {
+        for (int n = pick(1, 40); n > 0; --n) text += static_cast<char>(any_byte());
+        put_text(p, text);
+        for (size_t i = 0; i < text.size();) {
+          const auto b = static_cast<uint8_t>(text[i]);
+          const bool pair = is_lead_byte(b) && i + 1 < text.size() && is_trail_byte(static_cast<uint8_t>(text[i + 1]));
+          write_by_definition(want, row, col, pair ? static_cast<KeyCode>(b << 8 | static_cast<uint8_t>(text[i + 1])) : b,
+                              attr);
+          i += pair ? 2 : 1;
+        }
+        break;
+      }
+      case 1: {
+        const KeyCode code = pick(0, 1) ? static_cast<KeyCode>(any_byte() << 8 | any_byte()) : any_byte();
+        text = "char " + std::to_string(code);
+        put_char(p, code);
+        write_by_definition(want, row, col, code, attr);
+        break;
+      }
+      default: {
+        const int n = pick(1, 45);
+        text = std::to_string(n) + " wide spaces";
+        put_wide_spaces(p, n);
+        for (int i = 0; i < n; ++i) write_by_definition(want, row, col, 0x8140, attr);
+      }
+    }
+    ASSERT_EQ(p.console.grid[row - 1], want[row - 1]) << "trial " << trial << ": " << text.size() << " bytes";
+    ASSERT_EQ(cursor(p).second, col) << "trial " << trial;
+  }
+}
+
+// What the display is told: which rows changed since the last frame, and whether anything did.
+TEST_F(ConsoleTest, OnlyWhatReallyChangedIsMarkedForTheDisplay) {
+  at(p, 4, 1);
+  put_text(p, "abc" + KAN);
+  sync_hardware_cursor(p);
+  frame_sent(p.console);
+  const auto bit = [](int row) { return 1u << (row - 1); };
+  const struct {
+    const char* what;
+    void (*change)(Platform&);
+    uint32_t rows;
+    bool changed;
+  } cases[] = {
+      {"the same text again", [](Platform& p) { at(p, 4, 1); put_text(p, "abc" + KAN); }, 0, false},
+      {"blanks over blanks", [](Platform& p) { at(p, 9, 1); erase_to_end_of_row(p); put_spaces(p, 5); }, 0, false},
+      {"the cursor synced where it is", [](Platform& p) { sync_hardware_cursor(p); }, 0, false},
+      {"showing a shown cursor", [](Platform& p) { show_cursor(p); }, 0, false},
+      {"a row restored as it is", [](Platform& p) { restore_row(p, 4, save_row(p, 4)); }, 0, false},
+      {"one changed cell", [](Platform& p) { at(p, 4, 2); put_char(p, 'X'); }, bit(4), true},
+      {"a colour change only", [](Platform& p) { at(p, 4, 1); put_text_in(p, 0x1E, "a"); }, bit(4), true},
+      {"a blank over half a pair", [](Platform& p) { at(p, 4, 5); put_char(p, ' '); }, bit(4), true},
+      {"an erased box", [](Platform& p) { erase_box(p, 3, 1, 3, 10); }, bit(4), true},
+      {"a restored row", [](Platform& p) { restore_row(p, 7, save_row(p, 4)); }, bit(7), true},
+      {"a scrolled band", [](Platform& p) { scroll_up(p, 3, 3); }, bit(3) | bit(4) | bit(5), true},
+      {"the cursor moved", [](Platform& p) { at(p, 2, 2); sync_hardware_cursor(p); }, 0, true},
+      {"the cursor hidden", [](Platform& p) { hide_cursor(p); }, 0, true},
+      {"text that falls off the row", [](Platform& p) { at(p, 4, 80); put_text(p, KAN + "more"); }, 0, false},
+      {"the last column, the rest off the row", [](Platform& p) { at(p, 4, 80); put_text(p, "Z" + KAN); }, bit(4), true},
+  };
+  for (const auto& c : cases) {
+    Platform copy = p;
+    c.change(copy);
+    EXPECT_EQ(copy.console.dirty_rows, c.rows) << c.what;
+    EXPECT_EQ(copy.console.changed, c.changed) << c.what;
+  }
 }
 
 TEST_F(ConsoleTest, RowUtf8ShowsTheControlGlyphs) {

@@ -60,8 +60,18 @@ TEST(Render, SmallestUpdateForEachKindOfChange) {
        "z\x1b[77Ca \x1b[H"},
       {"Shift-JIS terminal: bytes unchanged, controls replaced",
        [](Console& c) { put(c, 1, 1, "\x8A\xBF\x1b\xB1"); }, sjis, "\x8A\xBF<\xB1\x1b[H"},
-      {"synchronized output wraps a frame", [](Console& c) { put(c, 1, 1, "a"); }, {false, false, true},
-       "\x1b[?2026ha\x1b[H\x1b[?2026l"},
+      {"synchronized output: a frame of one write goes bare", [](Console& c) { put(c, 1, 1, "a"); },
+       {false, false, true}, "a\x1b[H"},
+      {"blanks on black to the end of the row: erased in their colour",
+       [](Console& c) { put(c, 3, 1, "ab" + spaces(78), 0x0E); }, narrow, "\x1b[3H\x1b[93;40mab\x1b[K\x1b[H"},
+      {"blanks on a colour are written, to show it on every terminal",
+       [](Console& c) { put(c, 3, 1, "ab" + spaces(78), 0x1E); }, narrow,
+       "\x1b[3H\x1b[93;44mab" + spaces(78) + "\x1b[H"},
+      {"blanks in two colours: only the last colour's run is erased",
+       [](Console& c) { put(c, 3, 1, spaces(40), 0x0A); put(c, 3, 41, spaces(40), 0x0E); }, narrow,
+       "\x1b[3H\x1b[92;40m" + spaces(40) + "\x1b[93;40m\x1b[K\x1b[H"},
+      {"a short blank tail costs less written than erased", [](Console& c) { put(c, 3, 77, "ab  ", 0x0E); },
+       narrow, "\x1b[3;77H\x1b[93;40mab  \x1b[H"},
   };
   for (const auto& c : cases) {
     TerminalState t = known_blank();
@@ -92,13 +102,31 @@ TEST_F(ScrolledBand, SentAsAScrollOfTheBandPlusTheNewRow) {
   scroll_up(p, 1, 21);
   at(p, 21, 1);
   put_text(p, "new");
-  EXPECT_EQ(render_frame(t, p.console, {}), "\x1b[1;21r\x1b[S\x1b[r\x1b[21Hnew" + spaces(77) + "\x1b[H");
+  EXPECT_EQ(render_frame(t, p.console, {}), "\x1b[1;21r\x1b[S\x1b[21Hnew\x1b[K\x1b[H");
+}
+
+TEST_F(ScrolledBand, TheScrollRegionStaysSetUntilAnotherBandOrARepaint) {
+  const auto scrolled_frame = [&](int top, int height) {
+    scroll_up(p, top, height);
+    at(p, top + height - 1, 1);
+    put_text(p, "next");
+    const std::string out = render_frame(t, p.console, {});
+    frame_sent(p.console);
+    return out;
+  };
+  EXPECT_EQ(scrolled_frame(1, 21).substr(0, 10), "\x1b[1;21r\x1b[S");
+  EXPECT_EQ(scrolled_frame(1, 21), "\x1b[S\x1b[21Hnext\x1b[K\x1b[H");
+  EXPECT_EQ(scrolled_frame(5, 10).substr(0, 10), "\x1b[5;14r\x1b[S");
+  t.valid = false;
+  EXPECT_EQ(render_frame(t, p.console, {}).substr(0, 11), "\x1b[0m\x1b[r\x1b[2J");
+  frame_sent(p.console);
+  EXPECT_EQ(scrolled_frame(5, 10).substr(0, 10), "\x1b[5;14r\x1b[S");
 }
 
 TEST_F(ScrolledBand, FoundByComparingRowsWithoutAHint) {
   scroll_down(p, 5, 10);
   p.console.scroll_count = 0;
-  EXPECT_EQ(render_frame(t, p.console, {}), "\x1b[5;14r\x1b[T\x1b[r\x1b[5H" + spaces(80) + "\x1b[H");
+  EXPECT_EQ(render_frame(t, p.console, {}), "\x1b[5;14r\x1b[T\x1b[5H\x1b[K\x1b[H");
 }
 
 TEST_F(ScrolledBand, ManyScrollsInOneFrame) {
@@ -121,6 +149,34 @@ TEST(Render, FullRepaintOnlyWhenTheTerminalIsUnknown) {
   at(p, 1, 2);
   put_text(p, "y");
   EXPECT_EQ(render_frame(t, p.console, {}).find("\x1b[2J"), std::string::npos);
+}
+
+TEST(Render, SynchronizedOutputOnlyAroundAFrameTooLongForOneWrite) {
+  Platform p;
+  TerminalState t = known_blank();
+  const RenderOptions sync{false, false, true};
+  for (int r = 1; r <= 20; ++r) {
+    at(p, r, 1);
+    put_text_in(p, static_cast<uint8_t>(r), std::string(70, static_cast<char>('a' + r)));
+  }
+  const std::string out = render_frame(t, p.console, sync);
+  ASSERT_GT(out.size(), 1400u);
+  EXPECT_EQ(out.substr(0, 8), "\x1b[?2026h");
+  EXPECT_EQ(out.substr(out.size() - 8), "\x1b[?2026l");
+  EXPECT_EQ(out.find("\x1b[?2026", 1), out.size() - 8) << "one pair of markers";
+}
+
+// Rows the console did not mark are taken as shown and never looked at; the marked rows are
+// compared with what is shown, so a marked row that did not change sends nothing.
+TEST(Render, OnlyTheRowsTheConsoleMarkedAreLookedAt) {
+  Platform p;
+  TerminalState t = known_blank();
+  frame_sent(p.console);
+  p.console.grid[4][0].ch = 'x';  // behind the console's back: not marked, not sent
+  at(p, 9, 1);
+  put_text(p, "y");
+  p.console.dirty_rows |= 1u << 2;  // marked but equal to what is shown
+  EXPECT_EQ(render_frame(t, p.console, {}), "\x1b[9Hy\x1b[H");
 }
 
 TEST(Render, EveryAttributeMapsToSixteenColours) {

@@ -10,6 +10,7 @@
 
 #include "platform/charset.h"
 #include "platform/platform.h"
+#include "support/fake_machine.h"
 
 namespace chat3 {
 namespace {
@@ -298,6 +299,126 @@ TEST_F(RoundTrip, ScrollingCostsLessThanRedrawing) {
   text(21, 1, "one new line");
   frame("scrolled");
   EXPECT_LT(bytes_sent - before, 200u);
+}
+
+// The whole way to the terminal: console operations as the program does them, present() into
+// a terminal that now and then takes only part of a frame, the bytes replayed into the
+// emulator. Whenever the display has sent everything, the emulator shows the grid.
+struct DisplayRoundTrip : ::testing::Test {
+  FakeMachine term;
+  Platform p;
+  Emulator em;
+  std::mt19937 rng;
+  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+  void start(uint32_t seed, int rows, bool synchronized) {
+    rng.seed(seed);
+    term.size = {rows, SCREEN_COLS};
+    term.caps.synchronized_output = synchronized;
+    em.set_rows(rows);
+    p.machine = &term;
+  }
+  // Double-byte text mostly, so that pairs overlap pairs already on the row.
+  std::string some_text(int chars) {
+    static const char* const PIECES[] = {"\x8A\xBF", "\x82\xA0", "\x81\x9C", "\x84\x9F", "a", "Z", " ", "\xB1",
+                                         "\x81\x40", "\x8A"};
+    std::string s;
+    for (int i = 0; i < chars; ++i) s += PIECES[pick(0, 9)];
+    return s;
+  }
+  // One received line as the display area shows it: the band scrolls, the new row is padded.
+  void received_line(int top, std::string line, uint8_t attr) {
+    if (line.size() > 80) line.resize(80);
+    scroll_up(p, top, 21 - top + 1);
+    at(p, 21, 1);
+    erase_to_end_of_row(p);
+    set_attribute(p, attr);
+    put_text(p, line + std::string(80 - line.size(), ' '));
+    set_normal(p);
+  }
+  void random_line(int top) {
+    const auto attr = static_cast<uint8_t>(pick(0, 3) == 0 ? pick(1, 0x7F) : NORMAL_ATTR);
+    received_line(top, some_text(pick(0, 40)), attr);
+  }
+  void operation() {
+    switch (pick(0, 11)) {
+      case 0: case 1: case 2: case 3: random_line(pick(0, 4) == 0 ? 3 : 1); break;
+      case 4: {  // text anywhere, one column off the pairs already there
+        at(p, pick(1, SCREEN_ROWS), pick(1, SCREEN_COLS));
+        set_attribute(p, static_cast<uint8_t>(pick(0, 255)));
+        put_text(p, some_text(pick(1, 12)));
+        set_normal(p);
+        break;
+      }
+      case 5: { const int top = pick(1, 24); scroll_up(p, top, pick(1, 26 - top)); break; }
+      case 6: { const int top = pick(1, 24); scroll_down(p, top, pick(1, 26 - top)); break; }
+      case 7: {  // a framed pop-up, later taken away by restoring its rows
+        set_reverse(p, static_cast<uint8_t>(pick(1, 7)));
+        open_window(p, pick(2, 15), pick(2, 40), pick(1, 6), pick(4, 30));
+        set_normal(p);
+        break;
+      }
+      case 8: erase_box(p, pick(1, 25), pick(1, 80), pick(1, 4), pick(1, 80)); break;
+      case 9: { const int r = pick(1, 24); restore_row(p, r, save_row(p, pick(1, 25))); break; }
+      case 10: at(p, pick(1, 25), pick(1, 80)); sync_hardware_cursor(p); break;
+      default: if (pick(0, 1)) hide_cursor(p); else show_cursor(p);
+    }
+  }
+  void run(int frames) {
+    for (int f = 0; f < frames; ++f) {
+      for (int n = pick(1, 5); n > 0; --n) operation();
+      // The program puts the cursor back on the input line after every pass.
+      if (pick(0, 1)) { at(p, 23, pick(1, 80)); sync_hardware_cursor(p); }
+      term.terminal_write_room = pick(0, 7) == 0 ? pick(0, 300) : 1 << 20;
+      present(p);
+      if (!p.display.unsent.empty()) {
+        term.terminal_write_room = 1 << 20;
+        present(p);  // the rest of the cut frame, and the frame of what changed meanwhile
+        present(p);
+      }
+      em.feed(term.terminal_output);
+      term.terminal_output.clear();
+      const std::string diffs = compare(em, p.console);
+      ASSERT_TRUE(diffs.empty()) << "frame " << f << ":\n" << diffs;
+    }
+  }
+};
+
+TEST_F(DisplayRoundTrip, ShowsTheGridAfterEveryFrameOnTwentyFiveRows) {
+  for (uint32_t seed : {21u, 22u, 23u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    start(seed, SCREEN_ROWS, seed == 23u);
+    run(500);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_F(DisplayRoundTrip, ShowsTheGridAfterEveryFrameOnTwentyFourRows) {
+  start(24, SCREEN_ROWS - 1, false);
+  run(800);
+}
+
+// A received line in the display area costs little more than its own text on the line.
+TEST_F(DisplayRoundTrip, AReceivedLineCostsLittleMoreThanItsText) {
+  start(25, SCREEN_ROWS, true);
+  for (int r = 1; r <= 21; ++r) random_line(1);
+  present(p);
+  em.feed(term.terminal_output);
+  term.terminal_output.clear();
+  size_t text = 0;
+  for (int i = 0; i < 200; ++i) {
+    // Kana, kanji and ASCII, as chat lines mostly are.
+    std::string line = "user" + std::to_string(i % 7) + "> ";
+    for (int n = pick(8, 14); n > 0; --n) line += i % 3 ? "\x82\xA0\x8A\xBF " : "chat ";
+    received_line(1, line, NORMAL_ATTR);
+    at(p, 23, 3);
+    sync_hardware_cursor(p);
+    present(p);
+    text += sjis_to_utf8(line).size() + 2;  // as the line's text would be sent plainly, with CR LF
+  }
+  em.feed(term.terminal_output);
+  EXPECT_EQ(compare(em, p.console), "");
+  EXPECT_LE(term.terminal_output.size(), text * 12 / 10);
 }
 
 }  // namespace
