@@ -53,6 +53,7 @@ StreamResult run_stream(const std::vector<std::string>& reads, const StreamOptio
   t.write_host_file("CHAT3.KEY", shipped_data_file("CHAT3.KEY"));
   const EnvironmentImage image = environment_image(usual_settings(options));
   t.write_host_file("CHAT.ENV", std::string(reinterpret_cast<const char*>(image.data()), image.size()));
+  if (!options.messages_file.empty()) t.write_host_file("CHAT.MES", options.messages_file);
   m.env["CHAT_PORT1"] = "/dev/fake";
   m.caps.sjis_codeset = options.sjis_output;
   m.caps.synchronized_output = options.synchronized_output;
