@@ -4,7 +4,7 @@
 // line, and no control byte may reach the log or the backscroll.
 //
 // Input: a flags byte (bit 0 Shift-JIS screen, 1 synchronized output, 2 ambiguous wide,
-// 3 mouse, 4 clock and minute marks), a read-size byte (0: one read; else reads of that many
+// 3 mouse, 4 clock and minute marks, 5 five windows, 6 seven windows), a read-size byte (0: one read; else reads of that many
 // bytes), then the stream.
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o.ambiguous_wide = flags & 4;
   o.mouse = flags & 8;
   o.time_mode = (flags & 16) ? 3 : 0;
+  if (flags & 32) o.keys_before += "\x17u";  // Ctrl-W U: five windows
+  if (flags & 64) o.keys_before += "\x17w";  // Ctrl-W W: seven windows
   const std::string stream(reinterpret_cast<const char*>(data) + 2, size - 2);
   std::vector<std::string> reads;
   if (read_size == 0) reads.push_back(stream);

@@ -71,6 +71,7 @@ struct Mode {
   const char* name;
   bool sjis, synchronized, ambiguous_wide, mouse;
   size_t read_size;  // 0: the whole stream in one read
+  const char* keys = "";  // typed first
 };
 
 constexpr Mode MODES[] = {
@@ -79,6 +80,8 @@ constexpr Mode MODES[] = {
     {"UTF-8 screen, ambiguous wide, byte by byte", false, false, true, false, 1},
     {"Shift-JIS screen, one read", true, false, false, false, 0},
     {"Shift-JIS screen, synchronized, 3-byte reads", true, true, false, false, 3},
+    {"five windows, 5-byte reads", false, false, false, false, 5, "\x17u"},  // Ctrl-W U
+    {"seven windows, Shift-JIS screen, one read", true, false, false, false, 0, "\x17w"},
 };
 
 TEST(HostileStream, OnlyTheProgramsFormsReachTheTerminalAndNothingIsAnswered) {
@@ -90,6 +93,7 @@ TEST(HostileStream, OnlyTheProgramsFormsReachTheTerminalAndNothingIsAnswered) {
     o.synchronized_output = mode.synchronized;
     o.ambiguous_wide = mode.ambiguous_wide;
     o.mouse = mode.mouse;
+    o.keys_before = mode.keys;
     o.time_mode = 3;
     const test::StreamResult r = test::run_stream(in_reads(lines, mode.read_size), o);
     EXPECT_EQ(r.exit_code, 0);
@@ -112,6 +116,7 @@ TEST(HostileStream, NoControlByteReachesTheLogOrTheBackscroll) {
     SCOPED_TRACE(mode.name);
     test::StreamOptions o;
     o.sjis_output = mode.sjis;
+    o.keys_before = mode.keys;
     o.time_mode = 3;  // the minute marks are written too
     const test::StreamResult r = test::run_stream(in_reads(lines, mode.read_size), o);
     EXPECT_EQ(first_control(r.log, true), -1) << r.log;

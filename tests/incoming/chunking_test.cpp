@@ -61,16 +61,23 @@ void expect_same_run(const test::StreamResult& whole, const test::StreamResult& 
 
 TEST(Chunking, EverySplitPointGivesTheScreenAndTheLogOfTheWholeStream) {
   const std::string stream = hazard_stream();
-  for (const bool sjis : {false, true}) {
+  struct Screen {
+    const char* name;
+    bool sjis;
+    const char* keys;
+  } screens[] = {{"UTF-8 screen", false, ""}, {"Shift-JIS screen", true, ""},
+                 {"five windows", false, "\x17u"}};  // Ctrl-W U
+  for (const Screen& screen : screens) {
     test::StreamOptions o;
-    o.sjis_output = sjis;
+    o.sjis_output = screen.sjis;
+    o.keys_before = screen.keys;
     const test::StreamResult whole = test::run_stream({stream}, o);
     ASSERT_EQ(whole.exit_code, 0);
     // The unsplit run is the reference only if it took every line.
     ASSERT_EQ(occurrences(whole.log, "\r\n"), 5u) << whole.log;
     ASSERT_NE(whole.log.find("RED"), std::string::npos);
     for (size_t at = 1; at < stream.size(); ++at) {
-      SCOPED_TRACE(testing::Message() << (sjis ? "Shift-JIS screen" : "UTF-8 screen") << ", split at " << at);
+      SCOPED_TRACE(testing::Message() << screen.name << ", split at " << at);
       expect_same_run(whole, test::run_stream(cut_at(stream, {at}), o));
     }
   }

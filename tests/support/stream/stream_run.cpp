@@ -61,6 +61,7 @@ StreamResult run_stream(const std::vector<std::string>& reads, const StreamOptio
   m.caps.mouse = options.mouse;
   // The start-up is over well within a second; the reads come after it.
   int64_t at = 1000;
+  if (!options.keys_before.empty()) m.keys.push_back({at - 100, options.keys_before});
   for (const std::string& r : reads) {
     m.line_input.push_back({at, r});
     at += options.read_gap_ms;

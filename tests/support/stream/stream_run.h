@@ -16,6 +16,7 @@ struct StreamOptions {
   bool mouse = false;
   uint16_t time_mode = 0;  // 0: no clock, no minute marks in the log
   int64_t read_gap_ms = 10;  // between two reads: each read is taken before the next comes
+  std::string keys_before;   // typed before the first read comes ("\x17u": five windows)
   std::string keys;          // typed once every read is in (before the end)
   std::string messages_file;  // CHAT.MES at the start; empty: none
 };
