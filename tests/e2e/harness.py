@@ -12,7 +12,7 @@ Python 3 standard library plus tmux (and socat where a test wants a bridge).
         room.wait_recorded(b"hi\\r")                       # what chat3 sent
 
 Chat3Session(program_dir=None, env=None, args=(), line=None, cwd=None, data_files=None,
-             term="xterm-256color", build_dir=None, size=None, run_as=None)
+             term="xterm-256color", build_dir=None, size=None, run_as=None, capture=False)
     program_dir  None: a fresh temporary directory with build/chat3 and the data files copied
                  in. A path: chat3 and the data files are copied there unless already present.
     data_files   names to copy (default: every file of data/); [] copies none.
@@ -26,9 +26,11 @@ Chat3Session(program_dir=None, env=None, args=(), line=None, cwd=None, data_file
                  CHAT3_E2E_SIZE ("80x24" runs every test at 80 x 24), else (80, 25).
     run_as       a user name: chat3 runs as that user through setpriv (the tests must run
                  as root); the session's directories are opened to it.
+    capture      True: every byte the program writes to the pane is kept, from its first.
   .send_keys(*keys)      tmux key names: "F1", "S-F3", "Enter", "Escape", "C-a", "Up", "PPage" ...
   .type(text)            literal text (UTF-8; chat3 turns it into Shift-JIS keys)
   .send_bytes(data)      raw bytes to the pane's input (escape sequences, mouse reports)
+  .captured()            with capture=True: the bytes the program wrote to the pane so far
   .screen()              the pane's rows of text (a wide character is one str character)
   .row(n)                row n (1-based) of screen()
   .screen_with_attrs()   the rows as capture-pane -e -N gives them (SGR sequences inline,
@@ -549,7 +551,8 @@ class Pane:
     ROWS = 25
     COLS = 80
 
-    def __init__(self, command, env=None, cwd=None, term="xterm-256color", directory=None, size=None):
+    def __init__(self, command, env=None, cwd=None, term="xterm-256color", directory=None, size=None,
+                 capture=False):
         self.COLS, self.ROWS = size or default_size()
         self.dir = directory or tempfile.mkdtemp(prefix="chat3-e2e-")
         self.home = os.path.join(self.dir, "home")
@@ -572,7 +575,11 @@ class Pane:
             else:
                 base[key] = str(value)
         script = os.path.join(self.dir, "run.sh")
+        self._capture_file = os.path.join(self.dir, "captured") if capture else None
+        go = os.path.join(self.dir, "go")
         with open(script, "w") as f:
+            if capture:  # the program starts once the pane's output is piped to the file
+                f.write("while [ ! -e %s ]; do sleep 0.01; done\n" % shlex.quote(go))
             f.write("cd %s || exit 99\n" % shlex.quote(os.path.abspath(cwd or self.dir)))
             f.write("%s\n" % " ".join(shlex.quote(str(a)) for a in command))
             f.write('echo $? > %s.tmp && mv %s.tmp %s\n' % ((shlex.quote(self._exit_file),) * 3))
@@ -595,6 +602,9 @@ class Pane:
                 dir=shlex.quote(self.dir)))
         self._tmux("-f", conf, "new-session", "-d", "-s", "main", "-x", str(self.COLS),
                    "-y", str(self.ROWS), pane_command)
+        if capture:
+            self._tmux("pipe-pane", "-t", "main", "cat >> %s" % shlex.quote(self._capture_file))
+            open(go, "w").close()
 
     @staticmethod
     def pid_wrapper(directory, argv):
@@ -637,6 +647,13 @@ class Pane:
 
     def row(self, n: int) -> str:
         return self.screen()[n - 1]
+
+    def captured(self) -> bytes:
+        try:
+            with open(self._capture_file, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
 
     def screen_text(self) -> str:
         return "\n".join(self.screen())
@@ -754,7 +771,8 @@ class Chat3Session(Pane):
     """build/chat3 in a Pane, with its own program directory, environment and line."""
 
     def __init__(self, program_dir=None, env=None, args=(), line=None, cwd=None,
-                 data_files=None, term="xterm-256color", build_dir=None, size=None, run_as=None):
+                 data_files=None, term="xterm-256color", build_dir=None, size=None, run_as=None,
+                 capture=False):
         self.build_dir = os.path.abspath(build_dir or default_build_dir())
         chat3 = os.path.join(self.build_dir, "chat3")
         if not os.access(chat3, os.X_OK):
@@ -774,7 +792,7 @@ class Chat3Session(Pane):
         if isinstance(line, ExecRoom):
             command = line.command(command)
         super().__init__(command, env=env, cwd=cwd or self.program_dir, term=term,
-                         directory=directory, size=size)
+                         directory=directory, size=size, capture=capture)
 
 
 

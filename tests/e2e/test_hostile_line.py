@@ -1,12 +1,15 @@
 """Hostile bytes from the line end to end: a lone ESC holds nothing up, no control byte
-reaches the log, and a colour sequence split between reads is still skipped whole."""
+reaches the log, a colour sequence split between reads is still skipped whole, and what
+chat3 writes to its terminal is only its own sequences however hostile the line."""
 import os
 import re
 import shutil
+import subprocess
 import tempfile
+import time
 import unittest
 
-from harness import Chat3Session, ExecRoom, Room, day_logs, main, quit_by_menu
+from harness import Chat3Session, ExecRoom, Room, day_logs, default_build_dir, main, quit_by_menu
 
 TITLE = "おしゃべりしましょ"
 
@@ -82,6 +85,62 @@ class SplitColourSequence(unittest.TestCase):
             self.assertIn(expected, without_time_marks(log))
         finally:
             shutil.rmtree(program, ignore_errors=True)
+
+
+# What a hostile service would like a terminal to see or answer: device attributes, cursor and
+# status reports, ENQ, DECRQSS, the clipboard read, window reports, titles, strings, 8-bit
+# controls and a sequence far too long.
+QUERIES = [
+    b"\x1b[c", b"\x1b[>c", b"\x1b[=c", b"\x1b[6n", b"\x1b[?6n", b"\x1b[5n", b"\x05",
+    b"\x1bP$qm\x1b\\", b"\x1bP$q\"p\x1b\\", b"\x1b]52;c;?\x07", b"\x1b]52;p;?\x1b\\",
+    b"\x1b[18t", b"\x1b[14t", b"\x1b[21t", b"\x1b[?u", b"\x1b[?2026$p", b"\x1b[>0q",
+    b"\x1b]0;owned\x07", b"\x1b]10;?\x07", b"\x1bPq#0;2;0;0;0\x1b\\", b"\x1b_Gf=24\x1b\\",
+    b"\x1b^pm\x1b\\", b"\x1bXsos\x1b\\", b"\x9b6n", b"\x9bc", b"\x9d0;t\x9c", b"\x90q\x9c",
+    b"\xc2\x9b6n", b"\x1b[" + b"9" * 300, b"\x1b[?1049l\x1b[?1000h\x1b[2J", b"\x81\x1b[c\x81",
+]
+# The one query chat3 itself asks, once at the start: does the terminal speak kitty's keys.
+OWN_QUERY = b"\x1b[?u\x1b[c"
+LEAVE_SCREEN = b"\x1b[?1049l"
+
+
+def allow_list_verdict(test, output: bytes) -> str:
+    """What the allow-list checker built beside chat3 says of `output`."""
+    checker = os.path.join(default_build_dir(), "allow_list_check")
+    if not os.access(checker, os.X_OK):
+        test.fail("no allow_list_check at %s (build the target allow_list_check)" % checker)
+    with tempfile.NamedTemporaryFile(prefix="chat3-output-") as f:
+        f.write(output)
+        f.flush()
+        r = subprocess.run([checker, f.name], capture_output=True)
+    return "" if r.returncode == 0 else r.stdout.decode(errors="replace") + r.stderr.decode(errors="replace")
+
+
+class HostileQueries(unittest.TestCase):
+    def test_only_chat3s_own_sequences_reach_the_terminal_and_nothing_is_answered(self):
+        with Room() as room, Chat3Session(line=room, capture=True) as s:
+            s.wait_for(TITLE)
+            s.wait_for("入力＞", row=22)
+            for n, query in enumerate(QUERIES):
+                room.send(b"[USR00002:01:Eve]" + query + b"zz Q%02d\r\n" % n)
+            room.send(b"[USR00002:01:Eve]the end\r\n")
+            s.wait_for("the end")
+            # Whatever a query made the terminal answer would stand in the input line now.
+            self.assertEqual(s.row(22).rstrip(), "入力＞")
+            s.type("bye")
+            s.send_keys("Enter")
+            room.wait_recorded(b"bye\r")
+            quit_by_menu(s)
+            self.assertEqual(s.wait_exit(10), 0)
+            self.assertEqual(room.recorded(), b"bye\r", "chat3 answered on the line")
+            # The pane's output reaches the file a little after it is written.
+            deadline = time.monotonic() + 5
+            while LEAVE_SCREEN not in s.captured() and time.monotonic() < deadline:
+                time.sleep(0.05)
+            output = s.captured()
+        self.assertIn(LEAVE_SCREEN, output)
+        self.assertIn("Q%02d" % (len(QUERIES) - 1), output.decode("utf-8", errors="replace"))
+        self.assertEqual(output.count(OWN_QUERY), 1, output)
+        self.assertEqual(allow_list_verdict(self, output.replace(OWN_QUERY, b"", 1)), "")
 
 
 if __name__ == "__main__":
