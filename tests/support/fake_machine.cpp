@@ -152,7 +152,7 @@ int FakeMachine::file_open(const std::string& path, unsigned flags) {
   const int h = host_files::file_open(path, flags);
   if (h >= 0) {
     open_paths_[h] = path;
-    ++file_opens[path];
+    if (flags & FILE_WRITE) ++write_opens[path];
   }
   return h;
 }

@@ -98,7 +98,7 @@ class FakeMachine : public Machine {
   bool terminal_running = false;
   bool mouse_reporting = false;  // the terminal would report the mouse
   int waits = 0;
-  std::map<std::string, int> file_opens;  // host path -> the opens of it that succeeded
+  std::map<std::string, int> write_opens;  // host path -> the opens of it for writing that succeeded
 
   void type(std::string bytes, int64_t after_ms = 0) { keys.push_back({now + after_ms, std::move(bytes)}); }
   // A special key (SpecialKey) with modifiers (KeyMods), sent as an xterm sends it;
