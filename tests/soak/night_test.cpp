@@ -75,12 +75,13 @@ std::vector<Step> hour_script(int hour, int& user_serial) {
   const std::string h = std::to_string(hour);
   std::vector<Step> steps = {
       {30, said("good evening") + ENTER},
-      // A member addressed from the member chooser.
-      {70, pf(1)}, {72, DOWN + DOWN}, {73, ENTER}, {75, said(" hello") + ENTER},
+      // A member addressed from the member chooser, which sends at once, and a line after it.
+      {70, pf(1)}, {72, DOWN + DOWN}, {73, ENTER}, {75, said("hello") + ENTER},
       // A line of the selection file, sent as it is chosen.
       {100, pf(4)}, {102, "0" + DOWN}, {103, ENTER},
-      // A message registered, then chosen again and sent.
-      {130, "memo " + h}, {132, pf(6)}, {140, pf(5)}, {142, ENTER}, {144, ENTER},
+      // A message registered, then chosen again (the newest, last in the chooser) and sent.
+      {130, "memo " + h}, {132, pf(6)}, {134, CTRL_Y}, {140, pf(5)}, {142, "0" + repeated(DOWN, hour)}, {143, ENTER},
+      {145, ENTER},
       // The backscroll: opened, paged, searched, its top line copied, closed.
       {170, key(PGUP)}, {172, key(PGUP) + key(PGUP)}, {174, "Guest"}, {176, pf(7)}, {178, key(INS)},
       {180, ESC}, {182, CTRL_Y},
@@ -146,6 +147,7 @@ struct Night : ::testing::Test {
     e.show_commands = 1;
     e.log_mode = 2;  // command responses too: every line shown is logged
     e.auto_assign = 1;
+    e.add_honorific = 1;
     e.delimiter_list.assign(sj("(,) [::] ～<>"));
     e.delimiter_index = 2;
     e.current_pattern.assign("[::]");
@@ -264,14 +266,15 @@ struct Night : ::testing::Test {
                                             static_cast<int>(KeyboardMode::chooser)}));
     }
     const std::string& sent = room.sent();
-    EXPECT_EQ(occurrences(sent, "/U\r"), static_cast<size_t>(HOURS));
-    EXPECT_EQ(occurrences(sent, "/SEND GST"), static_cast<size_t>(HOURS));
-    EXPECT_EQ(occurrences(sent, "note one\rnote two\r"), static_cast<size_t>(HOURS));
-    EXPECT_EQ(occurrences(sent, sj("ただいま戻りました。") + "\r"), static_cast<size_t>(HOURS));
+    EXPECT_EQ(occurrences(sent, "\r" + sj("＞")), static_cast<size_t>(HOURS));
+    EXPECT_EQ(occurrences(sent, "\r/U\r"), static_cast<size_t>(HOURS));
+    EXPECT_EQ(occurrences(sent, "\r/SEND GST"), static_cast<size_t>(HOURS));
+    EXPECT_EQ(occurrences(sent, "\rnote one\rnote two\r"), static_cast<size_t>(HOURS));
+    EXPECT_EQ(occurrences(sent, "\r" + sj("ただいま戻りました。") + "\r"), static_cast<size_t>(HOURS));
     EXPECT_EQ(commands.size(), static_cast<size_t>(HOURS));
     const std::string messages = t.read_host_file("CHAT.MES");
     for (int hour = 0; hour < HOURS; ++hour) {
-      EXPECT_EQ(occurrences(sent, "memo " + std::to_string(hour) + "\r"), 1u) << hour;
+      EXPECT_EQ(occurrences(sent, "\rmemo " + std::to_string(hour) + "\r"), 1u) << hour;
       EXPECT_EQ(occurrences(messages, "memo " + std::to_string(hour) + "\r\n"), 1u) << hour;
     }
   }
@@ -309,10 +312,17 @@ struct Night : ::testing::Test {
 
     std::vector<std::string> logged[2], marks;
     for (int day = 0; day < 2; ++day) {
+      int openings = 0, closings = 0;
       for (const std::string& line : lines_of(t.read_host_file(day ? second_day : first_day))) {
         if (!is_time_record(line)) logged[day].push_back(without_trailing_blanks(line));
-        else if (line.rfind("<--", 0) == 0 && line.substr(11) == "-->") marks.push_back(line.substr(3, 8));
+        else if (line.rfind("+--", 0) == 0) ++openings;
+        else if (line.substr(11) == "--+") ++closings;
+        else marks.push_back(line.substr(3, 8));
       }
+      // Each opening of the file and each closing, the one at the exit included, left its record.
+      const int opens = write_opens[t.host(day ? second_day : first_day)];
+      EXPECT_EQ(openings, opens) << day;
+      EXPECT_EQ(closings, opens) << day;
     }
     const size_t split = after_midnight->second;
     ASSERT_LE(split, shown.size());
