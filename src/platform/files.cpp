@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <utility>
 
 #include "platform/charset.h"
 #include "platform/files_internal.h"
@@ -90,7 +91,9 @@ bool status_of(Platform& p, const OpenFile& f, FileInfo& st) {
 
 void release(Platform& p, OpenFile& f) {
   if (f.fd >= 0) machine_of(p).file_close(f.fd);
-  f = OpenFile{};
+  // Swapped, not assigned: assigning an empty record keeps the old buffers' memory.
+  OpenFile closed;
+  std::swap(f, closed);
 }
 
 // One line [start, end) of a read handle as the program gets it: CR dropped, UTF-8 converted.

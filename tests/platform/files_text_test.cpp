@@ -157,6 +157,19 @@ TEST_F(TextFiles, CreateNewFileIsExclusive) {
   EXPECT_FALSE(t.host_file_exists("$D$D$D$D"));
 }
 
+// A file read whole for its lines holds its bytes only while it is open: a large file looked
+// at once must not keep its memory for the rest of the run.
+TEST_F(TextFiles, ClosingAFileGivesItsBytesBack) {
+  t.write_host_file("BIG.TXT", std::string(1 << 20, 'a') + "\r\n");
+  const int h = open_file(p, "BIG.TXT", OpenMode::read);
+  ASSERT_GE(h, 0);
+  LineText line;
+  read_line(p, h, line);
+  ASSERT_GE(p.files.open[h].buffer.capacity(), 1u << 20);
+  close_file(p, h);
+  EXPECT_EQ(p.files.open[h].buffer.capacity(), std::string().capacity());
+}
+
 TEST_F(TextFiles, DescriptorsDoNotLeakIntoCommandsAndHandlesRunOut) {
   std::vector<int> handles;
   for (int i = 0; i < MAX_OPEN_FILES; ++i) {

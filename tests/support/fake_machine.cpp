@@ -49,6 +49,7 @@ LocalTime FakeMachine::local_time() {
 
 void FakeMachine::wait(const WaitSet& set) {
   ++waits;
+  if (on_wait) on_wait();
   if ((set.terminal_in && key_ready()) || (set.line_in && line_ready())) return;
   const bool line_writable = connecting ? connect_done() : line_write_room > 0;
   if ((set.terminal_out && terminal_write_room > 0) || (set.line_out && line_writable)) return;
@@ -149,7 +150,10 @@ int FakeMachine::file_open(const std::string& path, unsigned flags) {
                                                                : FileOp::open_read;
   if (const int e = fault(op, path)) return -e;
   const int h = host_files::file_open(path, flags);
-  if (h >= 0) open_paths_[h] = path;
+  if (h >= 0) {
+    open_paths_[h] = path;
+    if (flags & FILE_WRITE) ++write_opens[path];
+  }
   return h;
 }
 

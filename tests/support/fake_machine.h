@@ -74,6 +74,9 @@ class FakeMachine : public Machine {
   int command_status = 0;
   bool has_bin_sh = true;  // other programs exist when env holds "EXISTS:<path>"
   std::function<void()> during_command;  // called while a command runs, to look at the program then
+  // Called at the start of every wait, to look at the program between two steps or to add
+  // to the script as the run goes on.
+  std::function<void()> on_wait;
   // Virtual time the program may wait with nothing left in the script before the wait
   // counts as waiting for ever.
   int64_t idle_limit_ms = 60 * 60 * 1000;
@@ -95,6 +98,7 @@ class FakeMachine : public Machine {
   bool terminal_running = false;
   bool mouse_reporting = false;  // the terminal would report the mouse
   int waits = 0;
+  std::map<std::string, int> write_opens;  // host path -> the opens of it for writing that succeeded
 
   void type(std::string bytes, int64_t after_ms = 0) { keys.push_back({now + after_ms, std::move(bytes)}); }
   // A special key (SpecialKey) with modifiers (KeyMods), sent as an xterm sends it;
@@ -179,6 +183,9 @@ class FakeMachine : public Machine {
   int rename_path(const std::string& from, const std::string& to) override;
   int list_directory(const std::string& path, std::vector<std::string>& names) override;
   int make_directory(const std::string& path) override;
+
+  // Files the program holds open now.
+  size_t open_file_count() const { return open_paths_.size(); }
 
  private:
   std::map<int, std::string> open_paths_;  // handle -> the host path it was opened with
