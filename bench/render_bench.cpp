@@ -1,5 +1,5 @@
-// Cost of turning grid changes into terminal bytes. Built with the project as
-// build/render_bench where Google Benchmark is installed.
+// Cost of turning grid changes into terminal bytes: a typed character, a received line that
+// scrolls the band by one row, a full repaint.
 #include <benchmark/benchmark.h>
 
 #include <random>
