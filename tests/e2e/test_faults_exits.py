@@ -1,0 +1,173 @@
+"""Every way out of chat3 gives the terminal back exactly as it was found and leaves the files
+as the way out promises: the quit and the two orders to end save, every other ending signal
+and a fatal error save nothing, and kill -9 loses no line that was shown."""
+import os
+import re
+import signal
+import subprocess
+import unittest
+
+from harness import Chat3Session, Pane, Room, day_logs, main, quit_by_menu, usual_env
+
+TITLE = "おしゃべりしましょ"
+PROMPT = "入力＞"
+O_NONBLOCK = os.O_NONBLOCK
+
+
+class Watched(Chat3Session):
+    """chat3 with the terminal's `stty -g` taken just before it starts, and no core files."""
+
+    def pid_wrapper(self, directory, argv):
+        record = 'ulimit -c 0; stty -g > "$1"; shift; exec "$@"'
+        return Pane.pid_wrapper(directory, ["/bin/sh", "-c", record, "sh",
+                                            os.path.join(directory, "stty.before")] + list(argv))
+
+    def stty_before(self) -> str:
+        path = os.path.join(self.dir, "stty.before")
+        self.pid()  # the wrapper has run by the time the pid is known
+        with open(path) as f:
+            return f.read().strip()
+
+    def stty_now(self) -> str:
+        return subprocess.run(["stty", "-F", self.flag("pane_tty"), "-g"], capture_output=True,
+                              text=True, check=True).stdout.strip()
+
+    def non_blocking_descriptors(self):
+        """The standard descriptors of the pane's shell whose open file is non-blocking: they
+        share the terminal's open file with chat3's."""
+        shell = int(self.flag("pane_pid"))
+        found = []
+        for fd in (0, 1, 2):
+            with open("/proc/%d/fdinfo/%d" % (shell, fd)) as f:
+                flags = int(re.search(r"^flags:\s*([0-7]+)", f.read(), re.M).group(1), 8)
+            if flags & O_NONBLOCK:
+                found.append(fd)
+        return found
+
+
+def write_file(path, data: bytes):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read_file(path) -> bytes:
+    with open(path, "rb") as f:
+        return f.read()
+
+
+# What is expected of each way out: how to take it, the exit code, whether CHAT.ENV is saved.
+ENDING_SIGNALS = [getattr(signal, n) for n in (
+    "SIGQUIT", "SIGILL", "SIGTRAP", "SIGABRT", "SIGBUS", "SIGFPE", "SIGUSR1", "SIGSEGV",
+    "SIGUSR2", "SIGALRM", "SIGSTKFLT", "SIGXCPU", "SIGVTALRM", "SIGPROF", "SIGIO", "SIGPWR",
+    "SIGSYS") if hasattr(signal, n)] + [signal.SIGRTMIN, signal.SIGRTMAX]
+
+
+class WaysOut(unittest.TestCase):
+    def check_terminal_as_found(self, s):
+        s.wait_for(lambda s: not s.alternate_screen())
+        self.assertEqual(s.stty_now(), s.stty_before())
+        self.assertEqual(s.non_blocking_descriptors(), [])
+        self.assertEqual(s.flag("mouse_any_flag"), "0")
+        self.assertEqual(s.flag("cursor_flag"), "1")
+
+    def run_way_out(self, take_it, code, saved, args=("/F",)):
+        given = usual_env()
+        with Watched(args=list(args)) as s:
+            env_path = os.path.join(s.program_dir, "CHAT.ENV")
+            write_file(env_path, given)
+            s.wait_for(PROMPT, row=22, timeout=10)
+            take_it(s)
+            self.assertEqual(s.wait_exit(), code)
+            self.check_terminal_as_found(s)
+            after = read_file(env_path)
+            if saved:
+                # The pattern chosen at start-up is written into the block: saved, not left.
+                self.assertNotEqual(after, given)
+                self.assertEqual(after[274:282], b"\x04\x00\x00\x00[::]")
+                self.assertNotIn(TITLE, s.screen_text())  # the screen is cleared
+            else:
+                self.assertEqual(after, given)
+
+    def test_quit_and_the_orders_to_end_save_and_give_the_terminal_back(self):
+        ways = [("quit", quit_by_menu),
+                ("SIGTERM", lambda s: s.kill(signal.SIGTERM)),
+                ("SIGHUP", lambda s: s.kill(signal.SIGHUP))]
+        for name, take_it in ways:
+            with self.subTest(way=name):
+                self.run_way_out(take_it, 0, saved=True)
+
+    def test_every_other_ending_signal_saves_nothing_and_gives_the_terminal_back(self):
+        for sig in ENDING_SIGNALS:
+            with self.subTest(signal=signal.Signals(sig).name):
+                self.run_way_out(lambda s: s.kill(sig), 128 + sig, saved=False)
+
+    def test_signals_that_do_not_end_it_leave_it_running(self):
+        # Ctrl-C is the break key; a broken pipe and the file size limit come back as errors.
+        with Watched(args=["/F"]) as s:
+            s.wait_for(PROMPT, row=22, timeout=10)
+            for sig in (signal.SIGINT, signal.SIGPIPE, signal.SIGXFSZ):
+                s.kill(sig)
+            s.type("still here")
+            s.send_keys("Enter")
+            s.wait_for(re.compile(r"still here\n(.*\n)*" + PROMPT))
+            self.assertIsNone(s.exit_code())
+            quit_by_menu(s)
+            self.assertEqual(s.wait_exit(), 0)
+            self.check_terminal_as_found(s)
+
+    def test_a_fatal_error_saves_nothing_and_gives_the_terminal_back(self):
+        # Port number 7 can only come from a damaged CHAT.ENV: the serial service refuses it.
+        with Room() as room:
+            given = usual_env(((0, 7),))
+            with Watched(line=room) as s:
+                env_path = os.path.join(s.program_dir, "CHAT.ENV")
+                write_file(env_path, given)
+                self.assertEqual(s.wait_exit(), 1)
+                s.wait_for("ポート番号が異常です。")
+                self.check_terminal_as_found(s)
+                self.assertEqual(read_file(env_path), given)
+                self.assertNotIn("CHAT.MES", os.listdir(s.program_dir))
+
+
+def log_lines(directory):
+    names = day_logs(directory)
+    if not names:
+        return []
+    return read_file(os.path.join(directory, names[0])).split(b"\r\n")
+
+
+class KillNine(unittest.TestCase):
+    def test_kill_9_keeps_the_saved_files_and_the_log_keeps_every_shown_line(self):
+        given_env = usual_env(((12, 1),), texts=((22, b""),))  # log messages, in the program dir
+        given_mes = "前からある伝言\r\n".encode("cp932")
+        with Room() as room, Watched(line=room) as s:
+            env_path = os.path.join(s.program_dir, "CHAT.ENV")
+            mes_path = os.path.join(s.program_dir, "CHAT.MES")
+            write_file(env_path, given_env)
+            write_file(mes_path, given_mes)
+            s.wait_for(PROMPT, row=22, timeout=10)
+            # A change the exit would save: a message registered from the input line.
+            s.type("新しい伝言")
+            s.send_keys("F6", "C-y")
+            s.wait_for(lambda s: "新しい伝言" not in s.row(22))
+            s.send_keys("F5")  # the message chooser lists it
+            s.wait_for("新しい伝言")
+            s.send_keys("Escape")
+            s.wait_for(lambda s: "新しい伝言" not in s.screen_text())
+            shown = ["[USR00002:01:Taro]line %d before the end" % i for i in range(40)]
+            for text in shown:
+                room.send_line(text)
+            s.wait_for(shown[-1])
+            s.wait_for(lambda s: log_lines(s.program_dir)[-2:-1] == [shown[-1].encode("cp932")])
+            s.kill(signal.SIGKILL)
+            self.assertEqual(s.wait_exit(), 128 + signal.SIGKILL)
+            self.assertEqual(read_file(env_path), given_env)
+            self.assertEqual(read_file(mes_path), given_mes)
+            # Without time records the log holds the lines alone, each whole.
+            self.assertEqual(log_lines(s.program_dir), [t.encode("cp932") for t in shown] + [b""])
+            leftovers = [n for n in os.listdir(s.program_dir) if n.startswith(("CHAT.ENV", "CHAT.MES"))]
+            self.assertEqual(sorted(leftovers), ["CHAT.ENV", "CHAT.MES"])
+
+
+if __name__ == "__main__":
+    main()
