@@ -3,11 +3,13 @@ as the way out promises: the quit and the two orders to end save, every other en
 and a fatal error save nothing, and kill -9 loses no line that was shown."""
 import os
 import re
+import shutil
 import signal
 import subprocess
+import tempfile
 import unittest
 
-from harness import Chat3Session, Pane, Room, day_logs, main, quit_by_menu, usual_env
+from harness import Chat3Session, Pane, Room, day_logs, default_size, main, quit_by_menu, usual_env
 
 TITLE = "おしゃべりしましょ"
 PROMPT = "入力＞"
@@ -50,16 +52,29 @@ def write_file(path, data: bytes):
         f.write(data)
 
 
+def program_dir_with(test, files):
+    """A program directory holding `files` (name: bytes) before chat3 starts."""
+    directory = tempfile.mkdtemp(prefix="chat3-faults-")
+    test.addCleanup(shutil.rmtree, directory, True)
+    for name, data in files.items():
+        write_file(os.path.join(directory, name), data)
+    return directory
+
+
 def read_file(path) -> bytes:
     with open(path, "rb") as f:
         return f.read()
 
 
 # What is expected of each way out: how to take it, the exit code, whether CHAT.ENV is saved.
-ENDING_SIGNALS = [getattr(signal, n) for n in (
+ALL_ENDING_SIGNALS = [getattr(signal, n) for n in (
     "SIGQUIT", "SIGILL", "SIGTRAP", "SIGABRT", "SIGBUS", "SIGFPE", "SIGUSR1", "SIGSEGV",
     "SIGUSR2", "SIGALRM", "SIGSTKFLT", "SIGXCPU", "SIGVTALRM", "SIGPROF", "SIGIO", "SIGPWR",
     "SIGSYS") if hasattr(signal, n)] + [signal.SIGRTMIN, signal.SIGRTMAX]
+# The size of the terminal plays no part in how a signal ends the program: the second size
+# the suite runs at takes a few of each kind only.
+ENDING_SIGNALS = ALL_ENDING_SIGNALS if default_size() == (80, 25) else \
+    [signal.SIGQUIT, signal.SIGSEGV, signal.SIGUSR2, signal.SIGRTMAX]
 
 
 class WaysOut(unittest.TestCase):
@@ -72,9 +87,8 @@ class WaysOut(unittest.TestCase):
 
     def run_way_out(self, take_it, code, saved, args=("/F",)):
         given = usual_env()
-        with Watched(args=list(args)) as s:
+        with Watched(args=list(args), program_dir=program_dir_with(self, {"CHAT.ENV": given})) as s:
             env_path = os.path.join(s.program_dir, "CHAT.ENV")
-            write_file(env_path, given)
             s.wait_for(PROMPT, row=22, timeout=10)
             take_it(s)
             self.assertEqual(s.wait_exit(), code)
@@ -119,9 +133,8 @@ class WaysOut(unittest.TestCase):
         # Port number 7 can only come from a damaged CHAT.ENV: the serial service refuses it.
         with Room() as room:
             given = usual_env(((0, 7),))
-            with Watched(line=room) as s:
+            with Watched(line=room, program_dir=program_dir_with(self, {"CHAT.ENV": given})) as s:
                 env_path = os.path.join(s.program_dir, "CHAT.ENV")
-                write_file(env_path, given)
                 self.assertEqual(s.wait_exit(), 1)
                 s.wait_for("ポート番号が異常です。")
                 self.check_terminal_as_found(s)
@@ -140,11 +153,10 @@ class KillNine(unittest.TestCase):
     def test_kill_9_keeps_the_saved_files_and_the_log_keeps_every_shown_line(self):
         given_env = usual_env(((12, 1),), texts=((22, b""),))  # log messages, in the program dir
         given_mes = "前からある伝言\r\n".encode("cp932")
-        with Room() as room, Watched(line=room) as s:
+        program = program_dir_with(self, {"CHAT.ENV": given_env, "CHAT.MES": given_mes})
+        with Room() as room, Watched(line=room, program_dir=program) as s:
             env_path = os.path.join(s.program_dir, "CHAT.ENV")
             mes_path = os.path.join(s.program_dir, "CHAT.MES")
-            write_file(env_path, given_env)
-            write_file(mes_path, given_mes)
             s.wait_for(PROMPT, row=22, timeout=10)
             # A change the exit would save: a message registered from the input line.
             s.type("新しい伝言")
