@@ -60,9 +60,10 @@ Pane(command, env=None, cwd=None, size=None): any program in such a pane (Chat3S
     the same screen, key, wait and exit methods; Pane.pid_wrapper(dir, argv) makes a
     command whose pid .pid() can read.
 
-Room(*args, quiet=True, seed=1, control=True, record=True, build_dir=None)
+Room(*args, quiet=True, seed=1, control=True, record=True, build_dir=None, link=None)
     build/chatroom --link DIR/line [--control DIR/control] [--record DIR/record] --seed N
-    [--quiet] ARGS...; waits until the link exists.
+    [--quiet] ARGS...; waits until the link exists. link: a path of the test's own for the
+    link (a room that comes back where another went away), else one in DIR.
   .link                  the path chat3 (or a test) opens as its serial device
   .open_line()           opens the link like chat3 would (raw): a LineEnd
   .send(data)            bytes (or str, sent as CP932) to chat3, exactly as given
@@ -324,10 +325,10 @@ class _RoomBeside(_RoomBase):
 class Room(_RoomBeside):
     """The room in the link form, running beside the test."""
 
-    def __init__(self, *args, quiet=True, seed=1, control=True, record=True, build_dir=None):
+    def __init__(self, *args, quiet=True, seed=1, control=True, record=True, build_dir=None, link=None):
         super().__init__(args, quiet, seed, control, record, build_dir)
         # A name of its own: a device lock named after the link must not clash between rooms.
-        self.link = os.path.join(self.dir, _unique("line"))
+        self.link = link or os.path.join(self.dir, _unique("line"))
         self.stderr_path = os.path.join(self.dir, "stderr")
         self._stderr = open(self.stderr_path, "wb")
         self.process = subprocess.Popen([self.binary, "--link", self.link] + self.options,

@@ -3,6 +3,8 @@ receiving back, and the device held by another chat3 or by a lock of a process l
 import os
 import re
 import shutil
+import signal
+import subprocess
 import tempfile
 import threading
 import unittest
@@ -116,6 +118,129 @@ class Floods(unittest.TestCase):
                     quit_by_menu(s)
                     self.assertEqual(s.wait_exit(), 0)
                 self.assertEqual(the_log(program), b"".join(l + b"\r\n" for l in burst))
+
+
+class HeldOutput(unittest.TestCase):
+    """A pty has no CTS to hold low; its output is held by stopping the line's tty instead
+    (tcflow TCOOFF), which a pty takes as flow control: nothing written goes until it is
+    restarted. A pty also reports nothing queued in the kernel, so the close's wait for the
+    device to drain is not what this holds; what it holds is that nothing waits on output
+    that cannot go."""
+
+    def test_leaving_while_the_line_holds_the_output_back_does_not_wait_for_it(self):
+        import termios
+        for name, lines, leave in (("some held, the quit", 10, quit_by_menu),
+                                   ("more than the ring, a signal", 40,
+                                    lambda s: s.kill(signal.SIGTERM))):
+            with self.subTest(case=name), Room() as room:
+                held_end = room.open_line()  # before chat3 takes the device for itself alone
+                self.addCleanup(held_end.close)
+                with Chat3Session(line=room) as s:
+                    s.wait_for(PROMPT, row=22, timeout=10)
+                    s.type("before the stop")
+                    s.send_keys("Enter")
+                    room.wait_recorded(b"before the stop\r")
+                    termios.tcflow(held_end.fd, termios.TCOOFF)
+                    for i in range(lines):
+                        s.type("held %03d " % i + "a" * 90)
+                        s.send_keys("Enter")
+                    if lines == 10:  # these fit the transmit ring: the input line is free again
+                        s.wait_for(lambda s: s.row(22).rstrip() == PROMPT and "held" not in s.screen_text())
+                    leave(s)
+                    # The send time-out is half a minute: a deadline far below it.
+                    self.assertEqual(s.wait_exit(timeout=5), 0)
+                    s.wait_for(lambda s: not s.alternate_screen())
+                termios.tcflow(held_end.fd, termios.TCOON)
+                self.assertNotIn(b"held", room.recorded())
+                self.assertEqual(room.sent_lines(), [b"before the stop"])
+
+
+def lock_file(link) -> str:
+    return "/var/lock/LCK.." + os.path.realpath(link)[len("/dev/"):].replace("/", "_")
+
+
+def lock_owner(link) -> int:
+    with open(lock_file(link)) as f:
+        return int(f.read().strip())
+
+
+class TheDeviceTaken(unittest.TestCase):
+    def test_a_second_chat3_on_the_same_device_is_refused_and_disturbs_nothing(self):
+        with Room() as room, Chat3Session(line=room) as first:
+            first.wait_for(PROMPT, row=22, timeout=10)
+            modes = subprocess.run(["stty", "-F", room.link, "-g"], capture_output=True, text=True,
+                                   check=True).stdout
+            with Chat3Session(line=room) as second:
+                busy = "%s は他のプログラムが使用中です（PID %d）" % (os.path.basename(room.link), first.pid())
+                second.wait_for(busy, timeout=10)
+                second.wait_for(lambda s: s.row(24).rstrip().endswith("断"))  # offline
+                second.wait_for(PROMPT, row=22)
+                quit_by_menu(second)
+                self.assertEqual(second.wait_exit(), 0)
+            self.assertEqual(subprocess.run(["stty", "-F", room.link, "-g"], capture_output=True,
+                                            text=True, check=True).stdout, modes)
+            if os.access("/var/lock", os.W_OK):
+                self.assertEqual(lock_owner(room.link), first.pid())
+            room.send_line("[USR00002:01:Taro]the first still has it")
+            first.wait_for("the first still has it")
+            first.type("and talks")
+            first.send_keys("Enter")
+            room.wait_recorded(b"and talks\r")
+            self.assertEqual(room.sent_lines(), [b"and talks"])
+            quit_by_menu(first)
+            self.assertEqual(first.wait_exit(), 0)
+
+    @unittest.skipUnless(os.access("/var/lock", os.W_OK), "no writable /var/lock")
+    def test_a_lock_left_by_a_process_gone_is_cleared(self):
+        gone = subprocess.Popen(["true"])
+        gone.wait()
+        with Room() as room:
+            with open(lock_file(room.link), "w") as f:
+                f.write("%10d\n" % gone.pid)
+            self.addCleanup(lambda: os.path.exists(lock_file(room.link)) and os.unlink(lock_file(room.link)))
+            with Chat3Session(line=room) as s:
+                s.wait_for(PROMPT, row=22, timeout=10)
+                self.assertEqual(lock_owner(room.link), s.pid())
+                room.send_line("[USR00002:01:Taro]welcome")
+                s.wait_for("welcome")
+                self.assertNotIn("使用中", s.screen_text())
+                quit_by_menu(s)
+                self.assertEqual(s.wait_exit(), 0)
+            self.assertFalse(os.path.exists(lock_file(room.link)))
+
+
+class ServiceAwayAndBack(unittest.TestCase):
+    def test_choosing_a_speed_again_opens_the_device_that_came_back(self):
+        where = tempfile.mkdtemp(prefix="chat3-link-")
+        self.addCleanup(shutil.rmtree, where, True)
+        link = os.path.join(where, "line")
+        program = program_dir_with(self, {"CHAT.ENV": usual_env()})
+        gone_room = Room(link=link)
+        self.addCleanup(lambda: gone_room.process.poll() is None and gone_room.close())
+        with Chat3Session(program_dir=program, line=gone_room) as s:
+            s.wait_for(PROMPT, row=22, timeout=10)
+            gone_room.send_line("[USR00002:01:Taro]see you")
+            s.wait_for("see you")
+            gone_room.close()
+            s.wait_for("回線が切断されました")
+            s.wait_for(lambda s: s.row(24).rstrip().endswith("断"))
+            with Room(link=link) as room:
+                s.send_keys("S-F7")  # function 36: the settings menu
+                s.wait_for("環境変更")
+                s.send_keys(*["Down"] * 5, "Enter")  # 通信速度
+                s.wait_for("通信速度(PORT1)")
+                s.send_keys("Enter")  # 親ソフトで設定: the line is opened again
+                s.wait_for(lambda s: "通信速度(PORT1)" not in s.screen_text() and "設定中" not in s.screen_text())
+                s.send_keys("Escape")
+                s.wait_for(lambda s: "環境変更" not in s.screen_text())
+                s.wait_for(lambda s: not s.row(24).rstrip().endswith("断"))
+                room.send_line("[USR00002:01:Taro]welcome back")
+                s.wait_for("welcome back")
+                s.type("glad to be back")
+                s.send_keys("Enter")
+                room.wait_recorded(b"glad to be back\r")
+                quit_by_menu(s)
+                self.assertEqual(s.wait_exit(), 0)
 
 
 if __name__ == "__main__":
