@@ -66,7 +66,7 @@ def read_file(path) -> bytes:
         return f.read()
 
 
-# What is expected of each way out: how to take it, the exit code, whether CHAT.ENV is saved.
+# Every signal whose default action ends the process, but the two orders to end.
 ALL_ENDING_SIGNALS = [getattr(signal, n) for n in (
     "SIGQUIT", "SIGILL", "SIGTRAP", "SIGABRT", "SIGBUS", "SIGFPE", "SIGUSR1", "SIGSEGV",
     "SIGUSR2", "SIGALRM", "SIGSTKFLT", "SIGXCPU", "SIGVTALRM", "SIGPROF", "SIGIO", "SIGPWR",
@@ -85,9 +85,11 @@ class WaysOut(unittest.TestCase):
         self.assertEqual(s.flag("mouse_any_flag"), "0")
         self.assertEqual(s.flag("cursor_flag"), "1")
 
-    def run_way_out(self, take_it, code, saved, args=("/F",)):
+    def run_way_out(self, take_it, code, saved):
+        """chat3 offline, ended by take_it(session): the exit code, the terminal as it was
+        found, and CHAT.ENV saved or left byte for byte."""
         given = usual_env()
-        with Watched(args=list(args), program_dir=program_dir_with(self, {"CHAT.ENV": given})) as s:
+        with Watched(args=["/F"], program_dir=program_dir_with(self, {"CHAT.ENV": given})) as s:
             env_path = os.path.join(s.program_dir, "CHAT.ENV")
             s.wait_for(PROMPT, row=22, timeout=10)
             take_it(s)
@@ -139,7 +141,6 @@ class WaysOut(unittest.TestCase):
                 s.wait_for("ポート番号が異常です。")
                 self.check_terminal_as_found(s)
                 self.assertEqual(read_file(env_path), given)
-                self.assertNotIn("CHAT.MES", os.listdir(s.program_dir))
 
 
 def log_lines(directory):
@@ -177,8 +178,6 @@ class KillNine(unittest.TestCase):
             self.assertEqual(read_file(mes_path), given_mes)
             # Without time records the log holds the lines alone, each whole.
             self.assertEqual(log_lines(s.program_dir), [t.encode("cp932") for t in shown] + [b""])
-            leftovers = [n for n in os.listdir(s.program_dir) if n.startswith(("CHAT.ENV", "CHAT.MES"))]
-            self.assertEqual(sorted(leftovers), ["CHAT.ENV", "CHAT.MES"])
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@ import shutil
 import struct
 import subprocess
 import tempfile
+import time
 import unittest
 
 from harness import Chat3Session, Pane, Room, day_logs, main, quit_by_menu, usual_env
@@ -38,6 +39,22 @@ def directory_with(test, files):
     for name, data in files.items():
         write_file(os.path.join(directory, name), data)
     return directory
+
+
+def chose_nothing(s, key):
+    """Presses a chooser's key, then types "x" until one shows: the chooser throws away what
+    was typed before it ran. The input line then holds nothing but x's: nothing was chosen."""
+    s.send_keys(key)
+    deadline = time.monotonic() + 10
+    only_x = re.compile("^" + PROMPT + "x+ *$")
+    while True:
+        s.type("x")
+        try:
+            s.wait_for(only_x, row=22, timeout=1)
+            return
+        except AssertionError:
+            if time.monotonic() > deadline or PROMPT + "x" in s.row(22):
+                raise
 
 
 def dos_dir(host_dir) -> str:
@@ -114,9 +131,7 @@ class MissingOrUnreadable(unittest.TestCase):
                 s = self.start_unreadable(files, run_as, "CHAT.SEL")
                 s.wait_for(CANNOT_READ_SELECTION, timeout=10)
                 s.wait_for(PROMPT, row=22)
-                s.send_keys("F4")  # function 26: nothing to choose from
-                s.type("x")
-                s.wait_for(PROMPT + "x", row=22)
+                chose_nothing(s, "F4")  # function 26: nothing to choose from
                 self.assertNotIn("a canned line", s.screen_text())
                 self.end_and_check_saved(s)
 
@@ -127,9 +142,7 @@ class MissingOrUnreadable(unittest.TestCase):
                 with self.subTest(file=name, how=how):
                     s = self.start_unreadable(files, run_as, name)
                     s.wait_for(PROMPT, row=22, timeout=10)
-                    s.send_keys("F5")  # function 28: no registered message to choose
-                    s.type("x")
-                    s.wait_for(PROMPT + "x", row=22)
+                    chose_nothing(s, "F5")  # function 28: no registered message to choose
                     self.assertNotIn("まさる", s.screen_text())
                     self.end_and_check_saved(s)
                     path = os.path.join(s.program_dir, name)
@@ -245,14 +258,13 @@ class Drives(unittest.TestCase):
                         s.wait_for(CANNOT_READ_SELECTION, timeout=10)
                     s.wait_for(CANNOT_MAKE_LOG, timeout=10)
                     s.wait_for(PROMPT, row=22)
-                    s.send_keys("F4")  # function 26: the selection file's lines
                     if readable:
+                        s.send_keys("F4")  # function 26: the selection file's lines
                         s.wait_for("a canned line")
                         s.send_keys("Enter")
                         s.wait_for(PROMPT + "a canned line", row=22)
                     else:
-                        s.type("x")
-                        s.wait_for(PROMPT + "x", row=22)
+                        chose_nothing(s, "F4")
                     quit_by_menu(s)
                     self.assertEqual(s.wait_exit(), 0)
                 self.assertEqual(os.listdir(drive), ["CHAT.SEL"])
