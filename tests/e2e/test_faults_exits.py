@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import Chat3Session, Pane, Room, day_logs, default_size, main, quit_by_menu, usual_env
+from harness import Chat3Session, Pane, Room, day_logs, main, quit_by_menu, usual_env
 
 TITLE = "おしゃべりしましょ"
 PROMPT = "入力＞"
@@ -61,20 +61,21 @@ def program_dir_with(test, files):
     return directory
 
 
+def quiet_env(numbers=(), texts=()) -> bytes:
+    """The usual settings and the shipped selection file: nothing to tell at start-up."""
+    return usual_env(numbers, ((106, b"CHAT.SEL"),) + tuple(texts))
+
+
 def read_file(path) -> bytes:
     with open(path, "rb") as f:
         return f.read()
 
 
 # Every signal whose default action ends the process, but the two orders to end.
-ALL_ENDING_SIGNALS = [getattr(signal, n) for n in (
+ENDING_SIGNALS = [getattr(signal, n) for n in (
     "SIGQUIT", "SIGILL", "SIGTRAP", "SIGABRT", "SIGBUS", "SIGFPE", "SIGUSR1", "SIGSEGV",
     "SIGUSR2", "SIGALRM", "SIGSTKFLT", "SIGXCPU", "SIGVTALRM", "SIGPROF", "SIGIO", "SIGPWR",
     "SIGSYS") if hasattr(signal, n)] + [signal.SIGRTMIN, signal.SIGRTMAX]
-# The size of the terminal plays no part in how a signal ends the program: the second size
-# the suite runs at takes a few of each kind only.
-ENDING_SIGNALS = ALL_ENDING_SIGNALS if default_size() == (80, 25) else \
-    [signal.SIGQUIT, signal.SIGSEGV, signal.SIGUSR2, signal.SIGRTMAX]
 
 
 class WaysOut(unittest.TestCase):
@@ -88,7 +89,7 @@ class WaysOut(unittest.TestCase):
     def run_way_out(self, take_it, code, saved):
         """chat3 offline, ended by take_it(session): the exit code, the terminal as it was
         found, and CHAT.ENV saved or left byte for byte."""
-        given = usual_env()
+        given = quiet_env()
         with Watched(args=["/F"], program_dir=program_dir_with(self, {"CHAT.ENV": given})) as s:
             env_path = os.path.join(s.program_dir, "CHAT.ENV")
             s.wait_for(PROMPT, row=22, timeout=10)
@@ -119,7 +120,7 @@ class WaysOut(unittest.TestCase):
 
     def test_signals_that_do_not_end_it_leave_it_running(self):
         # Ctrl-C is the break key; a broken pipe and the file size limit come back as errors.
-        with Watched(args=["/F"]) as s:
+        with Watched(args=["/F"], program_dir=program_dir_with(self, {"CHAT.ENV": quiet_env()})) as s:
             s.wait_for(PROMPT, row=22, timeout=10)
             for sig in (signal.SIGINT, signal.SIGPIPE, signal.SIGXFSZ):
                 s.kill(sig)
@@ -134,7 +135,7 @@ class WaysOut(unittest.TestCase):
     def test_a_fatal_error_saves_nothing_and_gives_the_terminal_back(self):
         # Port number 7 can only come from a damaged CHAT.ENV: the serial service refuses it.
         with Room() as room:
-            given = usual_env(((0, 7),))
+            given = quiet_env(((0, 7),))
             with Watched(line=room, program_dir=program_dir_with(self, {"CHAT.ENV": given})) as s:
                 env_path = os.path.join(s.program_dir, "CHAT.ENV")
                 self.assertEqual(s.wait_exit(), 1)
@@ -152,7 +153,7 @@ def log_lines(directory):
 
 class KillNine(unittest.TestCase):
     def test_kill_9_keeps_the_saved_files_and_the_log_keeps_every_shown_line(self):
-        given_env = usual_env(((12, 1),), texts=((22, b""),))  # log messages, in the program dir
+        given_env = quiet_env(((12, 1),), texts=((22, b""),))  # log messages, in the program dir
         given_mes = "前からある伝言\r\n".encode("cp932")
         program = program_dir_with(self, {"CHAT.ENV": given_env, "CHAT.MES": given_mes})
         with Room() as room, Watched(line=room, program_dir=program) as s:

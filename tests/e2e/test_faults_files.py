@@ -63,15 +63,22 @@ def dos_dir(host_dir) -> str:
 
 
 def damaged(numbers=None, texts=None) -> bytes:
-    """A block with every number but the port set to `numbers`, every text field's length and
-    start word set by `texts(capacity)`; the data bytes are 'x'."""
+    """A block with every number but the port set to `numbers` (else 0), and every text
+    field's length and start word set by `texts(capacity)`; the data bytes are 'x'. Without
+    `texts` the fields hold the shipped selection file and the usual delimiter list."""
     block = bytearray(b"x" * 512)
     struct.pack_into("<H", block, 0, 0)
     for offset in NUMBER_OFFSETS:
         struct.pack_into("<H", block, offset, numbers if numbers is not None else 0)
     for offset, capacity in TEXT_FIELDS.items():
-        length, start = texts(capacity) if texts else (0, 0)
-        struct.pack_into("<HH", block, offset, length, start)
+        if texts:
+            struct.pack_into("<HH", block, offset, *texts(capacity))
+        else:
+            struct.pack_into("<HH", block, offset, 0, 0)
+    if not texts:
+        for offset, text in ((106, b"CHAT.SEL"), (190, "(,) [::] ～<>".encode("cp932"))):
+            struct.pack_into("<HH", block, offset, len(text), 0)
+            block[offset + 4:offset + 4 + len(text)] = text
     return bytes(block)
 
 
@@ -216,7 +223,7 @@ class FullDisk(unittest.TestCase):
         top = tempfile.mkdtemp(prefix="chat3-small-")
         self.addCleanup(shutil.rmtree, top, True)
         disk = os.path.join(top, "disk")
-        given_env = usual_env(((12, 1),), texts=((22, dos_dir(disk + ".mnt").encode()),))
+        given_env = usual_env(((12, 1),), texts=((22, dos_dir(disk + ".mnt").encode()), (106, b"CHAT.SEL")))
         given_mes = "古い伝言\r\n".encode("cp932")
         os.makedirs(disk)
         write_file(os.path.join(disk, "CHAT.ENV"), given_env)

@@ -32,6 +32,11 @@ def logging_env() -> bytes:
     return usual_env(((12, 1),), texts=((22, b""), (106, b"CHAT.SEL")))
 
 
+def quiet_env() -> bytes:
+    """The usual settings and the shipped selection file: nothing to tell at start-up."""
+    return usual_env(texts=((106, b"CHAT.SEL"),))
+
+
 def the_log(program) -> bytes:
     names = day_logs(program)
     if len(names) != 1:
@@ -135,7 +140,7 @@ class HeldOutput(unittest.TestCase):
             with self.subTest(case=name), Room() as room:
                 held_end = room.open_line()  # before chat3 takes the device for itself alone
                 self.addCleanup(held_end.close)
-                with Chat3Session(line=room) as s:
+                with Chat3Session(line=room, program_dir=program_dir_with(self, {"CHAT.ENV": quiet_env()})) as s:
                     s.wait_for(PROMPT, row=22, timeout=10)
                     s.type("before the stop")
                     s.send_keys("Enter")
@@ -166,11 +171,11 @@ def lock_owner(link) -> int:
 
 class TheDeviceTaken(unittest.TestCase):
     def test_a_second_chat3_on_the_same_device_is_refused_and_disturbs_nothing(self):
-        with Room() as room, Chat3Session(line=room) as first:
+        with Room() as room, Chat3Session(line=room, program_dir=program_dir_with(self, {"CHAT.ENV": quiet_env()})) as first:
             first.wait_for(PROMPT, row=22, timeout=10)
             modes = subprocess.run(["stty", "-F", room.link, "-g"], capture_output=True, text=True,
                                    check=True).stdout
-            with Chat3Session(line=room) as second:
+            with Chat3Session(line=room, program_dir=program_dir_with(self, {"CHAT.ENV": quiet_env()})) as second:
                 busy = "%s は他のプログラムが使用中です（PID %d）" % (os.path.basename(room.link), first.pid())
                 second.wait_for(busy, timeout=10)
                 second.wait_for(lambda s: s.row(24).rstrip().endswith("断"))  # offline
@@ -198,7 +203,7 @@ class TheDeviceTaken(unittest.TestCase):
             with open(lock_file(room.link), "w") as f:
                 f.write("%10d\n" % gone.pid)
             self.addCleanup(lambda: os.path.exists(lock_file(room.link)) and os.unlink(lock_file(room.link)))
-            with Chat3Session(line=room) as s:
+            with Chat3Session(line=room, program_dir=program_dir_with(self, {"CHAT.ENV": quiet_env()})) as s:
                 s.wait_for(PROMPT, row=22, timeout=10)
                 self.assertEqual(lock_owner(room.link), s.pid())
                 room.send_line("[USR00002:01:Taro]welcome")
@@ -214,7 +219,7 @@ class ServiceAwayAndBack(unittest.TestCase):
         where = tempfile.mkdtemp(prefix="chat3-link-")
         self.addCleanup(shutil.rmtree, where, True)
         link = os.path.join(where, "line")
-        program = program_dir_with(self, {"CHAT.ENV": usual_env()})
+        program = program_dir_with(self, {"CHAT.ENV": quiet_env()})
         gone_room = Room(link=link)
         self.addCleanup(lambda: gone_room.process.poll() is None and gone_room.close())
         with Chat3Session(program_dir=program, line=gone_room) as s:
