@@ -176,7 +176,9 @@ class TheDeviceTaken(unittest.TestCase):
             modes = subprocess.run(["stty", "-F", room.link, "-g"], capture_output=True, text=True,
                                    check=True).stdout
             with Chat3Session(line=room, program_dir=program_dir_with(self, {"CHAT.ENV": quiet_env()})) as second:
-                busy = "%s は他のプログラムが使用中です（PID %d）" % (os.path.basename(room.link), first.pid())
+                busy = "%s は他のプログラムが使用中です" % os.path.basename(room.link)
+                if os.access("/var/lock", os.W_OK):  # the lock file names the holder
+                    busy += "（PID %d）" % first.pid()
                 second.wait_for(busy, timeout=10)
                 second.wait_for(lambda s: s.row(24).rstrip().endswith("断"))  # offline
                 second.wait_for(PROMPT, row=22)
