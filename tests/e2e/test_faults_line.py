@@ -6,6 +6,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import termios
 import threading
 import unittest
 
@@ -133,7 +134,6 @@ class HeldOutput(unittest.TestCase):
     that cannot go."""
 
     def test_leaving_while_the_line_holds_the_output_back_does_not_wait_for_it(self):
-        import termios
         for name, lines, leave in (("some held, the quit", 10, quit_by_menu),
                                    ("more than the ring, a signal", 40,
                                     lambda s: s.kill(signal.SIGTERM))):
