@@ -86,6 +86,22 @@ class ResizeStorm(unittest.TestCase):
             room.wait_recorded(b"calm\r")
 
 
+    def test_below_the_smallest_size_it_asks_for_more_and_names_the_size_it_has(self):
+        with Room() as room, Chat3Session(line=room, program_dir=quiet_program(self)) as s:
+            s.wait_for(PROMPT, row=22, timeout=10)
+            for size in ((79, 30), (80, 23), (20, 5)):
+                with self.subTest(size=size):
+                    s.resize(*size)
+                    # A narrow terminal wraps the request: look at it as one text.
+                    s.wait_for(lambda s: "(%dx%d)" % size in "".join(s.screen()))
+                    self.assertIn("広げてください", "".join(s.screen()))
+                    self.assertNotIn(PROMPT, s.screen_text())
+            room.send_line(said(1, "while too small"))
+            s.resize(*default_size())
+            s.wait_for(screen_is_whole)
+            s.wait_for(said(1, "while too small"))
+
+
 class GivenADescriptor(Chat3Session):
     """chat3 started with descriptor 7 open and inheritable, as a careless parent leaves one."""
 
