@@ -86,6 +86,10 @@ LineEnd (Room.open_line()): .write(data), .read_until(what, timeout=5) -> all by
 
 quit_by_menu(pane): F10, then the quit confirmation's second option ("終了 する").
 
+quiet_env(numbers=(), texts=()): usual_env with the shipped CHAT.SEL, so that nothing is told
+    at start-up. directory_with(test, files): a temporary directory holding files (name:
+    bytes), removed at the end of the test.
+
 main(): run a test module: `python3 test_x.py [--build-dir DIR] [unittest args]`;
     the build directory also comes from CHAT3_BUILD_DIR, else <repo>/build.
 """
@@ -152,6 +156,22 @@ def usual_env(numbers=(), texts=()) -> bytes:
     over them; a number set to 0 is as if it were not there."""
     return env_block(sorted({**USUAL_NUMBERS, **dict(numbers)}.items()),
                      sorted({**USUAL_TEXTS, **dict(texts)}.items()))
+
+
+def quiet_env(numbers=(), texts=()) -> bytes:
+    """usual_env with the shipped selection file as well: nothing to tell at start-up, so no
+    message box holds the start for a second."""
+    return usual_env(numbers, ((106, b"CHAT.SEL"),) + tuple(texts))
+
+
+def directory_with(test, files, prefix="chat3-dir-") -> str:
+    """A new temporary directory holding `files` (name: bytes), removed when `test` ends."""
+    directory = tempfile.mkdtemp(prefix=prefix)
+    test.addCleanup(shutil.rmtree, directory, True)
+    for name, data in files.items():
+        with open(os.path.join(directory, name), "wb") as f:
+            f.write(data)
+    return directory
 
 
 def install_program(program_dir: str, build_dir: str, data_files=None):

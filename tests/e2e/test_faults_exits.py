@@ -3,13 +3,11 @@ as the way out promises: the quit and the two orders to end save, every other en
 and a fatal error save nothing, and kill -9 loses no line that was shown."""
 import os
 import re
-import shutil
 import signal
 import subprocess
-import tempfile
 import unittest
 
-from harness import Chat3Session, Pane, Room, day_logs, main, quit_by_menu, usual_env
+from harness import Chat3Session, Pane, Room, day_logs, directory_with, main, quiet_env, quit_by_menu
 
 TITLE = "おしゃべりしましょ"
 PROMPT = "入力＞"
@@ -47,25 +45,6 @@ class Watched(Chat3Session):
         return found
 
 
-def write_file(path, data: bytes):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def program_dir_with(test, files):
-    """A program directory holding `files` (name: bytes) before chat3 starts."""
-    directory = tempfile.mkdtemp(prefix="chat3-faults-")
-    test.addCleanup(shutil.rmtree, directory, True)
-    for name, data in files.items():
-        write_file(os.path.join(directory, name), data)
-    return directory
-
-
-def quiet_env(numbers=(), texts=()) -> bytes:
-    """The usual settings and the shipped selection file: nothing to tell at start-up."""
-    return usual_env(numbers, ((106, b"CHAT.SEL"),) + tuple(texts))
-
-
 def read_file(path) -> bytes:
     with open(path, "rb") as f:
         return f.read()
@@ -90,7 +69,7 @@ class WaysOut(unittest.TestCase):
         """chat3 offline, ended by take_it(session): the exit code, the terminal as it was
         found, and CHAT.ENV saved or left byte for byte."""
         given = quiet_env()
-        with Watched(args=["/F"], program_dir=program_dir_with(self, {"CHAT.ENV": given})) as s:
+        with Watched(args=["/F"], program_dir=directory_with(self, {"CHAT.ENV": given})) as s:
             env_path = os.path.join(s.program_dir, "CHAT.ENV")
             s.wait_for(PROMPT, row=22, timeout=10)
             take_it(s)
@@ -120,7 +99,7 @@ class WaysOut(unittest.TestCase):
 
     def test_signals_that_do_not_end_it_leave_it_running(self):
         # Ctrl-C is the break key; a broken pipe and the file size limit come back as errors.
-        with Watched(args=["/F"], program_dir=program_dir_with(self, {"CHAT.ENV": quiet_env()})) as s:
+        with Watched(args=["/F"], program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as s:
             s.wait_for(PROMPT, row=22, timeout=10)
             for sig in (signal.SIGINT, signal.SIGPIPE, signal.SIGXFSZ):
                 s.kill(sig)
@@ -136,7 +115,7 @@ class WaysOut(unittest.TestCase):
         # Port number 7 can only come from a damaged CHAT.ENV: the serial service refuses it.
         with Room() as room:
             given = quiet_env(((0, 7),))
-            with Watched(line=room, program_dir=program_dir_with(self, {"CHAT.ENV": given})) as s:
+            with Watched(line=room, program_dir=directory_with(self, {"CHAT.ENV": given})) as s:
                 env_path = os.path.join(s.program_dir, "CHAT.ENV")
                 self.assertEqual(s.wait_exit(), 1)
                 s.wait_for("ポート番号が異常です。")
@@ -155,7 +134,7 @@ class KillNine(unittest.TestCase):
     def test_kill_9_keeps_the_saved_files_and_the_log_keeps_every_shown_line(self):
         given_env = quiet_env(((12, 1),), texts=((22, b""),))  # log messages, in the program dir
         given_mes = "前からある伝言\r\n".encode("cp932")
-        program = program_dir_with(self, {"CHAT.ENV": given_env, "CHAT.MES": given_mes})
+        program = directory_with(self, {"CHAT.ENV": given_env, "CHAT.MES": given_mes})
         with Room() as room, Watched(line=room, program_dir=program) as s:
             env_path = os.path.join(s.program_dir, "CHAT.ENV")
             mes_path = os.path.join(s.program_dir, "CHAT.MES")

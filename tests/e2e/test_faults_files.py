@@ -11,7 +11,9 @@ import tempfile
 import time
 import unittest
 
-from harness import Chat3Session, Pane, Room, day_logs, main, quit_by_menu, usual_env
+from harness import (Chat3Session, Pane, Room, day_logs, directory_with, main, quiet_env, quit_by_menu,
+                     usual_env)
+from test_read_only_cwd import unshare_flags
 
 PROMPT = "入力＞"
 CANNOT_READ_SELECTION = "選択ファイルが読み出せません"
@@ -30,15 +32,6 @@ def write_file(path, data: bytes):
 def read_file(path) -> bytes:
     with open(path, "rb") as f:
         return f.read()
-
-
-def directory_with(test, files):
-    """A new directory holding `files` (name: bytes)."""
-    directory = tempfile.mkdtemp(prefix="chat3-faults-")
-    test.addCleanup(shutil.rmtree, directory, True)
-    for name, data in files.items():
-        write_file(os.path.join(directory, name), data)
-    return directory
 
 
 def chose_nothing(s, key):
@@ -161,7 +154,7 @@ class MissingOrUnreadable(unittest.TestCase):
                         self.assertFalse(os.path.exists(path))
 
     def start_unreadable(self, files, run_as, name):
-        program = directory_with(self, dict({"CHAT.ENV": usual_env(texts=((106, b"CHAT.SEL"),))}, **files))
+        program = directory_with(self, dict({"CHAT.ENV": quiet_env()}, **files))
         if files:
             os.chmod(os.path.join(program, name), 0)
         s = Chat3Session(program_dir=program, args=["/F"], data_files=["CHAT3.KEY"], run_as=run_as)
@@ -183,10 +176,6 @@ cp -a "$out/." "$d/" || exit 97
 "$@"; rc=$?
 rm -rf "$out" && mkdir "$out" && cp -a "$d/." "$out/"
 exit $rc"""
-
-
-def unshare_flags():
-    return ["-m"] if os.geteuid() == 0 else ["-r", "-m"]
 
 
 def small_disks_work() -> bool:
@@ -223,7 +212,7 @@ class FullDisk(unittest.TestCase):
         top = tempfile.mkdtemp(prefix="chat3-small-")
         self.addCleanup(shutil.rmtree, top, True)
         disk = os.path.join(top, "disk")
-        given_env = usual_env(((12, 1),), texts=((22, dos_dir(disk + ".mnt").encode()), (106, b"CHAT.SEL")))
+        given_env = quiet_env(((12, 1),), texts=((22, dos_dir(disk + ".mnt").encode()),))
         given_mes = "古い伝言\r\n".encode("cp932")
         os.makedirs(disk)
         write_file(os.path.join(disk, "CHAT.ENV"), given_env)

@@ -1,7 +1,6 @@
 """The line misbehaving under chat3: floods it cannot show, a burst while a chooser holds the
 receiving back, and the device held by another chat3 or by a lock of a process long gone."""
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -10,7 +9,8 @@ import termios
 import threading
 import unittest
 
-from harness import Chat3Session, Room, day_logs, default_size, main, quit_by_menu, usual_env
+from harness import (Chat3Session, Room, day_logs, default_size, directory_with, main, quiet_env,
+                     quit_by_menu)
 
 PROMPT = "入力＞"
 # A flood of one line has nothing to do with the size of the terminal: the second size the
@@ -18,24 +18,10 @@ PROMPT = "入力＞"
 LONG_FLOOD = (10 if default_size() == (80, 25) else 1) << 20
 
 
-def program_dir_with(test, files):
-    directory = tempfile.mkdtemp(prefix="chat3-faults-")
-    test.addCleanup(shutil.rmtree, directory, True)
-    for name, data in files.items():
-        with open(os.path.join(directory, name), "wb") as f:
-            f.write(data)
-    return directory
-
-
 def logging_env() -> bytes:
     """The usual settings, the log on in the program directory without time records, and the
     shipped selection file."""
-    return usual_env(((12, 1),), texts=((22, b""), (106, b"CHAT.SEL")))
-
-
-def quiet_env() -> bytes:
-    """The usual settings and the shipped selection file: nothing to tell at start-up."""
-    return usual_env(texts=((106, b"CHAT.SEL"),))
+    return quiet_env(((12, 1),), texts=((22, b""),))
 
 
 def the_log(program) -> bytes:
@@ -65,7 +51,7 @@ class Floods(unittest.TestCase):
     def test_floods_that_never_end_a_line_or_never_end_a_sequence_hold_nothing_up(self):
         half = b"x" * (LONG_FLOOD // 2)
         after = "[USR00002:01:Taro]after the long one"
-        program = program_dir_with(self, {"CHAT.ENV": logging_env()})
+        program = directory_with(self, {"CHAT.ENV": logging_env()})
         with Room() as room, Chat3Session(program_dir=program, line=room) as s:
             s.wait_for(PROMPT, row=22, timeout=10)
             sender = Sender(room, [half, half + b"\r\n" + after.encode() + b"\r\n"])
@@ -103,7 +89,7 @@ class Floods(unittest.TestCase):
     def test_a_burst_while_a_chooser_is_open_waits_and_none_of_it_is_lost(self):
         for size in (4096, 48 * 1024):  # within the receive ring; many times over it
             with self.subTest(bytes=size):
-                program = program_dir_with(self, {"CHAT.ENV": logging_env()})
+                program = directory_with(self, {"CHAT.ENV": logging_env()})
                 with Room() as room, Chat3Session(program_dir=program, line=room) as s:
                     s.wait_for(PROMPT, row=22, timeout=10)
                     s.send_keys("F4")  # function 26: the selection file's chooser
@@ -140,7 +126,7 @@ class HeldOutput(unittest.TestCase):
             with self.subTest(case=name), Room() as room:
                 held_end = room.open_line()  # before chat3 takes the device for itself alone
                 self.addCleanup(held_end.close)
-                with Chat3Session(line=room, program_dir=program_dir_with(self, {"CHAT.ENV": quiet_env()})) as s:
+                with Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as s:
                     s.wait_for(PROMPT, row=22, timeout=10)
                     s.type("before the stop")
                     s.send_keys("Enter")
@@ -171,11 +157,11 @@ def lock_owner(link) -> int:
 
 class TheDeviceTaken(unittest.TestCase):
     def test_a_second_chat3_on_the_same_device_is_refused_and_disturbs_nothing(self):
-        with Room() as room, Chat3Session(line=room, program_dir=program_dir_with(self, {"CHAT.ENV": quiet_env()})) as first:
+        with Room() as room, Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as first:
             first.wait_for(PROMPT, row=22, timeout=10)
             modes = subprocess.run(["stty", "-F", room.link, "-g"], capture_output=True, text=True,
                                    check=True).stdout
-            with Chat3Session(line=room, program_dir=program_dir_with(self, {"CHAT.ENV": quiet_env()})) as second:
+            with Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as second:
                 busy = "%s は他のプログラムが使用中です" % os.path.basename(room.link)
                 if os.access("/var/lock", os.W_OK):  # the lock file names the holder
                     busy += "（PID %d）" % first.pid()
@@ -205,7 +191,7 @@ class TheDeviceTaken(unittest.TestCase):
             with open(lock_file(room.link), "w") as f:
                 f.write("%10d\n" % gone.pid)
             self.addCleanup(lambda: os.path.exists(lock_file(room.link)) and os.unlink(lock_file(room.link)))
-            with Chat3Session(line=room, program_dir=program_dir_with(self, {"CHAT.ENV": quiet_env()})) as s:
+            with Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as s:
                 s.wait_for(PROMPT, row=22, timeout=10)
                 self.assertEqual(lock_owner(room.link), s.pid())
                 room.send_line("[USR00002:01:Taro]welcome")
@@ -221,7 +207,7 @@ class ServiceAwayAndBack(unittest.TestCase):
         where = tempfile.mkdtemp(prefix="chat3-link-")
         self.addCleanup(shutil.rmtree, where, True)
         link = os.path.join(where, "line")
-        program = program_dir_with(self, {"CHAT.ENV": quiet_env()})
+        program = directory_with(self, {"CHAT.ENV": quiet_env()})
         gone_room = Room(link=link)
         self.addCleanup(lambda: gone_room.process.poll() is None and gone_room.close())
         with Chat3Session(program_dir=program, line=gone_room) as s:

@@ -1,27 +1,15 @@
 """The terminal under chat3 changing behind its back: stopped, resized and continued, resized
 in a storm and below the smallest size, and a started command that must find none of
 chat3's descriptors."""
-import os
 import re
-import shutil
 import signal
-import tempfile
 import unittest
 
-from harness import Chat3Session, Pane, Room, default_size, main, quit_by_menu, usual_env
+from harness import Chat3Session, Pane, Room, default_size, directory_with, main, quiet_env, quit_by_menu
 from test_signals import stopped
 
 PROMPT = "入力＞"
 ENLARGE = "80x24 以上に広げてください"
-
-
-def quiet_program(test) -> str:
-    """A program directory whose settings have nothing to tell at start-up."""
-    directory = tempfile.mkdtemp(prefix="chat3-faults-")
-    test.addCleanup(shutil.rmtree, directory, True)
-    with open(os.path.join(directory, "CHAT.ENV"), "wb") as f:
-        f.write(usual_env(texts=((106, b"CHAT.SEL"),)))
-    return directory
 
 
 def said(n, what="said"):
@@ -37,7 +25,7 @@ class StopResizeContinue(unittest.TestCase):
     def test_resized_while_stopped_it_draws_for_the_new_size_and_loses_nothing(self):
         home = default_size()
         for size in ((100, 30), (80, 23)):
-            with self.subTest(size=size), Room() as room, Chat3Session(line=room, program_dir=quiet_program(self)) as s:
+            with self.subTest(size=size), Room() as room, Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as s:
                 s.wait_for(PROMPT, row=22, timeout=10)
                 room.send_line(said(1))
                 s.wait_for(said(1))
@@ -66,7 +54,7 @@ class ResizeStorm(unittest.TestCase):
     def test_a_storm_of_sizes_some_too_small_ends_in_a_whole_screen_with_every_line(self):
         home = default_size()
         storm = [(120, 50), (79, 24), (80, 23), (40, 10), (200, 60), (81, 24), (20, 5), home] * 5
-        with Room() as room, Chat3Session(line=room, program_dir=quiet_program(self)) as s:
+        with Room() as room, Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as s:
             s.wait_for(PROMPT, row=22, timeout=10)
             for n, size in enumerate(storm):
                 s.resize(*size)
@@ -85,9 +73,8 @@ class ResizeStorm(unittest.TestCase):
             s.send_keys("Enter")
             room.wait_recorded(b"calm\r")
 
-
     def test_below_the_smallest_size_it_asks_for_more_and_names_the_size_it_has(self):
-        with Room() as room, Chat3Session(line=room, program_dir=quiet_program(self)) as s:
+        with Room() as room, Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as s:
             s.wait_for(PROMPT, row=22, timeout=10)
             for size in ((79, 30), (80, 23), (20, 5)):
                 with self.subTest(size=size):
@@ -111,7 +98,7 @@ class GivenADescriptor(Chat3Session):
 
 class StartedCommands(unittest.TestCase):
     def test_a_command_run_from_the_input_line_inherits_no_descriptor(self):
-        with Room() as room, GivenADescriptor(line=room, program_dir=quiet_program(self)) as s:
+        with Room() as room, GivenADescriptor(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as s:
             s.wait_for(PROMPT, row=22, timeout=10)
             s.type("ls -l /proc/self/fd")
             s.send_keys("S-F4")  # function 30: run the input line as a command
