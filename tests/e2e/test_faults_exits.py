@@ -4,7 +4,6 @@ and a fatal error save nothing, and kill -9 loses no line that was shown."""
 import os
 import re
 import signal
-import subprocess
 import unittest
 
 from harness import Chat3Session, Pane, Room, day_logs, directory_with, main, quiet_env, quit_by_menu
@@ -14,35 +13,24 @@ PROMPT = "入力＞"
 O_NONBLOCK = os.O_NONBLOCK
 
 
+# Around chat3: its terminal's modes just before it starts and just after it has ended, and
+# the status flags of the descriptors it shared with its parent, before any shell reads the
+# terminal again (a shell clears a non-blocking flag as soon as a read says so).
+AROUND = """d=$1; shift; ulimit -c 0; stty -g > "$d/stty.before"
+"$@"; rc=$?
+stty -g > "$d/stty.after"; grep -h "^flags" /proc/$$/fdinfo/0 /proc/$$/fdinfo/1 /proc/$$/fdinfo/2 > "$d/flags.after"
+exit $rc"""
+
+
 class Watched(Chat3Session):
-    """chat3 with the terminal's `stty -g` taken just before it starts, and no core files."""
+    """chat3 with its terminal looked at before and after it, and no core files."""
 
     def pid_wrapper(self, directory, argv):
-        record = 'ulimit -c 0; stty -g > "$1"; shift; exec "$@"'
-        return Pane.pid_wrapper(directory, ["/bin/sh", "-c", record, "sh",
-                                            os.path.join(directory, "stty.before")] + list(argv))
+        return ["/bin/sh", "-c", AROUND, "sh", directory] + Pane.pid_wrapper(directory, argv)
 
-    def stty_before(self) -> str:
-        path = os.path.join(self.dir, "stty.before")
-        self.pid()  # the wrapper has run by the time the pid is known
-        with open(path) as f:
+    def recorded(self, name) -> str:
+        with open(os.path.join(self.dir, name)) as f:
             return f.read().strip()
-
-    def stty_now(self) -> str:
-        return subprocess.run(["stty", "-F", self.flag("pane_tty"), "-g"], capture_output=True,
-                              text=True, check=True).stdout.strip()
-
-    def non_blocking_descriptors(self):
-        """The standard descriptors of the pane's shell whose open file is non-blocking: they
-        share the terminal's open file with chat3's."""
-        shell = int(self.flag("pane_pid"))
-        found = []
-        for fd in (0, 1, 2):
-            with open("/proc/%d/fdinfo/%d" % (shell, fd)) as f:
-                flags = int(re.search(r"^flags:\s*([0-7]+)", f.read(), re.M).group(1), 8)
-            if flags & O_NONBLOCK:
-                found.append(fd)
-        return found
 
 
 def read_file(path) -> bytes:
@@ -60,8 +48,10 @@ ENDING_SIGNALS = [getattr(signal, n) for n in (
 class WaysOut(unittest.TestCase):
     def check_terminal_as_found(self, s):
         s.wait_for(lambda s: not s.alternate_screen())
-        self.assertEqual(s.stty_now(), s.stty_before())
-        self.assertEqual(s.non_blocking_descriptors(), [])
+        self.assertEqual(s.recorded("stty.after"), s.recorded("stty.before"))
+        flags = [int(line.split()[1], 8) for line in s.recorded("flags.after").splitlines()]
+        self.assertEqual(len(flags), 3, flags)
+        self.assertEqual([fd for fd, f in enumerate(flags) if f & O_NONBLOCK], [], "left non-blocking")
         self.assertEqual(s.flag("mouse_any_flag"), "0")
         self.assertEqual(s.flag("cursor_flag"), "1")
 
