@@ -7,6 +7,7 @@ import signal
 import unittest
 
 from harness import Chat3Session, Pane, Room, day_logs, directory_with, main, quiet_env, quit_by_menu
+from test_signals import Flood, newest_flood_line
 
 TITLE = "おしゃべりしましょ"
 PROMPT = "入力＞"
@@ -148,6 +149,27 @@ class KillNine(unittest.TestCase):
             self.assertEqual(read_file(mes_path), given_mes)
             # Without time records the log holds the lines alone, each whole.
             self.assertEqual(log_lines(s.program_dir), [t.encode("cp932") for t in shown] + [b""])
+
+
+    def test_kill_9_in_a_flood_leaves_a_log_of_whole_lines_in_their_order(self):
+        program = directory_with(self, {"CHAT.ENV": quiet_env(((12, 1),), texts=((22, b""),))})
+        with Room() as room, Watched(line=room, program_dir=program) as s:
+            s.wait_for(PROMPT, row=22, timeout=10)
+            flood = Flood(room)
+            flood.start()
+            try:
+                s.wait_for(re.compile(r"flood \d{4}"), timeout=20)
+                shown = newest_flood_line(s)
+                s.kill(signal.SIGKILL)
+                self.assertEqual(s.wait_exit(), 128 + signal.SIGKILL)
+            finally:
+                flood.stop.set()
+        logged = log_lines(program)
+        # The log is written through a buffer of 1 KB, flushed whenever the program idles or
+        # the buffer is full: what was shown reached the disk as it went, but for one buffer.
+        self.assertGreaterEqual(len(logged) - 1, shown + 1 - 1024 // len(b"[USR00002:01:Taro]flood 1000\r\n"))
+        self.assertEqual(logged[-1], b"")  # no line cut in two
+        self.assertEqual(logged[:-1], [b"[USR00002:01:Taro]flood %d" % i for i in range(len(logged) - 1)])
 
 
 if __name__ == "__main__":
