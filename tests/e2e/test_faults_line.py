@@ -150,6 +150,10 @@ def lock_file(link) -> str:
     return "/var/lock/LCK.." + os.path.realpath(link)[len("/dev/"):].replace("/", "_")
 
 
+def line_modes(link) -> str:
+    return subprocess.run(["stty", "-F", link, "-g"], capture_output=True, text=True, check=True).stdout
+
+
 def lock_owner(link) -> int:
     with open(lock_file(link)) as f:
         return int(f.read().strip())
@@ -159,8 +163,7 @@ class TheDeviceTaken(unittest.TestCase):
     def test_a_second_chat3_on_the_same_device_is_refused_and_disturbs_nothing(self):
         with Room() as room, Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as first:
             first.wait_for(PROMPT, row=22, timeout=10)
-            modes = subprocess.run(["stty", "-F", room.link, "-g"], capture_output=True, text=True,
-                                   check=True).stdout
+            modes = line_modes(room.link)
             with Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as second:
                 busy = "%s は他のプログラムが使用中です" % os.path.basename(room.link)
                 if os.access("/var/lock", os.W_OK):  # the lock file names the holder
@@ -170,8 +173,7 @@ class TheDeviceTaken(unittest.TestCase):
                 second.wait_for(PROMPT, row=22)
                 quit_by_menu(second)
                 self.assertEqual(second.wait_exit(), 0)
-            self.assertEqual(subprocess.run(["stty", "-F", room.link, "-g"], capture_output=True,
-                                            text=True, check=True).stdout, modes)
+            self.assertEqual(line_modes(room.link), modes)
             if os.access("/var/lock", os.W_OK):
                 self.assertEqual(lock_owner(room.link), first.pid())
             room.send_line("[USR00002:01:Taro]the first still has it")
@@ -185,21 +187,49 @@ class TheDeviceTaken(unittest.TestCase):
 
     @unittest.skipUnless(os.access("/var/lock", os.W_OK), "no writable /var/lock")
     def test_a_lock_left_by_a_process_gone_is_cleared(self):
-        gone = subprocess.Popen(["true"])
-        gone.wait()
-        with Room() as room:
+        def written_by_another_program(room):
+            gone = subprocess.Popen(["true"])
+            gone.wait()
             with open(lock_file(room.link), "w") as f:
                 f.write("%10d\n" % gone.pid)
-            self.addCleanup(lambda: os.path.exists(lock_file(room.link)) and os.unlink(lock_file(room.link)))
+
+        def left_by_a_chat3_killed(room):
             with Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as s:
                 s.wait_for(PROMPT, row=22, timeout=10)
                 self.assertEqual(lock_owner(room.link), s.pid())
-                room.send_line("[USR00002:01:Taro]welcome")
-                s.wait_for("welcome")
-                self.assertNotIn("使用中", s.screen_text())
-                quit_by_menu(s)
-                self.assertEqual(s.wait_exit(), 0)
-            self.assertFalse(os.path.exists(lock_file(room.link)))
+                s.kill(signal.SIGKILL)
+                s.wait_exit()
+
+        for leave_a_lock in (written_by_another_program, left_by_a_chat3_killed):
+            with self.subTest(lock=leave_a_lock.__name__), Room() as room:
+                self.addCleanup(lambda lock=lock_file(room.link): os.path.exists(lock) and os.unlink(lock))
+                leave_a_lock(room)
+                self.assertTrue(os.path.exists(lock_file(room.link)))
+                with Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as s:
+                    s.wait_for(PROMPT, row=22, timeout=10)
+                    self.assertEqual(lock_owner(room.link), s.pid())
+                    room.send_line("[USR00002:01:Taro]welcome")
+                    s.wait_for("welcome")
+                    self.assertNotIn("使用中", s.screen_text())
+                    quit_by_menu(s)
+                    self.assertEqual(s.wait_exit(), 0)
+                self.assertFalse(os.path.exists(lock_file(room.link)))
+
+    def test_every_way_out_gives_the_device_back_as_it_was_found(self):
+        ways = [("quit", quit_by_menu), ("SIGTERM", lambda s: s.kill(signal.SIGTERM)),
+                ("SIGHUP", lambda s: s.kill(signal.SIGHUP))]
+        for name, leave in ways:
+            with self.subTest(way=name), Room() as room:
+                # As a terminal program leaves a line it hands over: cooked, not raw.
+                subprocess.run(["stty", "-F", room.link, "sane"], check=True)
+                found = line_modes(room.link)
+                with Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as s:
+                    s.wait_for(PROMPT, row=22, timeout=10)
+                    self.assertNotEqual(line_modes(room.link), found)  # raw while it is chat3's
+                    leave(s)
+                    self.assertEqual(s.wait_exit(), 0)
+                self.assertEqual(line_modes(room.link), found)
+                self.assertFalse(os.path.exists(lock_file(room.link)))
 
 
 class ServiceAwayAndBack(unittest.TestCase):
