@@ -88,7 +88,8 @@ quit_by_menu(pane): F10, then the quit confirmation's second option ("終了 す
 
 quiet_env(numbers=(), texts=()): usual_env with the shipped CHAT.SEL, so that nothing is told
     at start-up. directory_with(test, files): a temporary directory holding files (name:
-    bytes), removed at the end of the test.
+    bytes), removed at the end of the test. quiet_program(test): such a directory holding a
+    quiet_env CHAT.ENV.
 
 main(): run a test module: `python3 test_x.py [--build-dir DIR] [unittest args]`;
     the build directory also comes from CHAT3_BUILD_DIR, else <repo>/build.
@@ -172,6 +173,11 @@ def directory_with(test, files, prefix="chat3-dir-") -> str:
         with open(os.path.join(directory, name), "wb") as f:
             f.write(data)
     return directory
+
+
+def quiet_program(test) -> str:
+    """A program directory (for Chat3Session's program_dir) holding a quiet_env CHAT.ENV."""
+    return directory_with(test, {"CHAT.ENV": quiet_env()}, prefix="chat3-program-")
 
 
 def install_program(program_dir: str, build_dir: str, data_files=None):

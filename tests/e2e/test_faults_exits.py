@@ -19,7 +19,8 @@ O_NONBLOCK = os.O_NONBLOCK
 # terminal again (a shell clears a non-blocking flag as soon as a read says so).
 AROUND = """d=$1; shift; ulimit -c 0; stty -g > "$d/stty.before"
 "$@"; rc=$?
-stty -g > "$d/stty.after"; grep -h "^flags" /proc/$$/fdinfo/0 /proc/$$/fdinfo/1 /proc/$$/fdinfo/2 > "$d/flags.after"
+stty -g > "$d/stty.after"
+grep -h "^flags" /proc/$$/fdinfo/0 /proc/$$/fdinfo/1 /proc/$$/fdinfo/2 > "$d/flags.after"
 exit $rc"""
 
 
@@ -167,9 +168,10 @@ class KillNine(unittest.TestCase):
         logged = log_lines(program)
         # The log is written through a buffer of 1 KB, flushed whenever the program idles or
         # the buffer is full: what was shown reached the disk as it went, but for one buffer.
-        self.assertGreaterEqual(len(logged) - 1, shown + 1 - 1024 // len(b"[USR00002:01:Taro]flood 1000\r\n"))
+        line = b"[USR00002:01:Taro]flood %d"
+        self.assertGreaterEqual(len(logged) - 1, shown + 1 - 1024 // len(line % 1000 + b"\r\n"))
         self.assertEqual(logged[-1], b"")  # no line cut in two
-        self.assertEqual(logged[:-1], [b"[USR00002:01:Taro]flood %d" % i for i in range(len(logged) - 1)])
+        self.assertEqual(logged[:-1], [line % i for i in range(len(logged) - 1)])
 
 
 if __name__ == "__main__":

@@ -11,8 +11,8 @@ import tempfile
 import time
 import unittest
 
-from harness import (Chat3Session, Pane, Room, day_logs, directory_with, main, quiet_env, quit_by_menu,
-                     usual_env)
+from harness import (Chat3Session, Pane, Room, day_logs, default_size, directory_with, main,
+                     quiet_env, quit_by_menu, usual_env)
 from test_read_only_cwd import unshare_flags
 
 PROMPT = "入力＞"
@@ -20,7 +20,12 @@ CANNOT_READ_SELECTION = "選択ファイルが読み出せません"
 CANNOT_MAKE_LOG = "記録ファイルが作れません"
 LOG_STOPPED = "記録を中止します"
 ENV_NOT_SAVED = "環境が保存できません"
+# These files are read before anything is drawn and the size of the terminal plays no part in
+# how they are taken: the tables of them run at the suite's first size only.
+AT_THE_FIRST_SIZE = unittest.skipUnless(default_size() == (80, 25), "the terminal's size plays no part")
 NUMBER_OFFSETS = (2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 298, 300, 302, 304, 306, 437)  # all but the port
+# The pattern chosen at start-up, as the saved block holds it: the block was written.
+SAVED_PATTERN = b"\x04\x00\x00\x00[::]"
 TEXT_FIELDS = {22: 80, 106: 80, 190: 80, 274: 20}  # offset: capacity
 
 
@@ -75,6 +80,7 @@ def damaged(numbers=None, texts=None) -> bytes:
     return bytes(block)
 
 
+@AT_THE_FIRST_SIZE
 class DamagedEnvironment(unittest.TestCase):
     def test_a_damaged_block_starts_runs_and_is_saved_whole(self):
         cases = [
@@ -93,7 +99,8 @@ class DamagedEnvironment(unittest.TestCase):
                 program = directory_with(self, {"CHAT.ENV": block})
                 cwd = directory_with(self, {})
                 # The room echoes: a damaged echo setting makes chat3 wait for the echo.
-                with Room("--echo", "on") as room, Chat3Session(program_dir=program, line=room, cwd=cwd) as s:
+                with Room("--echo", "on") as room, \
+                        Chat3Session(program_dir=program, line=room, cwd=cwd) as s:
                     s.wait_for(PROMPT, row=22, timeout=10)
                     room.send_line("[USR00002:01:Taro]still talking")
                     s.wait_for("still talking")
@@ -110,6 +117,7 @@ class DamagedEnvironment(unittest.TestCase):
                     self.assertEqual([n for n in added if not n.startswith("CB.")], [])
 
 
+@AT_THE_FIRST_SIZE
 class MissingOrUnreadable(unittest.TestCase):
     """Offline, so that a user without rights to the room's line can run it."""
 
@@ -164,7 +172,7 @@ class MissingOrUnreadable(unittest.TestCase):
     def end_and_check_saved(self, s):
         quit_by_menu(s)
         self.assertEqual(s.wait_exit(), 0)
-        self.assertEqual(read_file(os.path.join(s.program_dir, "CHAT.ENV"))[274:282], b"\x04\x00\x00\x00[::]")
+        self.assertEqual(read_file(os.path.join(s.program_dir, "CHAT.ENV"))[274:282], SAVED_PATTERN)
 
 
 # A tmpfs of a few pages over an empty directory, in a mount namespace of chat3's own: the
@@ -183,7 +191,8 @@ def small_disks_work() -> bool:
         return False
     probe = tempfile.mkdtemp(prefix="chat3-probe-")
     try:
-        r = subprocess.run(["unshare"] + unshare_flags() + ["sh", "-c", 'mount -t tmpfs -o size=16k tmpfs "$0"', probe],
+        mount = 'mount -t tmpfs -o size=16k tmpfs "$0"'
+        r = subprocess.run(["unshare"] + unshare_flags() + ["sh", "-c", mount, probe],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return r.returncode == 0
     finally:
@@ -202,8 +211,8 @@ class OnASmallDisk(Chat3Session):
         return self.disk + ".mnt"
 
     def pid_wrapper(self, directory, argv):
-        return ["unshare"] + unshare_flags() + ["sh", "-c", ON_A_SMALL_DISK, "sh", self.mount_point(),
-                                                self.disk, str(self.kb)] + Pane.pid_wrapper(directory, argv)
+        around = ["sh", "-c", ON_A_SMALL_DISK, "sh", self.mount_point(), self.disk, str(self.kb)]
+        return ["unshare"] + unshare_flags() + around + Pane.pid_wrapper(directory, argv)
 
 
 @unittest.skipUnless(small_disks_work(), "no tmpfs mounts in a mount namespace here (unshare -m)")
@@ -249,7 +258,8 @@ class Drives(unittest.TestCase):
                 drive = directory_with(self, {"CHAT.SEL": selection})
                 env = usual_env(((12, 1),), texts=((22, b"D:\\"), (106, b"D:\\CHAT.SEL")))
                 program = directory_with(self, {"CHAT.ENV": env})
-                with Chat3Session(program_dir=program, args=["/F"], env={"CHAT_DRIVES": mapping % drive}) as s:
+                drives = {"CHAT_DRIVES": mapping % drive}
+                with Chat3Session(program_dir=program, args=["/F"], env=drives) as s:
                     if not readable:
                         s.wait_for(CANNOT_READ_SELECTION, timeout=10)
                     s.wait_for(CANNOT_MAKE_LOG, timeout=10)
@@ -265,7 +275,7 @@ class Drives(unittest.TestCase):
                     self.assertEqual(s.wait_exit(), 0)
                 self.assertEqual(os.listdir(drive), ["CHAT.SEL"])
                 self.assertEqual(read_file(os.path.join(drive, "CHAT.SEL")), selection)
-                self.assertEqual(read_file(os.path.join(program, "CHAT.ENV"))[274:282], b"\x04\x00\x00\x00[::]")
+                self.assertEqual(read_file(os.path.join(program, "CHAT.ENV"))[274:282], SAVED_PATTERN)
                 self.assertEqual(day_logs(program), [])
 
     def test_a_settings_directory_on_either_drive_is_refused_before_anything_is_written(self):

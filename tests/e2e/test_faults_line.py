@@ -10,7 +10,7 @@ import threading
 import unittest
 
 from harness import (Chat3Session, Room, day_logs, default_size, directory_with, main, quiet_env,
-                     quit_by_menu)
+                     quiet_program, quit_by_menu)
 
 PROMPT = "入力＞"
 # A flood of one line has nothing to do with the size of the terminal: the second size the
@@ -82,9 +82,9 @@ class Floods(unittest.TestCase):
         self.assertEqual([b for b in log.replace(b"\r\n", b"") if b < 0x20], [])
         lines = log.split(b"\r\n")
         self.assertIn(after.encode(), lines)
-        self.assertLess(lines.index(after.encode()), lines.index(b"[USR00002:01:Taro]after escape flood 0"))
-        self.assertLess(lines.index(b"[USR00002:01:Taro]after escape flood 0"),
-                        lines.index(b"[USR00002:01:Taro]after escape flood 1"))
+        afters = [after.encode()] + [b"[USR00002:01:Taro]after escape flood %d" % n for n in (0, 1)]
+        positions = [lines.index(a) for a in afters]
+        self.assertEqual(positions, sorted(positions))
 
     def test_a_burst_while_a_chooser_is_open_waits_and_none_of_it_is_lost(self):
         for size in (4096, 48 * 1024):  # within the receive ring; many times over it
@@ -126,7 +126,7 @@ class HeldOutput(unittest.TestCase):
             with self.subTest(case=name), Room() as room:
                 held_end = room.open_line()  # before chat3 takes the device for itself alone
                 self.addCleanup(held_end.close)
-                with Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as s:
+                with Chat3Session(line=room, program_dir=quiet_program(self)) as s:
                     s.wait_for(PROMPT, row=22, timeout=10)
                     s.type("before the stop")
                     s.send_keys("Enter")
@@ -136,7 +136,8 @@ class HeldOutput(unittest.TestCase):
                         s.type("held %03d " % i + "a" * 90)
                         s.send_keys("Enter")
                     if lines == 10:  # these fit the transmit ring: the input line is free again
-                        s.wait_for(lambda s: s.row(22).rstrip() == PROMPT and "held" not in s.screen_text())
+                        s.wait_for(lambda s: s.row(22).rstrip() == PROMPT
+                                   and "held" not in s.screen_text())
                     leave(s)
                     # The send time-out is half a minute: a deadline far below it.
                     self.assertEqual(s.wait_exit(timeout=5), 0)
@@ -161,10 +162,10 @@ def lock_owner(link) -> int:
 
 class TheDeviceTaken(unittest.TestCase):
     def test_a_second_chat3_on_the_same_device_is_refused_and_disturbs_nothing(self):
-        with Room() as room, Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as first:
+        with Room() as room, Chat3Session(line=room, program_dir=quiet_program(self)) as first:
             first.wait_for(PROMPT, row=22, timeout=10)
             modes = line_modes(room.link)
-            with Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as second:
+            with Chat3Session(line=room, program_dir=quiet_program(self)) as second:
                 busy = "%s は他のプログラムが使用中です" % os.path.basename(room.link)
                 if os.access("/var/lock", os.W_OK):  # the lock file names the holder
                     busy += "（PID %d）" % first.pid()
@@ -194,7 +195,7 @@ class TheDeviceTaken(unittest.TestCase):
                 f.write("%10d\n" % gone.pid)
 
         def left_by_a_chat3_killed(room):
-            with Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as s:
+            with Chat3Session(line=room, program_dir=quiet_program(self)) as s:
                 s.wait_for(PROMPT, row=22, timeout=10)
                 self.assertEqual(lock_owner(room.link), s.pid())
                 s.kill(signal.SIGKILL)
@@ -202,10 +203,11 @@ class TheDeviceTaken(unittest.TestCase):
 
         for leave_a_lock in (written_by_another_program, left_by_a_chat3_killed):
             with self.subTest(lock=leave_a_lock.__name__), Room() as room:
-                self.addCleanup(lambda lock=lock_file(room.link): os.path.exists(lock) and os.unlink(lock))
+                lock = lock_file(room.link)
+                self.addCleanup(lambda path=lock: os.path.exists(path) and os.unlink(path))
                 leave_a_lock(room)
                 self.assertTrue(os.path.exists(lock_file(room.link)))
-                with Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as s:
+                with Chat3Session(line=room, program_dir=quiet_program(self)) as s:
                     s.wait_for(PROMPT, row=22, timeout=10)
                     self.assertEqual(lock_owner(room.link), s.pid())
                     room.send_line("[USR00002:01:Taro]welcome")
@@ -223,7 +225,7 @@ class TheDeviceTaken(unittest.TestCase):
                 # As a terminal program leaves a line it hands over: cooked, not raw.
                 subprocess.run(["stty", "-F", room.link, "sane"], check=True)
                 found = line_modes(room.link)
-                with Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as s:
+                with Chat3Session(line=room, program_dir=quiet_program(self)) as s:
                     s.wait_for(PROMPT, row=22, timeout=10)
                     self.assertNotEqual(line_modes(room.link), found)  # raw while it is chat3's
                     leave(s)
@@ -237,7 +239,7 @@ class ServiceAwayAndBack(unittest.TestCase):
         where = tempfile.mkdtemp(prefix="chat3-link-")
         self.addCleanup(shutil.rmtree, where, True)
         link = os.path.join(where, "line")
-        program = directory_with(self, {"CHAT.ENV": quiet_env()})
+        program = quiet_program(self)
         gone_room = Room(link=link)
         self.addCleanup(lambda: gone_room.process.poll() is None and gone_room.close())
         with Chat3Session(program_dir=program, line=gone_room) as s:
@@ -253,7 +255,8 @@ class ServiceAwayAndBack(unittest.TestCase):
                 s.send_keys(*["Down"] * 5, "Enter")  # 通信速度
                 s.wait_for("通信速度(PORT1)")
                 s.send_keys("Enter")  # 親ソフトで設定: the line is opened again
-                s.wait_for(lambda s: "通信速度(PORT1)" not in s.screen_text() and "設定中" not in s.screen_text())
+                s.wait_for(lambda s: "通信速度(PORT1)" not in s.screen_text()
+                           and "設定中" not in s.screen_text())
                 s.send_keys("Escape")
                 s.wait_for(lambda s: "環境変更" not in s.screen_text())
                 s.wait_for(lambda s: not s.row(24).rstrip().endswith("断"))

@@ -5,7 +5,7 @@ import re
 import signal
 import unittest
 
-from harness import Chat3Session, Pane, Room, default_size, directory_with, main, quiet_env, quit_by_menu
+from harness import Chat3Session, Pane, Room, default_size, main, quiet_program, quit_by_menu
 from test_signals import stopped
 
 PROMPT = "入力＞"
@@ -25,7 +25,8 @@ class StopResizeContinue(unittest.TestCase):
     def test_resized_while_stopped_it_draws_for_the_new_size_and_loses_nothing(self):
         home = default_size()
         for size in ((100, 30), (80, 23)):
-            with self.subTest(size=size), Room() as room, Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as s:
+            with self.subTest(size=size), Room() as room, \
+                    Chat3Session(line=room, program_dir=quiet_program(self)) as s:
                 s.wait_for(PROMPT, row=22, timeout=10)
                 room.send_line(said(1))
                 s.wait_for(said(1))
@@ -54,7 +55,7 @@ class ResizeStorm(unittest.TestCase):
     def test_a_storm_of_sizes_some_too_small_ends_in_a_whole_screen_with_every_line(self):
         home = default_size()
         storm = [(120, 50), (79, 24), (80, 23), (40, 10), (200, 60), (81, 24), (20, 5), home] * 5
-        with Room() as room, Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as s:
+        with Room() as room, Chat3Session(line=room, program_dir=quiet_program(self)) as s:
             s.wait_for(PROMPT, row=22, timeout=10)
             for n, size in enumerate(storm):
                 s.resize(*size)
@@ -74,7 +75,7 @@ class ResizeStorm(unittest.TestCase):
             room.wait_recorded(b"calm\r")
 
     def test_below_the_smallest_size_it_asks_for_more_and_names_the_size_it_has(self):
-        with Room() as room, Chat3Session(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as s:
+        with Room() as room, Chat3Session(line=room, program_dir=quiet_program(self)) as s:
             s.wait_for(PROMPT, row=22, timeout=10)
             for size in ((79, 30), (80, 23), (20, 5)):
                 with self.subTest(size=size):
@@ -93,12 +94,13 @@ class GivenADescriptor(Chat3Session):
     """chat3 started with descriptor 7 open and inheritable, as a careless parent leaves one."""
 
     def pid_wrapper(self, directory, argv):
-        return Pane.pid_wrapper(directory, ["/bin/sh", "-c", 'exec 7</dev/null; exec "$@"', "sh"] + list(argv))
+        leave_one_open = 'exec 7</dev/null; exec "$@"'
+        return Pane.pid_wrapper(directory, ["/bin/sh", "-c", leave_one_open, "sh"] + list(argv))
 
 
 class StartedCommands(unittest.TestCase):
     def test_a_command_run_from_the_input_line_inherits_no_descriptor(self):
-        with Room() as room, GivenADescriptor(line=room, program_dir=directory_with(self, {"CHAT.ENV": quiet_env()})) as s:
+        with Room() as room, GivenADescriptor(line=room, program_dir=quiet_program(self)) as s:
             s.wait_for(PROMPT, row=22, timeout=10)
             s.type("ls -l /proc/self/fd")
             s.send_keys("S-F4")  # function 30: run the input line as a command
