@@ -62,9 +62,10 @@ Pane(command, env=None, cwd=None, size=None): any program in such a pane (Chat3S
     the same screen, key, wait and exit methods; Pane.pid_wrapper(dir, argv) makes a
     command whose pid .pid() can read.
 
-Room(*args, quiet=True, seed=1, control=True, record=True, build_dir=None)
+Room(*args, quiet=True, seed=1, control=True, record=True, build_dir=None, link=None)
     build/chatroom --link DIR/line [--control DIR/control] [--record DIR/record] --seed N
-    [--quiet] ARGS...; waits until the link exists.
+    [--quiet] ARGS...; waits until the link exists. link: a path of the test's own for the
+    link (a room that comes back where another went away), else one in DIR.
   .link                  the path chat3 (or a test) opens as its serial device
   .open_line()           opens the link like chat3 would (raw): a LineEnd
   .send(data)            bytes (or str, sent as CP932) to chat3, exactly as given
@@ -86,6 +87,11 @@ LineEnd (Room.open_line()): .write(data), .read_until(what, timeout=5) -> all by
     .close().
 
 quit_by_menu(pane): F10, then the quit confirmation's second option ("終了 する").
+
+quiet_env(numbers=(), texts=()): usual_env with the shipped CHAT.SEL, so that nothing is told
+    at start-up. directory_with(test, files): a temporary directory holding files (name:
+    bytes), removed at the end of the test. quiet_program(test): such a directory holding a
+    quiet_env CHAT.ENV.
 
 main(): run a test module: `python3 test_x.py [--build-dir DIR] [unittest args]`;
     the build directory also comes from CHAT3_BUILD_DIR, else <repo>/build.
@@ -153,6 +159,27 @@ def usual_env(numbers=(), texts=()) -> bytes:
     over them; a number set to 0 is as if it were not there."""
     return env_block(sorted({**USUAL_NUMBERS, **dict(numbers)}.items()),
                      sorted({**USUAL_TEXTS, **dict(texts)}.items()))
+
+
+def quiet_env(numbers=(), texts=()) -> bytes:
+    """usual_env with the shipped selection file as well: nothing to tell at start-up, so no
+    message box holds the start for a second."""
+    return usual_env(numbers, ((106, b"CHAT.SEL"),) + tuple(texts))
+
+
+def directory_with(test, files, prefix="chat3-dir-") -> str:
+    """A new temporary directory holding `files` (name: bytes), removed when `test` ends."""
+    directory = tempfile.mkdtemp(prefix=prefix)
+    test.addCleanup(shutil.rmtree, directory, True)
+    for name, data in files.items():
+        with open(os.path.join(directory, name), "wb") as f:
+            f.write(data)
+    return directory
+
+
+def quiet_program(test) -> str:
+    """A program directory (for Chat3Session's program_dir) holding a quiet_env CHAT.ENV."""
+    return directory_with(test, {"CHAT.ENV": quiet_env()}, prefix="chat3-program-")
 
 
 def install_program(program_dir: str, build_dir: str, data_files=None):
@@ -326,10 +353,10 @@ class _RoomBeside(_RoomBase):
 class Room(_RoomBeside):
     """The room in the link form, running beside the test."""
 
-    def __init__(self, *args, quiet=True, seed=1, control=True, record=True, build_dir=None):
+    def __init__(self, *args, quiet=True, seed=1, control=True, record=True, build_dir=None, link=None):
         super().__init__(args, quiet, seed, control, record, build_dir)
         # A name of its own: a device lock named after the link must not clash between rooms.
-        self.link = os.path.join(self.dir, _unique("line"))
+        self.link = link or os.path.join(self.dir, _unique("line"))
         self.stderr_path = os.path.join(self.dir, "stderr")
         self._stderr = open(self.stderr_path, "wb")
         self.process = subprocess.Popen([self.binary, "--link", self.link] + self.options,
