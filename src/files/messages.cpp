@@ -82,6 +82,15 @@ int choose_entry(RunState& rs, EntryList<SLOTS>& list, int function) {
   return n;
 }
 
+// Adds this run's messages after those of a file that could not be read; when it cannot be
+// written either, it stays as it is.
+void append_unread(Platform& p, const std::string& path, std::string_view bytes) {
+  const int h = open_file(p, path, OpenMode::append);
+  if (h < 0) return;
+  write_text(p, h, bytes);
+  close_file(p, h);
+}
+
 }  // namespace
 
 EntryText entry_from_line(std::string_view line) {
@@ -139,11 +148,14 @@ void reread_selection_file(RunState& rs) {
 void load_messages(RunState& rs) {
   Platform& p = rs.platform;
   EntryList<MESSAGE_SLOTS>& list = rs.files.messages;
-  const int h = open_file(p, message_file(rs), OpenMode::read);
+  const std::string path = message_file(rs);
+  const int h = open_file(p, path, OpenMode::read);
   if (h < 0) {
-    clear_error(p);  // no messages yet: nothing to say
+    clear_error(p);  // no messages yet, or none to be had: nothing to say
+    rs.files.messages_unread = file_exists(p, path);
     return;
   }
+  rs.files.messages_unread = false;
   read_when_changed(p, h, list, true);
 }
 
@@ -154,6 +166,11 @@ void save_messages(RunState& rs) {
   std::string bytes;
   for (int i = 0; i < list.count; ++i) bytes.append(list.entries[i].view()).append("\r\n");
   const std::string path = message_file(rs);
+  if (rs.files.messages_unread) {
+    append_unread(p, path, bytes);
+    clear_error(p);
+    return;
+  }
   // The messages of earlier runs stay in the old file until the new one is whole.
   if (replace_file_whole(p, path, bytes)) {
     // The file as written is the list as held: a later load passes it over.

@@ -54,6 +54,9 @@ struct FilesState {
   FileChooserState chooser;
   EntryList<SELECTION_SLOTS> selection;
   EntryList<MESSAGE_SLOTS> messages;
+  // CHAT.MES is there but could not be read: a save adds to it, since replacing it would
+  // lose the messages this run never saw.
+  bool messages_unread = false;
 };
 
 }  // namespace chat3

@@ -318,5 +318,45 @@ TEST_F(Messages, AFailedSaveLeavesTheOldMessageFileWhole) {
   EXPECT_EQ(t.read_host_file("CHAT.MES"), before + "new one\r\n");
 }
 
+// A CHAT.MES that is there but cannot be read keeps the messages in it: the run's own are
+// added after them, or, when it cannot be written either, it stays as it was.
+TEST_F(Messages, AMessageFileThatCannotBeReadIsAddedToNotReplaced) {
+  const std::string before = "old one\r\n";
+  struct Case {
+    const char* name;
+    bool writable;
+    std::string after;
+  } cases[] = {
+      {"writable", true, before + "new one\r\n"},
+      {"neither readable nor writable", false, before},
+  };
+  for (const Case& c : cases) {
+    t.write_host_file("CHAT.MES", before);
+    rs.files.messages = {};
+    t.machine.faults.clear();
+    t.machine.fail(FileOp::open_read, "CHAT.MES", EACCES);
+    if (!c.writable) t.machine.fail(FileOp::open_write, "CHAT.MES", EACCES);
+    load_messages(rs);
+    EXPECT_EQ(rs.files.messages.count, 0) << c.name;
+    type_into_input_line("new one");
+    register_message_function(rs);
+    save_messages(rs);
+    t.machine.faults.clear();
+    EXPECT_EQ(t.read_host_file("CHAT.MES"), c.after) << c.name;
+    EXPECT_EQ(files_in_root(t), std::vector<std::string>{"CHAT.MES"}) << c.name;
+    EXPECT_FALSE(error_pending(t.p)) << c.name;
+  }
+  // Once it reads again, a save replaces it as usual.
+  t.write_host_file("CHAT.MES", before);
+  rs.files.messages = {};
+  load_messages(rs);
+  save_messages(rs);
+  EXPECT_EQ(t.read_host_file("CHAT.MES"), before);
+  type_into_input_line("later");
+  register_message_function(rs);
+  save_messages(rs);
+  EXPECT_EQ(t.read_host_file("CHAT.MES"), before + "later\r\n");
+}
+
 }  // namespace
 }  // namespace chat3
