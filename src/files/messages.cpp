@@ -85,7 +85,8 @@ int choose_entry(RunState& rs, EntryList<SLOTS>& list, int function) {
 }  // namespace
 
 EntryText entry_from_line(std::string_view line) {
-  return EntryText(fit_line(trim_trailing_blanks(line), ENTRY_COLUMNS).piece.view());
+  // Trimmed once the line is fitted: a tab, a dropped control or the cut may leave blanks last.
+  return EntryText(trim_trailing_blanks(fit_line(line, ENTRY_COLUMNS).piece.view()));
 }
 
 template <int SLOTS>

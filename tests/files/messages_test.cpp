@@ -75,6 +75,11 @@ TEST(EntryFromLine, TrailingBlanksGoAndSeventyThreeColumnsStay) {
       {"a\tb", "a      b"},  // the tab to the next column 8k+7
       {std::string(80, 'x'), std::string(73, 'x')},
       {std::string(72, 'x') + sj("あ"), std::string(72, 'x')},  // a double-byte character is never split
+      // Blanks a tab gives, or that a dropped control or the cut leaves at the end, go too.
+      {"\t", ""},
+      {"abc\t", "abc"},
+      {"abc \x02", "abc"},
+      {std::string(70, 'x') + "   y", std::string(70, 'x')},
   };
   for (const auto& c : cases) EXPECT_EQ(entry_from_line(c.line).str(), c.entry) << c.line;
 }
