@@ -145,6 +145,7 @@ void load_messages(RunState& rs) {
     clear_error(p);  // no messages yet: nothing to say
     return;
   }
+  read_as_shift_jis(p, h);
   read_when_changed(p, h, list, true);
 }
 

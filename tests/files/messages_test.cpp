@@ -248,6 +248,22 @@ TEST_F(Messages, RegisteredMessagesOutliveTheRunInShiftJis) {
   EXPECT_EQ(next.rs.files.messages.last_choice, 2);
 }
 
+// ﾗー in Shift-JIS (D7 81 5B) reads as UTF-8 too; CHAT.MES is the program's own file and
+// always Shift-JIS.
+TEST_F(Messages, AMessageWhoseShiftJisReadsAsUtf8OutlivesTheRun) {
+  const std::string message = sj("ﾗー");
+  ASSERT_EQ(message, "\xD7\x81\x5B");
+  type_into_input_line(message);
+  register_message_function(rs);
+  save_messages(rs);
+  ReceivingFixture next;
+  next.rs.environment_dir.assign("C:\\");
+  next.t.write_host_file("CHAT.MES", t.read_host_file("CHAT.MES"));
+  load_messages(next.rs);
+  ASSERT_EQ(next.rs.files.messages.count, 1);
+  EXPECT_EQ(next.rs.files.messages.entries[0].str(), message);
+}
+
 TEST_F(Messages, LoadingKeepsTheLastSixtyLinesAndSkipsBlankOnes) {
   std::string file;
   for (int i = 1; i <= 70; ++i) file += "m" + std::to_string(i) + "\r\n \r\n";
