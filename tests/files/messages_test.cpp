@@ -80,6 +80,9 @@ TEST(EntryFromLine, TrailingBlanksGoAndSeventyThreeColumnsStay) {
       {"abc\t", "abc"},
       {"abc \x02", "abc"},
       {std::string(70, 'x') + "   y", std::string(70, 'x')},
+      // A lead byte without its trail byte goes, and the control after it with it.
+      {"ab\xFC\rcd", "abcd"},
+      {"ab\x82 c", "ab c"},
   };
   for (const auto& c : cases) EXPECT_EQ(entry_from_line(c.line).str(), c.entry) << c.line;
 }
