@@ -94,7 +94,8 @@ void append_unread(Platform& p, const std::string& path, std::string_view bytes)
 }  // namespace
 
 EntryText entry_from_line(std::string_view line) {
-  return EntryText(fit_line(trim_trailing_blanks(line), ENTRY_COLUMNS).piece.view());
+  // Trimmed once the line is fitted: a tab, a dropped control or the cut may leave blanks last.
+  return EntryText(trim_trailing_blanks(fit_line(line, ENTRY_COLUMNS).piece.view()));
 }
 
 template <int SLOTS>
@@ -156,6 +157,7 @@ void load_messages(RunState& rs) {
     return;
   }
   rs.files.messages_unread = false;
+  read_as_shift_jis(p, h);
   read_when_changed(p, h, list, true);
 }
 

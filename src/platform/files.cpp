@@ -337,6 +337,10 @@ void close_all_files(Platform& p) {
     if (file_of(p, h)) close_file(p, h);
 }
 
+void read_as_shift_jis(Platform& p, int h) {
+  if (OpenFile* f = readable(p, h)) f->utf8 = false;
+}
+
 bool end_of_file(Platform& p, int h) {
   OpenFile* f = readable(p, h);
   if (!f) return true;

@@ -127,6 +127,9 @@ bool truncate_file(Platform& p, int h);  // at the position
 void close_file(Platform& p, int h);
 void close_all_files(Platform& p);
 bool end_of_file(Platform& p, int h);
+// A file the program writes itself, in Shift-JIS: its lines are handed out as they stand,
+// even when all its bytes would read as UTF-8 too.
+void read_as_shift_jis(Platform& p, int h);
 bool delete_file(Platform& p, std::string_view path);
 // Gives a file another name on its drive, replacing a file of that name: a file written
 // whole under a temporary name takes the place of the old one in one step.

@@ -313,12 +313,10 @@ size_t decode_one(Keyboard& kb, std::string_view buf, size_t i, bool sjis, bool 
       }
       size_t j = i + 2;
       while (j < n && at(j) >= 0x20 && at(j) <= 0x3F) ++j;
-      if (j >= n) {
-        if (final || j - i > MAX_SEQUENCE) return n - i;
-        return 0;
-      }
+      if (j >= n) return final ? n - i : 0;
       if (at(j) >= 0x40 && at(j) <= 0x7E) {
-        decode_csi(kb, buf.substr(i + 2, j - i - 2), static_cast<char>(at(j)));
+        // Longer than any key: garbage, dropped whole however the reads cut it.
+        if (j - i <= MAX_SEQUENCE) decode_csi(kb, buf.substr(i + 2, j - i - 2), static_cast<char>(at(j)));
         return j - i + 1;
       }
       return j - i;  // broken by a control or high byte: drop what came so far
@@ -347,8 +345,7 @@ size_t decode_one(Keyboard& kb, std::string_view buf, size_t i, bool sjis, bool 
         if (at(j) == 7) return j - i + 1;
         if (at(j) == 0x1B && j + 1 < n && at(j + 1) == '\\') return j - i + 2;
       }
-      if (final || n - i > MAX_STRING_SEQUENCE) return n - i;
-      return 0;
+      return final ? n - i : 0;
     }
     // Escape followed by anything else: the Escape key, then that key.
     emit_text(kb, 27);
@@ -397,6 +394,20 @@ size_t decode_one(Keyboard& kb, std::string_view buf, size_t i, bool sjis, bool 
   return len;
 }
 
+// An unfinished sequence already longer than any the terminal sends is garbage, dropped once
+// it ends: of what is still awaited only enough is kept to know that (and a last Escape,
+// which may begin the string terminator).
+void keep_only_start_of_garbage(std::string& s) {
+  if (s.size() < 2 || s[0] != 0x1B) return;
+  const char c = s[1];
+  const bool string = c == ']' || c == 'P' || c == '_' || c == '^';
+  const size_t keep = c == '[' ? MAX_SEQUENCE + 2 : string ? MAX_STRING_SEQUENCE + 2 : s.size();
+  if (s.size() <= keep) return;
+  const bool escape_last = s.back() == 0x1B;
+  s.resize(keep);
+  if (escape_last && string) s.back() = 0x1B;
+}
+
 void decode_buffer(Keyboard& kb, std::string buf, int64_t now_ms, bool sjis, bool final) {
   const bool was_waiting = !kb.undecoded.empty();
   size_t i = 0;
@@ -406,6 +417,7 @@ void decode_buffer(Keyboard& kb, std::string buf, int64_t now_ms, bool sjis, boo
     i += used;
   }
   kb.undecoded = buf.substr(i);
+  keep_only_start_of_garbage(kb.undecoded);
   if (kb.undecoded.empty()) kb.undecoded_since = -1;
   else if (i > 0 || !was_waiting) kb.undecoded_since = now_ms;
 }

@@ -9,6 +9,12 @@ struct TelnetSession {
   TelnetLine* line = nullptr;
   std::string* data = nullptr;  // where the call under way puts received data
   std::string* wire = nullptr;  // where it puts the bytes for the service
+  // libtelnet inflates everything after a COMPRESS2 sub-negotiation, asked for or not: we
+  // never agree to it, so such a start is caught and undone before the next byte.
+  bool compress_started = false;
+  bool watching = false;    // an IAC SB COMPRESS2 came and the end of its sub-negotiation not yet
+  bool after_iac = false;   // while watching: the last byte was an IAC not yet paired
+  uint8_t before[2] = {0, 0};  // the two bytes received last, for an IAC SB cut between reads
 };
 
 namespace {
@@ -43,6 +49,9 @@ void on_event(telnet_t*, telnet_event_t* ev, void* user) {
     case TELNET_EV_DONT:
       if (ev->neg.telopt == TELNET_TELOPT_BINARY) line.binary_out = ev->type == TELNET_EV_DO;
       break;
+    case TELNET_EV_COMPRESS:
+      s->compress_started = true;
+      break;
     default:
       // Sub-negotiations of refused options, stray commands and malformed sequences carry
       // nothing for the chat: libtelnet has already dropped them from the data.
@@ -60,6 +69,33 @@ struct Bound {
   }
   ~Bound() { s->data = s->wire = nullptr; }
 };
+
+// The length of raw from `from` up to and including the option byte of the next
+// IAC SB COMPRESS2, or all of it; the bytes looked at are remembered in s.before.
+size_t before_compress_start(TelnetSession& s, std::string_view raw, size_t from) {
+  for (size_t i = from; i < raw.size(); ++i) {
+    const auto b = static_cast<uint8_t>(raw[i]);
+    const bool start = s.before[0] == TELNET_IAC && s.before[1] == TELNET_SB && b == TELNET_TELOPT_COMPRESS2;
+    s.before[0] = s.before[1];
+    s.before[1] = b;
+    if (start) {
+      s.watching = true;
+      s.after_iac = false;
+      return i + 1 - from;
+    }
+  }
+  return raw.size() - from;
+}
+
+// A fresh libtelnet in place of one that began to inflate; the options agreed stay in the
+// TelnetLine. Without memory for it the old one goes on.
+void undo_compression(TelnetSession& s) {
+  s.compress_started = s.watching = false;
+  telnet_t* fresh = telnet_init(OPTIONS, on_event, 0, &s);
+  if (!fresh) return;
+  telnet_free(s.telnet);
+  s.telnet = fresh;
+}
 
 }  // namespace
 
@@ -92,7 +128,31 @@ void telnet_receive(TelnetLine& t, std::string_view raw, std::string& data_out, 
     return;
   }
   Bound b(t, &data_out, &wire_out);
-  if (!raw.empty()) telnet_recv(t.session->telnet, raw.data(), raw.size());
+  TelnetSession& s = *t.session;
+  size_t i = 0;
+  while (i < raw.size()) {
+    if (!s.watching) {
+      const size_t n = before_compress_start(s, raw, i);
+      telnet_recv(s.telnet, raw.data() + i, n);
+      i += n;
+      continue;
+    }
+    // Byte by byte until the sub-negotiation ends, so that a compression start is undone
+    // before anything after it reaches the inflater.
+    const auto b = static_cast<uint8_t>(raw[i]);
+    telnet_recv(s.telnet, raw.data() + i, 1);
+    ++i;
+    s.before[0] = s.before[1];
+    s.before[1] = b;
+    if (s.compress_started) {
+      undo_compression(s);
+    } else if (s.after_iac) {
+      s.after_iac = false;
+      if (b != TELNET_IAC) s.watching = false;
+    } else if (b == TELNET_IAC) {
+      s.after_iac = true;
+    }
+  }
 }
 
 void telnet_transmit(TelnetLine& t, std::string_view data, std::string& wire_out) {

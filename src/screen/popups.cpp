@@ -3,6 +3,7 @@
 
 #include "base/errors.h"
 #include "base/text_scan.h"
+#include "platform/charset.h"
 #include "screen/pointer.h"
 #include "screen/serving.h"
 #include "state/run_state.h"
@@ -211,6 +212,10 @@ FittedLine fit_line(std::string_view text, int width) {
     const KeyCode c = char_at(text, i);
     const int bytes = code_size(c);
     int columns = 1;
+    if (bytes == 2 && !is_trail_byte(static_cast<uint8_t>(c & 0xFF))) {
+      ++i;  // a lead byte without its trail byte: dropped, and what follows it read on its own
+      continue;
+    }
     if (bytes == 2) {
       columns = 2;
     } else if (c == '\t') {

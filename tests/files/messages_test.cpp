@@ -75,6 +75,14 @@ TEST(EntryFromLine, TrailingBlanksGoAndSeventyThreeColumnsStay) {
       {"a\tb", "a      b"},  // the tab to the next column 8k+7
       {std::string(80, 'x'), std::string(73, 'x')},
       {std::string(72, 'x') + sj("あ"), std::string(72, 'x')},  // a double-byte character is never split
+      // Blanks a tab gives, or that a dropped control or the cut leaves at the end, go too.
+      {"\t", ""},
+      {"abc\t", "abc"},
+      {"abc \x02", "abc"},
+      {std::string(70, 'x') + "   y", std::string(70, 'x')},
+      // A lead byte without its trail byte goes, and the control after it with it.
+      {"ab\xFC\rcd", "abcd"},
+      {"ab\x82 c", "ab c"},
   };
   for (const auto& c : cases) EXPECT_EQ(entry_from_line(c.line).str(), c.entry) << c.line;
 }
@@ -241,6 +249,22 @@ TEST_F(Messages, RegisteredMessagesOutliveTheRunInShiftJis) {
   ASSERT_EQ(next.rs.files.messages.count, 2);
   EXPECT_EQ(next.rs.files.messages.entries[1].str(), sj("二番目"));
   EXPECT_EQ(next.rs.files.messages.last_choice, 2);
+}
+
+// ﾗー in Shift-JIS (D7 81 5B) reads as UTF-8 too; CHAT.MES is the program's own file and
+// always Shift-JIS.
+TEST_F(Messages, AMessageWhoseShiftJisReadsAsUtf8OutlivesTheRun) {
+  const std::string message = sj("ﾗー");
+  ASSERT_EQ(message, "\xD7\x81\x5B");
+  type_into_input_line(message);
+  register_message_function(rs);
+  save_messages(rs);
+  ReceivingFixture next;
+  next.rs.environment_dir.assign("C:\\");
+  next.t.write_host_file("CHAT.MES", t.read_host_file("CHAT.MES"));
+  load_messages(next.rs);
+  ASSERT_EQ(next.rs.files.messages.count, 1);
+  EXPECT_EQ(next.rs.files.messages.entries[0].str(), message);
 }
 
 TEST_F(Messages, LoadingKeepsTheLastSixtyLinesAndSkipsBlankOnes) {

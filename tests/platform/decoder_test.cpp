@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -151,6 +152,31 @@ TEST(Decoder, EscapeThenAKeyInOneReadAndBrokenSequencesSettleOnTimeout) {
   decode_timeout(kb, ESCAPE_TIMEOUT_MS);
   decode_terminal_input(kb, "q", 30, false);
   EXPECT_EQ(events_of(kb), "T:0071");  // the broken sequence is gone, the key after it is not
+}
+
+// Sequences longer than any the terminal sends are dropped whole, with the key after them,
+// wherever the reads cut them: none of their bytes becomes a typed character.
+TEST(Decoder, OverlongSequencesAreDroppedWholeHoweverTheReadsCutThem) {
+  const std::string csi = "\x1b[" + std::string(70, ';') + "A";
+  const std::string osc = "\x1b]0;" + std::string(1100, 'x') + "\x1b\\";
+  for (const std::string& garbage : {csi, osc}) {
+    const std::string bytes = garbage + "q";
+    for (size_t cut = 1; cut < bytes.size(); ++cut) {
+      Keyboard kb;
+      decode_terminal_input(kb, bytes.substr(0, cut), 0, false);
+      decode_terminal_input(kb, bytes.substr(cut), 0, false);
+      decode_timeout(kb, 1000);
+      ASSERT_EQ(events_of(kb), "T:0071") << garbage.substr(0, 2) << " cut at " << cut;
+    }
+    Keyboard kb;
+    size_t held = 0;
+    for (const char c : bytes) {
+      decode_terminal_input(kb, std::string(1, c), 0, false);
+      held = std::max(held, kb.undecoded.size());
+    }
+    EXPECT_LT(held, 1030u) << "only the start of the garbage is held";
+    EXPECT_EQ(events_of(kb), "T:0071");
+  }
 }
 
 TEST(Decoder, KittyKeyboardProtocol) {

@@ -135,6 +135,20 @@ TEST_F(NetworkLine, TelnetRefusesEveryOptionButBinarySgaAndTheServicesEcho) {
   EXPECT_EQ(receive_in_reads({IAC + "\xFA" + TTYPE + "\x01" + IAC + "\xF0" + "ok"}), "ok");
 }
 
+// libtelnet would inflate everything after a COMPRESS2 sub-negotiation, which we never
+// agreed to: what follows it arrives as sent, and the protocol goes on being answered.
+TEST_F(NetworkLine, AnUnaskedCompressionStartLosesNothingAfterIt) {
+  open("telnet:127.0.0.1:23");
+  sent();
+  const std::string COMPRESS2 = "\x56", SB = "\xFA", SE = "\xF0";
+  for (const std::string& start : {IAC + SB + COMPRESS2 + IAC + SE, IAC + SB + COMPRESS2 + IAC + "~"}) {
+    for (const auto& cut : every_cut("a" + start + "hello" + IAC + DO + TTYPE)) {
+      EXPECT_EQ(receive_in_reads(cut), "ahello");
+      EXPECT_EQ(sent(), IAC + WONT + TTYPE);
+    }
+  }
+}
+
 TEST_F(NetworkLine, Utf8CharactersArriveAsShiftJisCutAnywhere) {
   open("/dev/fake-line", "UTF-8");
   struct Case {
