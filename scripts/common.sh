@@ -86,9 +86,10 @@ sanitized_ctest() {
   ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:log_path=$reports/asan" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
     ctest --test-dir "$SAN_BUILD" --output-on-failure --timeout 900 "$@" || status=$?
-  if [ -n "$(ls -A "$reports")" ]; then
-    say "sanitizer reports:"
-    for f in "$reports"/*; do
+  local found=("$reports"/*)
+  if [ -e "${found[0]}" ]; then
+    say "${#found[@]} sanitizer report(s) in $reports; the first:"
+    for f in "${found[@]:0:3}"; do
       say "== $f"
       head -60 "$f" >&2
     done
