@@ -1,6 +1,6 @@
 // The selection file and CHAT.MES of any bytes. Every entry kept is one a chooser can show,
 // a chosen selection line types at most a line's worth of keys, and the registered messages
-// written out at the end come back the same in the next run.
+// written out at the end hold no control but CR LF and come back the same in the next run.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -47,9 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::hold(selection_keys(rs.files.selection.entries[i].view()).size() <= 80, "a line's worth of keys");
 
   save_messages(rs);
+  // With no message held the file is left as it was; otherwise it is the program's own.
+  const std::string saved = f.t.read_host_file("CHAT.MES");
+  for (const char c : rs.files.messages.count > 0 ? saved : std::string())
+    fuzz::hold(static_cast<uint8_t>(c) >= 0x20 || c == '\r' || c == '\n', "no control but CR LF reaches CHAT.MES");
   ReceivingFixture next;
   next.rs.environment_dir.assign("C:\\");
-  next.t.write_host_file("CHAT.MES", f.t.read_host_file("CHAT.MES"));
+  next.t.write_host_file("CHAT.MES", saved);
   load_messages(next.rs);
   const auto& before = rs.files.messages;
   const auto& after = next.rs.files.messages;
