@@ -8,6 +8,13 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libtelnet-dev)
 # What the tests need besides.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux socat
                python3 ckermit)
+# What the fuzz targets need besides: clang with its sanitizer and libFuzzer runtime.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+# The sanitizer build: everything once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+SAN_BUILD=${CHAT3_BUILD_DIR:+$CHAT3_BUILD_DIR-asan}
+SAN_BUILD=${SAN_BUILD:-$REPO/build-asan}
+SAN_FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 
 say() { printf '%s\n' "$*" >&2; }
 
@@ -56,4 +63,37 @@ configure_and_build() {
   else
     cmake --build "$BUILD" --parallel "$(nproc)"
   fi
+}
+
+# configure_and_build_sanitized: the sanitizer build, the tests included.
+configure_and_build_sanitized() {
+  if [ ! -f "$SAN_BUILD/CMakeCache.txt" ]; then
+    cmake -S "$REPO" -B "$SAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="$SAN_FLAGS" \
+      -DBUILD_TESTING=ON >/dev/null
+  fi
+  cmake --build "$SAN_BUILD" --parallel "$(nproc)"
+}
+
+# sanitized_ctest REPORTS CTEST_ARGS...: ctest on the sanitizer build. Every report goes to a
+# file in the directory REPORTS (passed on to chat3 in the end-to-end panes as well) and ends
+# the process that made it; a report fails the run even when the test around it passed.
+sanitized_ctest() {
+  local reports=$1 status=0
+  shift
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  chmod 1777 "$reports"  # chat3 may run as another user in a test
+  ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:log_path=$reports/asan" \
+  UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
+    ctest --test-dir "$SAN_BUILD" --output-on-failure --timeout 900 "$@" || status=$?
+  local found=("$reports"/*)
+  if [ -e "${found[0]}" ]; then
+    say "${#found[@]} sanitizer report(s) in $reports; the first:"
+    for f in "${found[@]:0:3}"; do
+      say "== $f"
+      head -60 "$f" >&2
+    done
+    return 1
+  fi
+  return "$status"
 }

@@ -13,7 +13,6 @@ namespace {
 
 constexpr size_t MAX_EVENTS = 4096;         // beyond this a flood of input is dropped
 constexpr size_t MAX_SEQUENCE = 64;         // a longer CSI/SS3 is garbage
-constexpr size_t MAX_STRING_SEQUENCE = 1024;  // OSC/DCS replies
 
 // Kitty keyboard protocol key numbers.
 constexpr int KITTY_F13 = 57376, KITTY_F20 = 57383;
@@ -394,18 +393,14 @@ size_t decode_one(Keyboard& kb, std::string_view buf, size_t i, bool sjis, bool 
   return len;
 }
 
-// An unfinished sequence already longer than any the terminal sends is garbage, dropped once
-// it ends: of what is still awaited only enough is kept to know that (and a last Escape,
-// which may begin the string terminator).
-void keep_only_start_of_garbage(std::string& s) {
+// What an unfinished sequence needs of itself while the rest is awaited: a CSI longer than any
+// key only enough to know that; a string reply, dropped whole, only its introducer and its
+// last byte (an Escape there may begin the terminator).
+void shorten_unfinished(std::string& s) {
   if (s.size() < 2 || s[0] != 0x1B) return;
   const char c = s[1];
-  const bool string = c == ']' || c == 'P' || c == '_' || c == '^';
-  const size_t keep = c == '[' ? MAX_SEQUENCE + 2 : string ? MAX_STRING_SEQUENCE + 2 : s.size();
-  if (s.size() <= keep) return;
-  const bool escape_last = s.back() == 0x1B;
-  s.resize(keep);
-  if (escape_last && string) s.back() = 0x1B;
+  if (c == '[' && s.size() > MAX_SEQUENCE + 2) s.resize(MAX_SEQUENCE + 2);
+  if ((c == ']' || c == 'P' || c == '_' || c == '^') && s.size() > 3) s.erase(2, s.size() - 3);
 }
 
 void decode_buffer(Keyboard& kb, std::string buf, int64_t now_ms, bool sjis, bool final) {
@@ -417,7 +412,7 @@ void decode_buffer(Keyboard& kb, std::string buf, int64_t now_ms, bool sjis, boo
     i += used;
   }
   kb.undecoded = buf.substr(i);
-  keep_only_start_of_garbage(kb.undecoded);
+  shorten_unfinished(kb.undecoded);
   if (kb.undecoded.empty()) kb.undecoded_since = -1;
   else if (i > 0 || !was_waiting) kb.undecoded_since = now_ms;
 }

@@ -2,6 +2,8 @@
 
 #include <libtelnet.h>
 
+#include <cstring>
+
 namespace chat3 {
 
 struct TelnetSession {
@@ -12,9 +14,7 @@ struct TelnetSession {
   // libtelnet inflates everything after a COMPRESS2 sub-negotiation, asked for or not: we
   // never agree to it, so such a start is caught and undone before the next byte.
   bool compress_started = false;
-  bool watching = false;    // an IAC SB COMPRESS2 came and the end of its sub-negotiation not yet
-  bool after_iac = false;   // while watching: the last byte was an IAC not yet paired
-  uint8_t before[2] = {0, 0};  // the two bytes received last, for an IAC SB cut between reads
+  size_t watch_left = 0;  // bytes still fed one by one: a COMPRESS2 sub-negotiation may be open
 };
 
 namespace {
@@ -70,27 +70,14 @@ struct Bound {
   ~Bound() { s->data = s->wire = nullptr; }
 };
 
-// The length of raw from `from` up to and including the option byte of the next
-// IAC SB COMPRESS2, or all of it; the bytes looked at are remembered in s.before.
-size_t before_compress_start(TelnetSession& s, std::string_view raw, size_t from) {
-  for (size_t i = from; i < raw.size(); ++i) {
-    const auto b = static_cast<uint8_t>(raw[i]);
-    const bool start = s.before[0] == TELNET_IAC && s.before[1] == TELNET_SB && b == TELNET_TELOPT_COMPRESS2;
-    s.before[0] = s.before[1];
-    s.before[1] = b;
-    if (start) {
-      s.watching = true;
-      s.after_iac = false;
-      return i + 1 - from;
-    }
-  }
-  return raw.size() - from;
-}
+// A COMPRESS2 sub-negotiation ends at the latest when libtelnet's 16 KB buffer for it is full,
+// each byte of it sent as two at the most.
+constexpr size_t COMPRESS2_WINDOW = 2 * 16384 + 2;
 
 // A fresh libtelnet in place of one that began to inflate; the options agreed stay in the
 // TelnetLine. Without memory for it the old one goes on.
 void undo_compression(TelnetSession& s) {
-  s.compress_started = s.watching = false;
+  s.compress_started = false;
   telnet_t* fresh = telnet_init(OPTIONS, on_event, 0, &s);
   if (!fresh) return;
   telnet_free(s.telnet);
@@ -131,27 +118,18 @@ void telnet_receive(TelnetLine& t, std::string_view raw, std::string& data_out, 
   TelnetSession& s = *t.session;
   size_t i = 0;
   while (i < raw.size()) {
-    if (!s.watching) {
-      const size_t n = before_compress_start(s, raw, i);
-      telnet_recv(s.telnet, raw.data() + i, n);
-      i += n;
-      continue;
+    size_t n = 1;
+    if (s.watch_left == 0) {
+      // No sub-negotiation for COMPRESS2 is open: all up to its next option byte at once.
+      const void* option = std::memchr(raw.data() + i, TELNET_TELOPT_COMPRESS2, raw.size() - i);
+      n = option ? static_cast<const char*>(option) - raw.data() - i + 1 : raw.size() - i;
+    } else {
+      --s.watch_left;
     }
-    // Byte by byte until the sub-negotiation ends, so that a compression start is undone
-    // before anything after it reaches the inflater.
-    const auto b = static_cast<uint8_t>(raw[i]);
-    telnet_recv(s.telnet, raw.data() + i, 1);
-    ++i;
-    s.before[0] = s.before[1];
-    s.before[1] = b;
-    if (s.compress_started) {
-      undo_compression(s);
-    } else if (s.after_iac) {
-      s.after_iac = false;
-      if (b != TELNET_IAC) s.watching = false;
-    } else if (b == TELNET_IAC) {
-      s.after_iac = true;
-    }
+    telnet_recv(s.telnet, raw.data() + i, n);
+    i += n;
+    if (static_cast<uint8_t>(raw[i - 1]) == TELNET_TELOPT_COMPRESS2) s.watch_left = COMPRESS2_WINDOW;
+    if (s.compress_started) undo_compression(s);
   }
 }
 

@@ -572,7 +572,7 @@ class Pane:
     """Any program in a detached tmux pane (80 x 25 unless told) on a private tmux server.
 
     The program runs with a clean environment (PATH, HOME in the temp dir, LANG=C.UTF-8,
-    TERM from tmux, plus `env`) in `cwd`; its exit code is kept, and the pane then runs a
+    TERM from tmux, the sanitizers' options where the suite sets them, plus `env`) in `cwd`; its exit code is kept, and the pane then runs a
     shell. When `pid_file` is given the command is expected to write its pid there.
     """
     ROWS = 25
@@ -596,6 +596,10 @@ class Pane:
             "LANG": "C.UTF-8",
             "PS1": "$ ",
         }
+        # On the sanitizer build a report must land where the suite looks for it.
+        for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+            if key in os.environ:
+                base[key] = os.environ[key]
         for key, value in (env or {}).items():
             if value is None:
                 base.pop(key, None)

@@ -159,7 +159,8 @@ TEST(Decoder, EscapeThenAKeyInOneReadAndBrokenSequencesSettleOnTimeout) {
 TEST(Decoder, OverlongSequencesAreDroppedWholeHoweverTheReadsCutThem) {
   const std::string csi = "\x1b[" + std::string(70, ';') + "A";
   const std::string osc = "\x1b]0;" + std::string(1100, 'x') + "\x1b\\";
-  for (const std::string& garbage : {csi, osc}) {
+  const std::string dcs = "\x1bP" + std::string(1100, 'x') + "\x1b\x1b" "00\\0\x1b\\";  // no ESC right before the first "\\"
+  for (const std::string& garbage : {csi, osc, dcs}) {
     const std::string bytes = garbage + "q";
     for (size_t cut = 1; cut < bytes.size(); ++cut) {
       Keyboard kb;
@@ -174,7 +175,7 @@ TEST(Decoder, OverlongSequencesAreDroppedWholeHoweverTheReadsCutThem) {
       decode_terminal_input(kb, std::string(1, c), 0, false);
       held = std::max(held, kb.undecoded.size());
     }
-    EXPECT_LT(held, 1030u) << "only the start of the garbage is held";
+    EXPECT_LE(held, 66u) << "an unfinished sequence is held only as far as it matters";
     EXPECT_EQ(events_of(kb), "T:0071");
   }
 }

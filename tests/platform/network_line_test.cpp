@@ -141,7 +141,11 @@ TEST_F(NetworkLine, AnUnaskedCompressionStartLosesNothingAfterIt) {
   open("telnet:127.0.0.1:23");
   sent();
   const std::string COMPRESS2 = "\x56", SB = "\xFA", SE = "\xF0";
-  for (const std::string& start : {IAC + SB + COMPRESS2 + IAC + SE, IAC + SB + COMPRESS2 + IAC + "~"}) {
+  // Well formed; ended by a stray command; and opened after one (libtelnet then takes the
+  // SB after the first sub-negotiation as a command of its own).
+  const std::string starts[] = {IAC + SB + COMPRESS2 + IAC + SE, IAC + SB + COMPRESS2 + IAC + "~",
+                                IAC + SB + "\x24" + std::string(1, '\0') + IAC + "\n" + SB + COMPRESS2 + IAC + SE};
+  for (const std::string& start : starts) {
     for (const auto& cut : every_cut("a" + start + "hello" + IAC + DO + TTYPE)) {
       EXPECT_EQ(receive_in_reads(cut), "ahello");
       EXPECT_EQ(sent(), IAC + WONT + TTYPE);

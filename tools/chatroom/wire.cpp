@@ -70,6 +70,11 @@ void negotiate(Wire& w, unsigned char verb, unsigned char o, std::string& reply,
 
 }  // namespace
 
+Wire::~Wire() {
+  if (to_wire != (iconv_t)-1) iconv_close(to_wire);
+  if (from_wire != (iconv_t)-1) iconv_close(from_wire);
+}
+
 void wire_start(Wire& w, const WireOptions& o) {
   w.options = o;
   if (o.utf8) {

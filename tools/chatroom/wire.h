@@ -25,6 +25,11 @@ struct Wire {
   int state = 0;
   unsigned char command = 0;
   unsigned char us[256] = {}, him[256] = {};  // 0 no, 1 asked, 2 agreed
+
+  Wire() = default;
+  Wire(const Wire&) = delete;
+  Wire& operator=(const Wire&) = delete;
+  ~Wire();  // closes the converters
 };
 
 // The converters live as long as the room.
