@@ -10,7 +10,7 @@ namespace chat3 {
 namespace {
 
 // Takes what was received when something is; true when it did.
-bool take_ready_char(RunState& rs) {
+bool take_received_text(RunState& rs) {
   return rs.hooks.poll_line != nullptr && rs.hooks.poll_line(rs);
 }
 
@@ -28,7 +28,7 @@ void serve_and_wait(RunState& rs, const Serving& what, Deadline until) {
     case LineService::none:
       break;
     case LineService::take_or_wait:
-      took_char = take_ready_char(rs);
+      took_char = take_received_text(rs);
       break;
     case LineService::take_and_wait:
       if (hooks.poll_line) hooks.poll_line(rs);

@@ -12,8 +12,8 @@ struct RunState;
 
 enum class LineService : uint8_t {
   none,
-  take_or_wait,   // one received character when one is ready; a pass that took one does not wait
-  take_and_wait,  // one received character (or what of an escape sequence is here), then the wait
+  take_or_wait,   // what was received, up to the end of one line; a pass that took some does not wait
+  take_and_wait,  // what was received, up to the end of one line, then the wait
 };
 
 // What one pass serves, in this order, before it waits.

@@ -34,6 +34,7 @@ std::string xterm_key_bytes(int key, uint8_t mods) {
 }
 
 LocalTime FakeMachine::local_time() {
+  ++local_time_reads;
   std::tm tm{};
   tm.tm_year = start_time.year - 1900;
   tm.tm_mon = start_time.month - 1;
@@ -44,21 +45,35 @@ LocalTime FakeMachine::local_time() {
   const time_t t = timegm(&tm) + now / 1000;
   std::tm out{};
   gmtime_r(&t, &out);
-  return {out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_wday + 1, out.tm_hour, out.tm_min, out.tm_sec};
+  return {out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_wday + 1, out.tm_hour, out.tm_min, out.tm_sec,
+          static_cast<int>(now % 1000)};
 }
 
-void FakeMachine::wait(const WaitSet& set) {
+void FakeMachine::wait(WaitSet& set) {
   ++waits;
-  if ((set.terminal_in && key_ready()) || (set.line_in && line_ready())) return;
-  const bool line_writable = connecting ? connect_done() : line_write_room > 0;
-  if ((set.terminal_out && terminal_write_room > 0) || (set.line_out && line_writable)) return;
-  if (!signals.empty() && signals.front().first <= now) return;
+  wait_deadlines.push_back(set.deadline_ms);
+  // What is ready now, as poll would find it: a terminal or a line that is gone reads as
+  // readable, its read tells.
+  auto found = [&] {
+    const bool line_writable = connecting ? connect_done() : line_write_room > 0;
+    set.terminal_in_ready = set.terminal_in && (key_ready() || !has_terminal);
+    set.terminal_out_ready = set.terminal_out && terminal_write_room > 0;
+    set.line_in_ready = set.line_in && (line_ready() || line_gone());
+    set.line_out_ready = set.line_out && line_writable;
+    set.signalled = !signals.empty() && signals.front().first <= now;
+    if (set.terminal_in) terminal_reported = set.terminal_in_ready;
+    if (set.line_in) line_reported = set.line_in_ready;
+    return set.terminal_in_ready || set.terminal_out_ready || set.line_in_ready || set.line_out_ready ||
+           set.signalled;
+  };
+  if (found()) return;
   int64_t next = set.deadline_ms;
   auto earlier = [&](int64_t t) { if (t >= 0 && (next < 0 || t < next)) next = t; };
   if (set.terminal_in && !keys.empty()) earlier(keys.front().at_ms);
   if (set.line_in && !line_input.empty()) earlier(line_input.front().at_ms);
   if (!signals.empty()) earlier(signals.front().first);
   if (set.line_out && connecting) earlier(connect_done_at_ms);
+  if (set.line_in && line_dies_at_ms >= 0) earlier(line_dies_at_ms);
   if (next < 0) throw WaitsForever();
   // The platform wakes at least once a second (the clock), so a program waiting for
   // something that was never scripted would otherwise run on for ever.
@@ -67,6 +82,7 @@ void FakeMachine::wait(const WaitSet& set) {
   else if (idle_since < 0) idle_since = now;
   if (!scripted && next - idle_since > idle_limit_ms) throw WaitsForever();
   now = std::max(now, next);
+  found();
 }
 
 unsigned FakeMachine::take_signals() {
@@ -92,8 +108,12 @@ static int take_from(std::deque<FakeMachine::Timed>& q, int64_t now, uint8_t* bu
 }
 
 int FakeMachine::read_terminal(uint8_t* buf, int cap) {
+  ++terminal_reads;
+  if (!terminal_reported) ++unreported_reads;
   if (!has_terminal) return -1;
-  return take_from(keys, now, buf, cap);
+  const int n = take_from(keys, now, buf, cap);
+  if (n < cap) terminal_reported = false;
+  return n;
 }
 
 int FakeMachine::write_terminal(const uint8_t* buf, int n) {
@@ -105,8 +125,11 @@ int FakeMachine::write_terminal(const uint8_t* buf, int n) {
 }
 
 int FakeMachine::line_read(uint8_t* buf, int cap) {
+  ++line_reads;
+  if (!line_reported) ++unreported_reads;
   if (line_gone()) return -1;
   const int n = take_from(line_input, now, buf, cap);
+  if (n < cap) line_reported = false;
   if (n > 0) now += line_read_ms;
   return n;
 }

@@ -95,6 +95,12 @@ class FakeMachine : public Machine {
   bool terminal_running = false;
   bool mouse_reporting = false;  // the terminal would report the mouse
   int waits = 0;
+  std::vector<int64_t> wait_deadlines;  // the deadline of each wait (< 0 none)
+  // Reads of the terminal and the line, and those of a descriptor the last wait did not
+  // report readable (or that a read since had found empty or short, so drained).
+  int terminal_reads = 0, line_reads = 0;
+  int unreported_reads = 0;
+  int local_time_reads = 0;
 
   void type(std::string bytes, int64_t after_ms = 0) { keys.push_back({now + after_ms, std::move(bytes)}); }
   // A special key (SpecialKey) with modifiers (KeyMods), sent as an xterm sends it;
@@ -110,7 +116,7 @@ class FakeMachine : public Machine {
 
   int64_t monotonic_ms() override { return now; }
   LocalTime local_time() override;
-  void wait(const WaitSet& set) override;
+  void wait(WaitSet& set) override;
   unsigned take_signals() override;
 
   bool terminal_start() override { terminal_running = has_terminal; return has_terminal; }
@@ -187,6 +193,7 @@ class FakeMachine : public Machine {
   int handle_fault(FileOp op, int handle);
 
   int64_t idle_since = -1;
+  bool terminal_reported = false, line_reported = false;  // readable as the last wait said
   bool key_ready() const { return !keys.empty() && keys.front().at_ms <= now; }
   bool line_gone() const { return line_is_dead || (line_dies_at_ms >= 0 && now >= line_dies_at_ms); }
   bool line_ready() const { return !line_input.empty() && line_input.front().at_ms <= now; }
