@@ -212,7 +212,7 @@ void idle(Platform& p, int64_t deadline_ms) {
   w.line_in = line && p.line.rts && p.line.rx_count < RECEIVE_RING;
   w.line_out = (line && (p.line.tx_count > 0 || !p.line.codec.outbound.empty())) || p.line.connecting;
   wait_and_note(p, w);
-  pump(p);
+  take_reported(p);
 }
 
 bool take_break(Platform& p) {

@@ -23,6 +23,8 @@ void serve_and_wait(RunState& rs, const Serving& what, Deadline until) {
   if (what.shift) track_shift(rs);
   if (what.mouse) mouse_poll(rs);
   if (what.ended != nullptr && what.ended(rs)) return;
+  // A click on a label pressed its key: the caller takes it now, not after a wait.
+  if (what.mouse && p.keyboard.pushed != 0) return;
   bool took_char = false;
   switch (what.line) {
     case LineService::none:
