@@ -22,15 +22,17 @@ constexpr int READ_CHUNK = 512;
 // The parent's line needs no open: its bytes flow from the start.
 bool line_active(const SerialLine& l) { return (l.open || l.inherited) && !l.dead; }
 
-// At most `reads` reads of the device into the receive ring. Receiving stops while RTS is
-// dropped: the device's own buffer and flow control hold the peer back until the program
-// has taken enough. The device is read only while the machine's wait reports it readable
-// and no read has found it drained since.
-void read_device(Platform& p, int reads) {
+// Reads the device straight into the receive ring, `most` bytes at most. Receiving stops
+// while RTS is dropped: the device's own buffer and flow control hold the peer back until
+// the program has taken enough. The device is read only while the machine's wait reports
+// it readable and no read has found it drained since.
+void read_device(Platform& p, int most) {
   SerialLine& l = p.line;
-  uint8_t buf[READ_CHUNK];
-  for (int i = 0; i < reads && l.rts && l.rx_count < RTS_DROP_AT && (p.ready.line || !l.codec.inbound.empty()); ++i) {
-    const int n = codec_read(l.codec, *p.machine, buf, std::min<int>(READ_CHUNK, RTS_DROP_AT - l.rx_count));
+  while (most > 0 && l.rts && l.rx_count < RTS_DROP_AT && (p.ready.line || !l.codec.inbound.empty())) {
+    const int tail = (l.rx_head + l.rx_count) % RECEIVE_RING;
+    const int room = std::min({most, RTS_DROP_AT - l.rx_count, RECEIVE_RING - tail});
+    uint8_t* into = l.rx.data() + tail;
+    const int n = codec_read(l.codec, *p.machine, into, room);
     if (n < 0) {
       l.dead = true;
       break;
@@ -38,7 +40,11 @@ void read_device(Platform& p, int reads) {
     if (l.codec.drained) p.ready.line = false;
     if (n == 0) break;
     p.ready.line_read = true;
-    for (int k = 0; k < n; ++k) line_received(p, buf[k]);
+    if (l.data_bits < 8)
+      for (int k = 0; k < n; ++k) into[k] &= 0x7F;
+    l.rx_count += n;
+    most -= n;
+    if (l.rx_count >= RTS_DROP_AT) l.rts = false;
   }
 }
 
@@ -370,14 +376,14 @@ void pump_line(Platform& p) {
 bool receive_more(Platform& p) {
   if (!p.machine || !line_active(p.line)) return false;
   look_when_due(p);
-  read_device(p, 1);
+  read_device(p, READ_CHUNK);
   return p.line.rx_count > 0;
 }
 
 void move_line_bytes(Platform& p) {
   SerialLine& l = p.line;
   if (!p.machine || !line_active(l)) return;
-  read_device(p, RECEIVE_RING / READ_CHUNK + 1);
+  read_device(p, RECEIVE_RING);
   // Answers to the service's negotiation go out even when there is nothing else to send.
   if (!l.dead && !l.codec.outbound.empty() && codec_flush(l.codec, *p.machine) < 0) l.dead = true;
   while (!l.dead && l.tx_count > 0) {

@@ -113,6 +113,7 @@ int FakeMachine::read_terminal(uint8_t* buf, int cap) {
   if (!has_terminal) return -1;
   const int n = take_from(keys, now, buf, cap);
   if (n < cap) terminal_reported = false;
+  if (n > 0 && on_key_bytes) on_key_bytes();
   return n;
 }
 

@@ -74,6 +74,7 @@ class FakeMachine : public Machine {
   int command_status = 0;
   bool has_bin_sh = true;  // other programs exist when env holds "EXISTS:<path>"
   std::function<void()> during_command;  // called while a command runs, to look at the program then
+  std::function<void()> on_key_bytes;    // called when a terminal read brings bytes
   // Virtual time the program may wait with nothing left in the script before the wait
   // counts as waiting for ever.
   int64_t idle_limit_ms = 60 * 60 * 1000;
