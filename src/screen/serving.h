@@ -32,7 +32,7 @@ struct Serving {
 
 // When the wait of a pass ends at the latest (a key, a line byte or a signal end it sooner).
 struct Deadline {
-  int64_t at_ms = -1;  // monotonic ms; < 0: only the platform's own wake-up, once a second
+  int64_t at_ms = -1;  // monotonic ms; < 0: only the platform's own wake-ups (the clock, when shown)
   int after_ms = -1;   // when >= 0: this long from the moment the pass begins to wait
 
   static Deadline at(int64_t ms) { return {ms, -1}; }

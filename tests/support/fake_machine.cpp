@@ -75,7 +75,7 @@ void FakeMachine::wait(WaitSet& set) {
   if (set.line_out && connecting) earlier(connect_done_at_ms);
   if (set.line_in && line_dies_at_ms >= 0) earlier(line_dies_at_ms);
   if (next < 0) throw WaitsForever();
-  // The platform wakes at least once a second (the clock), so a program waiting for
+  // The platform may wake every second (the clock), so a program waiting for
   // something that was never scripted would otherwise run on for ever.
   const bool scripted = !keys.empty() || !line_input.empty() || !signals.empty();
   if (scripted) idle_since = -1;
