@@ -57,6 +57,7 @@ void note_ready(Platform& p, const WaitSet& w, bool waited) {
   p.ready.signal = p.ready.signal || w.signalled;
   p.ready.looked_ms = p.machine->monotonic_ms();
   p.ready.waited = waited;
+  p.ready.found = w.terminal_in_ready || w.terminal_out_ready || w.line_in_ready || w.line_out_ready || w.signalled;
   p.ready.line_read = false;
 }
 
@@ -135,7 +136,10 @@ void look_when_due(Platform& p) {
   // line has more than was read), what the machine last said stands for a few
   // milliseconds: a pass per received line must not cost a look.
   const bool busy = r.line_read && (r.waited || r.line);
-  if (busy && p.machine->monotonic_ms() - r.looked_ms < LOOK_EVERY_MS) return;
+  const int64_t since = p.machine->monotonic_ms() - r.looked_ms;
+  if (busy && since < LOOK_EVERY_MS) return;
+  // A wait that ran to its deadline moments ago: nothing came since.
+  if (r.waited && !r.found && since == 0) return;
   look(p);
 }
 

@@ -26,6 +26,7 @@ struct Readiness {
   bool signal = false;
   int64_t looked_ms = INT64_MIN;  // monotonic time of the last wait or look
   bool waited = false;            // that was a wait, not a look
+  bool found = false;             // it found something ready
   bool line_read = false;         // line bytes were read since
 };
 
