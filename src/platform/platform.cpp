@@ -85,6 +85,7 @@ void read_terminal_input(Platform& p) {
     }
     if (n < READ_CHUNK) p.ready.terminal = false;  // all it had
     if (n == 0) break;
+    ++p.ready.reads_with_bytes;
     decode_terminal_input(kb, std::string_view(reinterpret_cast<const char*>(buf), n), now,
                           p.display.options.sjis_output);
   }
@@ -200,7 +201,11 @@ void serve_batch_when_due(Platform& p) {
 
 void idle(Platform& p, int64_t deadline_ms) {
   if (p.machine == nullptr) return;
+  const unsigned reads = p.ready.reads_with_bytes;
   serve(p, false);  // the wait below asks the machine
+  // What arrived just now, keys or line bytes, is what the wait would have waited for: the
+  // wait is over before it began.
+  if (p.ready.reads_with_bytes != reads) return;
   // A shifted key was announced: the very next poll delivers it. Keys merely queued do not
   // cut the wait short, so timed waits that leave keys for later still sleep.
   if (p.keyboard.announced) return;

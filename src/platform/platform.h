@@ -28,6 +28,7 @@ struct Readiness {
   bool waited = false;            // that was a wait, not a look
   bool found = false;             // it found something ready
   bool line_read = false;         // line bytes were read since
+  unsigned reads_with_bytes = 0;  // of the terminal and the line, counted for ever
 };
 
 struct Platform {

@@ -40,6 +40,7 @@ void read_device(Platform& p, int most) {
     if (l.codec.drained) p.ready.line = false;
     if (n == 0) break;
     p.ready.line_read = true;
+    ++p.ready.reads_with_bytes;
     if (l.data_bits < 8)
       for (int k = 0; k < n; ++k) into[k] &= 0x7F;
     l.rx_count += n;
