@@ -17,6 +17,7 @@ constexpr std::string_view STOPPED = "\x8bL\x98^\x82\xf0\x92\x86\x8e~\x82\xb5\x8
 constexpr std::string_view BACKLOG_QUESTION =
     "\x83o\x83" "b\x83N\x83\x8d\x83O\x82\xf0\x8bL\x98^\x82\xb5\x82\xdc\x82\xb7\x82\xa9(CR=yes,\x91\xbc=no)";  // バックログを記録しますか(CR=yes,他=no)
 constexpr std::string_view CRLF = "\r\n";
+constexpr long RECORD_EVERY_S = 300;  // a time record every five minutes of the day
 
 LogState& log_state(RunState& rs) { return rs.files.log; }
 
@@ -204,12 +205,22 @@ void time_tick(RunState& rs) {
   LogState& log = log_state(rs);
   Platform& p = rs.platform;
   const int mode = rs.env.time_mode;
-  if (mode == 0) return;
-  const long now = seconds_now(rs);
+  if (mode == 0) {
+    wake_for_clock(p, -1);  // nothing to wake for: the idle program sleeps
+    return;
+  }
+  const bool shows_elapsed = (mode & 2) && rs.view_mode == ViewMode::none;
+  const LocalTime& t = current_second(p);
+  const long now = t.hour * 3600L + t.minute * 60L + t.second;
+  // The elapsed time changes every second, the records come every five minutes.
+  if (shows_elapsed) wake_for_clock(p, next_second_ms(p));
+  else if ((mode & 1) && log.log_open)
+    wake_for_clock(p, next_second_ms(p) + (RECORD_EVERY_S - 1 - now % RECORD_EVERY_S) * 1000);
+  else wake_for_clock(p, -1);
   if (now == log.last_tick) return;
   log.last_tick = now;
-  if ((mode & 1) && now % 60 == 0 && (now / 60) % 5 == 0) write_log_line(rs, record("<--", now, "-->").view());
-  if ((mode & 2) && rs.view_mode == ViewMode::none) {
+  if ((mode & 1) && now % RECORD_EVERY_S == 0) write_log_line(rs, record("<--", now, "-->").view());
+  if (shows_elapsed) {
     const auto [row, col] = cursor(p);
     const uint8_t attr = current_attribute(p);
     set_normal(p);

@@ -23,15 +23,12 @@ KeyCode take_first(std::string_view& p) {
 constexpr uint8_t LINE_FEED = 10;
 constexpr uint8_t ESCAPE = 27;
 constexpr int ESCAPE_LIMIT = 64;  // bytes after the ESC: no sequence may hold the line longer
+constexpr int BATCH_BYTES = 1024;  // received bytes one pass takes at most
 
 bool is_ascii_letter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
 void append_to_line(IncomingState& in, KeyCode c) {
   if (!in.incoming_line.append_char(c)) in.assembly = LineAssembly::line_cut;
-}
-
-bool inside_character_or_sequence(const IncomingState& in) {
-  return in.assembly == LineAssembly::after_lead || in.assembly == LineAssembly::in_escape;
 }
 
 }  // namespace
@@ -76,11 +73,24 @@ void receive_byte(RunState& rs, uint8_t b) {
 
 bool poll_line(RunState& rs) {
   Platform& p = rs.platform;
-  if (!byte_ready(p)) return false;
-  // What of the character or of a sequence is already here goes in this pass; the sequence
-  // limit bounds it. The device is asked again only when the ring has run dry.
-  do receive_byte(rs, recv_byte(p));
-  while (inside_character_or_sequence(rs.incoming) && (p.line.rx_count > 0 || byte_ready(p)));
+  IncomingState& in = rs.incoming;
+  in.line_began = false;
+  // The device is asked only once the ring has run dry, and then for a whole chunk.
+  if (p.line.rx_count == 0 && !receive_more(p)) return false;
+  serve_batch_when_due(p);
+  // A pass takes what is here up to the end of one line: the keys are looked at between
+  // received lines. A line still arriving is taken as far as it has come.
+  std::array<uint8_t, BATCH_BYTES> batch;
+  int n = 0;
+  while (n < BATCH_BYTES && (n == 0 || batch[n - 1] != LINE_FEED)) {
+    if (p.line.rx_count == 0 && !receive_more(p)) break;
+    n += take_received(p, batch.data() + n, BATCH_BYTES - n, LINE_FEED);
+  }
+  for (int i = 0; i < n; ++i) {
+    in.line_began = in.line_began || line_under_way(rs);
+    receive_byte(rs, batch[i]);
+  }
+  in.line_began = in.line_began || line_under_way(rs);
   return true;
 }
 

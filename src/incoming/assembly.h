@@ -14,9 +14,9 @@ struct SpeakerSplit {
   LineBuffer text;       // the text after the speaker, or the whole line
 };
 
-// The received bytes that are here into the line being assembled: one, and with it the rest
-// of its character or of an escape sequence as far as it has arrived. True when a byte was
-// there to take.
+// The received bytes that are here into the line being assembled, up to the end of one
+// line (1 KiB at most). True when a byte was there to take; line_began tells whether a line
+// got under way in the pass (whether or not it also ended there).
 bool poll_line(RunState& rs);
 // Adds one received byte, or ends the line on a line feed. A lead byte pairs only with a
 // byte that can follow it, and an escape sequence is dropped byte by byte however the reads

@@ -116,6 +116,7 @@ bool send_and_pace(RunState& rs, std::string_view text) {
       drain_partial_line(rs);
       return true;
     }
+    if (rs.incoming.line_began) return true;  // the whole answer came in one pass
     if (poll_key(p, k)) {
       if (k == ESCAPE) return false;
       continue;

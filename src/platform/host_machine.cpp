@@ -137,17 +137,26 @@ HostMachine::~HostMachine() {
 int64_t HostMachine::monotonic_ms() { return host_clock_ms(); }
 
 LocalTime HostMachine::local_time() {
-  const time_t t = time(nullptr);
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
   std::tm tm{};
-  localtime_r(&t, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday + 1, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  localtime_r(&now.tv_sec, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday + 1, tm.tm_hour, tm.tm_min, tm.tm_sec,
+          static_cast<int>(now.tv_nsec / 1000000)};
 }
 
-void HostMachine::wait(const WaitSet& set) {
-  if (set.terminal_in && !early_input_.empty()) return;
+void HostMachine::wait(WaitSet& set) {
+  set.terminal_in_ready = set.terminal_out_ready = set.line_in_ready = set.line_out_ready = false;
+  set.signalled = false;
+  // Keys already here, or a terminal known to be gone (its read reports it): no need to ask.
+  if (set.terminal_in && (!early_input_.empty() || (started_ && gone_))) {
+    set.terminal_in_ready = true;
+    return;
+  }
   pollfd fds[4];
   int n = 0;
   const int pipe_fd = safety_net().signal_pipe[0];
+  const int pipe_at = n;
   if (pipe_fd >= 0) fds[n++] = {pipe_fd, POLLIN, 0};
   const int tty_at = n;
   if (started_ && !gone_ && tty_ >= 0 && (set.terminal_in || set.terminal_out)) {
@@ -156,23 +165,34 @@ void HostMachine::wait(const WaitSet& set) {
   const bool watch_tty = n > tty_at;
   const int in_fd = set.line_in ? line_.read_fd() : -1;
   const int out_fd = set.line_out ? line_.write_fd() : -1;
+  const int in_at = n;
   if (in_fd >= 0) fds[n++] = {in_fd, POLLIN, 0};
+  int out_at = n;
   if (out_fd >= 0) {
-    if (out_fd == in_fd) fds[n - 1].events |= POLLOUT;
-    else fds[n++] = {out_fd, POLLOUT, 0};
+    if (out_fd == in_fd) {
+      fds[in_at].events |= POLLOUT;
+      out_at = in_at;
+    } else {
+      fds[n++] = {out_fd, POLLOUT, 0};
+    }
   }
 
-  // The clock the program shows changes on the second of the wall clock, which the
-  // monotonic deadlines know nothing of.
   int timeout = -1;
-  if (set.deadline_ms >= 0) {
-    const int64_t left = set.deadline_ms - monotonic_ms();
-    const int64_t to_second = 1000 - host_clock_ms(CLOCK_REALTIME) % 1000;
-    timeout = static_cast<int>(std::max<int64_t>(0, std::min(left, to_second)));
-  }
+  if (set.deadline_ms >= 0) timeout = static_cast<int>(std::max<int64_t>(0, set.deadline_ms - monotonic_ms()));
   const int r = poll(fds, n, timeout);
+  if (r < 0) set.signalled = errno == EINTR;  // its byte is in the pipe by now
   if (r <= 0) return;
-  if (watch_tty && (fds[tty_at].revents & (POLLHUP | POLLERR | POLLNVAL))) gone_ = true;
+  constexpr short GONE = POLLHUP | POLLERR | POLLNVAL;
+  set.signalled = pipe_fd >= 0 && (fds[pipe_at].revents & POLLIN);
+  if (watch_tty) {
+    const short got = fds[tty_at].revents;
+    if (got & GONE) gone_ = true;
+    // A terminal that hung up is read once more: the read reports it gone.
+    set.terminal_in_ready = set.terminal_in && (got & (POLLIN | GONE));
+    set.terminal_out_ready = set.terminal_out && (got & POLLOUT);
+  }
+  if (in_fd >= 0) set.line_in_ready = fds[in_at].revents & (POLLIN | GONE);
+  if (out_fd >= 0) set.line_out_ready = fds[out_at].revents & (POLLOUT | GONE);
 }
 
 // Stop and continue count in the order they came: a continue takes back every stop that

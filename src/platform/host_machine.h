@@ -21,7 +21,7 @@ class HostMachine final : public Machine {
 
   int64_t monotonic_ms() override;
   LocalTime local_time() override;
-  void wait(const WaitSet& set) override;
+  void wait(WaitSet& set) override;
   unsigned take_signals() override;
 
   bool terminal_start() override;

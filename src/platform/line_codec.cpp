@@ -122,7 +122,11 @@ void codec_send(LineCodec& c, std::string_view sjis) {
 }  // namespace
 
 int codec_read(LineCodec& c, Machine& m, uint8_t* buf, int cap) {
-  if (codec_passes_through(c) && c.inbound.empty()) return m.line_read(buf, cap);
+  if (codec_passes_through(c) && c.inbound.empty()) {
+    const int n = m.line_read(buf, cap);
+    c.drained = n < cap;
+    return n;
+  }
   if (cap <= 0) return 0;
   uint8_t raw[RAW_CHUNK];
   // A read may bring only negotiation, or half a character: read on until something
@@ -130,8 +134,10 @@ int codec_read(LineCodec& c, Machine& m, uint8_t* buf, int cap) {
   for (int reads = 0; c.inbound.empty(); ++reads) {
     if (reads == MOST_EMPTY_READS) return 0;
     const int n = m.line_read(raw, RAW_CHUNK);
+    c.drained = n < RAW_CHUNK;
     if (n <= 0) return n;
     codec_received(c, std::string_view(reinterpret_cast<const char*>(raw), n));
+    if (c.drained) break;
   }
   const int k = std::min<int>(cap, static_cast<int>(c.inbound.size()));
   std::copy_n(c.inbound.data(), k, buf);

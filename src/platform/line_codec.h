@@ -34,6 +34,7 @@ struct LineCodec {
   SjisEncoder encoder;
   std::string inbound;   // converted bytes the receive ring has no room for yet
   std::string outbound;  // bytes the machine's line has not taken yet
+  bool drained = false;  // the machine's last read brought less than asked: it had no more
 };
 
 // A new connection or device: telnet offers its options at once (into outbound).
@@ -41,8 +42,8 @@ void codec_begin(LineCodec& c, LineKind kind, LineCharset charset);
 void codec_end(LineCodec& c);
 
 // The machine's line through the codec, with the machine's own results: bytes moved, 0 none,
-// -1 the line is dead. A read gives converted bytes; a write takes Shift-JIS bytes as far as
-// outbound has room for them.
+// -1 the line is dead. A read gives converted bytes (and sets `drained`); a write takes
+// Shift-JIS bytes as far as outbound has room for them.
 int codec_read(LineCodec& c, Machine& m, uint8_t* buf, int cap);
 int codec_write(LineCodec& c, Machine& m, const uint8_t* buf, int n);
 // Outbound to the machine as far as it takes it; -1 when the line is dead.

@@ -12,6 +12,7 @@ namespace chat3 {
 struct LocalTime {
   int year = 1991, month = 1, day = 1, weekday = 1;  // weekday 1 (Sunday) to 7
   int hour = 0, minute = 0, second = 0;
+  int millisecond = 0;  // into the second: when the next one begins
 };
 
 struct TerminalSize {
@@ -28,13 +29,21 @@ struct TerminalCaps {
 };
 
 // What one blocking wait watches. It returns as soon as any of them may be ready,
-// a signal arrived, or the deadline (monotonic ms; < 0 none) has passed.
+// a signal arrived, or the deadline (monotonic ms; < 0 none) has passed. A deadline already
+// passed only looks. The wait fills in what it found: a descriptor it reports readable may
+// be read without blocking (a hung-up one counts, its read tells).
 struct WaitSet {
   int64_t deadline_ms = -1;
   bool terminal_in = true;
   bool terminal_out = false;
   bool line_in = false;
   bool line_out = false;
+  // Found by the wait; false for what it did not watch.
+  bool terminal_in_ready = false;
+  bool terminal_out_ready = false;
+  bool line_in_ready = false;
+  bool line_out_ready = false;
+  bool signalled = false;  // take_signals has something
 };
 
 enum Signal : unsigned {
@@ -96,8 +105,8 @@ class Machine {
   virtual int64_t monotonic_ms() = 0;
   virtual LocalTime local_time() = 0;
 
-  // The one place the program blocks.
-  virtual void wait(const WaitSet& set) = 0;
+  // The one place the program blocks; fills in the results of `set`.
+  virtual void wait(WaitSet& set) = 0;
   // Signals (bits of Signal) that arrived since the last call.
   virtual unsigned take_signals() = 0;
 

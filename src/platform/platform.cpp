@@ -16,7 +16,11 @@ void earliest(int64_t& deadline, int64_t t) {
 }
 
 void handle_signals(Platform& p) {
-  const unsigned s = p.pending_signals | p.machine->take_signals();
+  if (p.ready.signal) {
+    p.ready.signal = false;
+    p.pending_signals |= p.machine->take_signals();
+  }
+  const unsigned s = p.pending_signals;
   p.pending_signals = 0;
   if (s == 0) return;
   if (s & SIGNAL_BREAK) p.break_pressed = true;
@@ -32,40 +36,56 @@ void handle_signals(Platform& p) {
     throw TerminateRequest{(s & SIGNAL_HANGUP) != 0};
 }
 
-// What the platform itself waits for: the timer, the next second of the clock (the
-// program shows the time), a sequence that turns into keys, a held-back mouse press.
+// What the platform itself waits for: the timer, the second of the clock something on
+// screen or in the log depends on, a sequence that turns into keys, a held-back mouse press.
 int64_t platform_deadline(Platform& p, int64_t now) {
   int64_t d = -1;
   if (p.clock.timer_deadline > now) earliest(d, p.clock.timer_deadline);
-  earliest(d, now - now % 1000 + 1000);
+  if (p.clock.wake_ms == WAKE_EACH_SECOND) earliest(d, now - now % 1000 + 1000);
+  else if (p.clock.wake_ms > now) earliest(d, p.clock.wake_ms);
   earliest(d, decode_deadline(p.keyboard));
   earliest(d, mouse_deadline(p.mouse));
   return d;
 }
 
-// The frame out (the plain console keeps what a command or standard output left on it),
-// then whatever came in, signals included.
-void serve(Platform& p) {
-  if (p.keyboard.terminal && !p.keyboard.plain_console) present(p);
-  p.served_ms = p.machine->monotonic_ms();
-  p.taken_unserved = 0;
-  pump(p);
+bool line_watched(const Platform& p) { return (p.line.open || p.line.inherited) && !p.line.dead; }
+
+// What the machine's wait found, for the reads that follow.
+void note_ready(Platform& p, const WaitSet& w, bool waited) {
+  if (w.terminal_in) p.ready.terminal = w.terminal_in_ready;
+  if (w.line_in) p.ready.line = w.line_in_ready;
+  p.ready.signal = p.ready.signal || w.signalled;
+  p.ready.looked_ms = p.machine->monotonic_ms();
+  p.ready.waited = waited;
+  p.ready.found = w.terminal_in_ready || w.terminal_out_ready || w.line_in_ready || w.line_out_ready || w.signalled;
+  p.ready.line_read = false;
 }
 
-}  // namespace
+// Asks the machine what is ready without waiting.
+void look(Platform& p) {
+  WaitSet w;
+  w.deadline_ms = 0;  // long passed
+  w.terminal_in = p.keyboard.terminal;
+  w.line_in = line_watched(p);
+  p.machine->wait(w);
+  note_ready(p, w, false);
+}
 
-void take_terminal_input(Platform& p) {
-  if (p.machine == nullptr || !p.keyboard.terminal) return;
+void read_terminal_input(Platform& p) {
+  if (!p.keyboard.terminal) return;
   Keyboard& kb = p.keyboard;
   const int64_t now = p.machine->monotonic_ms();
   uint8_t buf[READ_CHUNK];
-  for (int i = 0; i < MAX_READS; ++i) {
+  for (int i = 0; i < MAX_READS && p.ready.terminal; ++i) {
     const int n = p.machine->read_terminal(buf, READ_CHUNK);
     if (n < 0) {  // the terminal is gone: as if it had hung up
       p.pending_signals |= SIGNAL_HANGUP;
+      p.ready.terminal = false;
       break;
     }
+    if (n < READ_CHUNK) p.ready.terminal = false;  // all it had
     if (n == 0) break;
+    ++p.ready.reads_with_bytes;
     decode_terminal_input(kb, std::string_view(reinterpret_cast<const char*>(buf), n), now,
                           p.display.options.sjis_output);
   }
@@ -83,6 +103,51 @@ void take_terminal_input(Platform& p) {
     kb.bells = 0;
     bell(p);
   }
+}
+
+// What the machine reported, taken: line bytes both ways, keys, signals.
+void take_reported(Platform& p) {
+  move_line_bytes(p);
+  read_terminal_input(p);
+  handle_signals(p);
+}
+
+// The frame out (the plain console keeps what a command or standard output left on it),
+// then whatever came in, signals included; `fresh`: the machine is asked first what that is.
+void serve(Platform& p, bool fresh) {
+  if (p.keyboard.terminal && !p.keyboard.plain_console) present(p);
+  p.served_ms = p.machine->monotonic_ms();
+  p.taken_unserved = 0;
+  if (fresh) look(p);
+  else look_when_due(p);
+  take_reported(p);
+}
+
+}  // namespace
+
+void wait_and_note(Platform& p, WaitSet& w) {
+  p.machine->wait(w);
+  note_ready(p, w, true);
+}
+
+void look_when_due(Platform& p) {
+  if (p.machine == nullptr) return;
+  const Readiness& r = p.ready;
+  // While the line keeps the program busy (what a wait brought is being handled, or the
+  // line has more than was read), what the machine last said stands for a few
+  // milliseconds: a pass per received line must not cost a look.
+  const bool busy = r.line_read && (r.waited || r.line);
+  const int64_t since = p.machine->monotonic_ms() - r.looked_ms;
+  if (busy && since < LOOK_EVERY_MS) return;
+  // A wait that ran to its deadline moments ago: nothing came since.
+  if (r.waited && !r.found && since == 0) return;
+  look(p);
+}
+
+void take_terminal_input(Platform& p) {
+  if (p.machine == nullptr) return;
+  look_when_due(p);
+  read_terminal_input(p);
 }
 
 void platform_start(Platform& p, Machine& m) {
@@ -119,20 +184,28 @@ void platform_stop(Platform& p) {
 
 void pump(Platform& p) {
   if (p.machine == nullptr) return;
-  pump_line(p);
-  take_terminal_input(p);
-  handle_signals(p);
+  look_when_due(p);
+  take_reported(p);
 }
 
 void serve_when_due(Platform& p) {
   if (p.machine == nullptr || ++p.taken_unserved < BYTES_BETWEEN_LOOKS) return;
+  serve_batch_when_due(p);
+}
+
+void serve_batch_when_due(Platform& p) {
+  if (p.machine == nullptr) return;
   p.taken_unserved = 0;
-  if (p.machine->monotonic_ms() - p.served_ms >= SERVE_EVERY_MS) serve(p);
+  if (p.machine->monotonic_ms() - p.served_ms >= SERVE_EVERY_MS) serve(p, true);
 }
 
 void idle(Platform& p, int64_t deadline_ms) {
   if (p.machine == nullptr) return;
-  serve(p);
+  const unsigned reads = p.ready.reads_with_bytes;
+  serve(p, false);  // the wait below asks the machine
+  // What arrived just now, keys or line bytes, is what the wait would have waited for: the
+  // wait is over before it began.
+  if (p.ready.reads_with_bytes != reads) return;
   // A shifted key was announced: the very next poll delivers it. Keys merely queued do not
   // cut the wait short, so timed waits that leave keys for later still sleep.
   if (p.keyboard.announced) return;
@@ -144,11 +217,11 @@ void idle(Platform& p, int64_t deadline_ms) {
   earliest(w.deadline_ms, platform_deadline(p, now));
   w.terminal_in = p.keyboard.terminal;
   w.terminal_out = p.keyboard.terminal && !p.display.unsent.empty();
-  const bool line = (p.line.open || p.line.inherited) && !p.line.dead;
+  const bool line = line_watched(p);
   w.line_in = line && p.line.rts && p.line.rx_count < RECEIVE_RING;
   w.line_out = (line && (p.line.tx_count > 0 || !p.line.codec.outbound.empty())) || p.line.connecting;
-  p.machine->wait(w);
-  pump(p);
+  wait_and_note(p, w);
+  take_reported(p);
 }
 
 bool take_break(Platform& p) {

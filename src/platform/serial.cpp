@@ -1,6 +1,7 @@
 #include "platform/serial.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/errors.h"
 #include "platform/platform.h"
@@ -20,6 +21,33 @@ constexpr int READ_CHUNK = 512;
 
 // The parent's line needs no open: its bytes flow from the start.
 bool line_active(const SerialLine& l) { return (l.open || l.inherited) && !l.dead; }
+
+// Reads the device straight into the receive ring, `most` bytes at most. Receiving stops
+// while RTS is dropped: the device's own buffer and flow control hold the peer back until
+// the program has taken enough. The device is read only while the machine's wait reports
+// it readable and no read has found it drained since.
+void read_device(Platform& p, int most) {
+  SerialLine& l = p.line;
+  while (most > 0 && l.rts && l.rx_count < RTS_DROP_AT && (p.ready.line || !l.codec.inbound.empty())) {
+    const int tail = (l.rx_head + l.rx_count) % RECEIVE_RING;
+    const int room = std::min({most, RTS_DROP_AT - l.rx_count, RECEIVE_RING - tail});
+    uint8_t* into = l.rx.data() + tail;
+    const int n = codec_read(l.codec, *p.machine, into, room);
+    if (n < 0) {
+      l.dead = true;
+      break;
+    }
+    if (l.codec.drained) p.ready.line = false;
+    if (n == 0) break;
+    p.ready.line_read = true;
+    ++p.ready.reads_with_bytes;
+    if (l.data_bits < 8)
+      for (int k = 0; k < n; ++k) into[k] &= 0x7F;
+    l.rx_count += n;
+    most -= n;
+    if (l.rx_count >= RTS_DROP_AT) l.rts = false;
+  }
+}
 
 void reset_rings(SerialLine& l) {
   l.rx_head = l.rx_count = 0;
@@ -96,7 +124,7 @@ void wait_for_line(Platform& p, int64_t deadline) {
   WaitSet tick;
   tick.deadline_ms = std::min(deadline, before + TICK_MS);
   tick.terminal_in = false;
-  p.machine->wait(tick);
+  wait_and_note(p, tick);
   pump(p);
 }
 
@@ -322,21 +350,41 @@ void line_received(Platform& p, uint8_t byte) {
   if (l.rx_count >= RTS_DROP_AT) l.rts = false;
 }
 
+int take_received(Platform& p, uint8_t* out, int cap, uint8_t stop) {
+  SerialLine& l = p.line;
+  int n = 0;
+  while (n < cap && l.rx_count > 0) {
+    const int run = std::min({cap - n, l.rx_count, RECEIVE_RING - l.rx_head});
+    const uint8_t* from = l.rx.data() + l.rx_head;
+    const void* hit = std::memchr(from, stop, static_cast<size_t>(run));
+    const int k = hit ? static_cast<int>(static_cast<const uint8_t*>(hit) - from) + 1 : run;
+    std::memcpy(out + n, from, static_cast<size_t>(k));
+    n += k;
+    l.rx_head = (l.rx_head + k) % RECEIVE_RING;
+    l.rx_count -= k;
+    if (hit) break;
+  }
+  if (!l.rts && l.rx_count <= RTS_RAISE_AT) l.rts = true;
+  return n;
+}
+
 void pump_line(Platform& p) {
+  if (!p.machine || !line_active(p.line)) return;
+  look_when_due(p);
+  move_line_bytes(p);
+}
+
+bool receive_more(Platform& p) {
+  if (!p.machine || !line_active(p.line)) return false;
+  look_when_due(p);
+  read_device(p, READ_CHUNK);
+  return p.line.rx_count > 0;
+}
+
+void move_line_bytes(Platform& p) {
   SerialLine& l = p.line;
   if (!p.machine || !line_active(l)) return;
-  // Receiving stops while RTS is dropped: the device's own buffer and flow control hold
-  // the peer back until the program has taken enough.
-  uint8_t buf[READ_CHUNK];
-  while (l.rts && l.rx_count < RTS_DROP_AT) {
-    const int n = codec_read(l.codec, *p.machine, buf, std::min<int>(READ_CHUNK, RTS_DROP_AT - l.rx_count));
-    if (n < 0) {
-      l.dead = true;
-      break;
-    }
-    if (n == 0) break;
-    for (int i = 0; i < n; ++i) line_received(p, buf[i]);
-  }
+  read_device(p, RECEIVE_RING);
   // Answers to the service's negotiation go out even when there is nothing else to send.
   if (!l.dead && !l.codec.outbound.empty() && codec_flush(l.codec, *p.machine) < 0) l.dead = true;
   while (!l.dead && l.tx_count > 0) {

@@ -70,6 +70,9 @@ bool byte_ready(Platform& p);  // any byte, a lone lead byte too
 // signals as the idle wait does, however fast the bytes come.
 uint8_t recv_byte(Platform& p);
 KeyCode recv_char(Platform& p);
+// Copies what the receive ring holds, up to `cap` bytes and through the first `stop` byte;
+// the count. The device is not asked.
+int take_received(Platform& p, uint8_t* out, int cap, uint8_t stop);
 bool timed_out(Platform& p);
 void clear_timeout(Platform& p);
 bool line_dead(const Platform& p);
@@ -88,7 +91,13 @@ constexpr unsigned LINE_OPEN = 0x80;
 // One byte from the device into the receive ring: 7-bit clearing, RTS drop, overrun.
 void line_received(Platform& p, uint8_t byte);
 
-// Moves bytes between the rings and the device without waiting. The idle wait calls it.
+// Moves bytes between the rings and the device without waiting, the machine asked first
+// what is ready when that is due. The idle wait calls it.
 void pump_line(Platform& p);
+// The same with what the machine last reported.
+void move_line_bytes(Platform& p);
+// One read of the device into the receive ring, when it is readable: the received bytes
+// are taken a chunk at a time. True when the ring holds something.
+bool receive_more(Platform& p);
 
 }  // namespace chat3

@@ -1,6 +1,8 @@
 // Clock, timer, memory, commands, the input method, the bell and standard output.
 #include "platform/system.h"
 
+#include <algorithm>
+
 #include "platform/platform.h"
 
 namespace chat3 {
@@ -43,6 +45,23 @@ void get_time(Platform& p, int& hour, int& minute, int& second) {
   minute = t.minute;
   second = t.second;
 }
+
+const LocalTime& current_second(Platform& p) {
+  Clock& c = p.clock;
+  const int64_t now = now_ms(p);
+  if (c.second_ends_ms < 0 || now >= c.second_ends_ms) {
+    c.second = p.machine->local_time();
+    c.second_ends_ms = now + 1000 - std::clamp(c.second.millisecond, 0, 999);
+  }
+  return c.second;
+}
+
+int64_t next_second_ms(Platform& p) {
+  current_second(p);
+  return p.clock.second_ends_ms;
+}
+
+void wake_for_clock(Platform& p, int64_t ms) { p.clock.wake_ms = ms; }
 
 int timer_ticks(int ms) {
   if (ms <= 0) return 1;

@@ -11,8 +11,16 @@ namespace chat3 {
 
 struct Platform;
 
+constexpr int64_t WAKE_EACH_SECOND = -2;
+
 struct Clock {
   int64_t timer_deadline = -1;  // monotonic ms, -1 none
+  // The local time, read from the machine once per second of the wall clock.
+  LocalTime second;
+  int64_t second_ends_ms = -1;  // monotonic ms when `second` is over; -1 never read
+  // The idle wait ends by then (monotonic ms): something shown or logged needs the clock.
+  // Until the program says what it needs, the wait ends on every second.
+  int64_t wake_ms = WAKE_EACH_SECOND;
 };
 constexpr int TICK_MS = 55;
 
@@ -20,6 +28,12 @@ int64_t now_ms(Platform& p);  // monotonic
 LocalTime get_date_time(Platform& p);
 void get_date(Platform& p, int& year, int& month, int& day, int& weekday);
 void get_time(Platform& p, int& hour, int& minute, int& second);
+// The local time to the second, the machine asked only once the second is over; and the
+// monotonic time the next second begins.
+const LocalTime& current_second(Platform& p);
+int64_t next_second_ms(Platform& p);
+// The idle wait ends by `ms` (monotonic; < 0: nothing on the clock needs it).
+void wake_for_clock(Platform& p, int64_t ms);
 int timer_ticks(int ms);  // the 55 ms rounding rule
 void start_timer(Platform& p, int ms);
 bool timer_expired(Platform& p);

@@ -43,7 +43,7 @@ void wait_key_serving(RunState& rs) {
   KeyCode key = 0;
   for (;;) {
     if (poll_key(p, key)) break;
-    serve_and_wait(rs, serving);  // the platform wakes each second for the clock
+    serve_and_wait(rs, serving);  // the platform wakes for the clock when it is shown
     if (e.end_key != 0) return;
     // A received line may have moved the text cursor; the key wait keeps the blinking one.
     at(p, e.cursor_row, e.cursor_col);

@@ -10,7 +10,7 @@ namespace chat3 {
 namespace {
 
 // Takes what was received when something is; true when it did.
-bool take_ready_char(RunState& rs) {
+bool take_received_text(RunState& rs) {
   return rs.hooks.poll_line != nullptr && rs.hooks.poll_line(rs);
 }
 
@@ -23,12 +23,14 @@ void serve_and_wait(RunState& rs, const Serving& what, Deadline until) {
   if (what.shift) track_shift(rs);
   if (what.mouse) mouse_poll(rs);
   if (what.ended != nullptr && what.ended(rs)) return;
+  // A click on a label pressed its key: the caller takes it now, not after a wait.
+  if (what.mouse && p.keyboard.pushed != 0) return;
   bool took_char = false;
   switch (what.line) {
     case LineService::none:
       break;
     case LineService::take_or_wait:
-      took_char = take_ready_char(rs);
+      took_char = take_received_text(rs);
       break;
     case LineService::take_and_wait:
       if (hooks.poll_line) hooks.poll_line(rs);

@@ -12,8 +12,8 @@ struct RunState;
 
 enum class LineService : uint8_t {
   none,
-  take_or_wait,   // one received character when one is ready; a pass that took one does not wait
-  take_and_wait,  // one received character (or what of an escape sequence is here), then the wait
+  take_or_wait,   // what was received, up to the end of one line; a pass that took some does not wait
+  take_and_wait,  // what was received, up to the end of one line, then the wait
 };
 
 // What one pass serves, in this order, before it waits.
@@ -32,7 +32,7 @@ struct Serving {
 
 // When the wait of a pass ends at the latest (a key, a line byte or a signal end it sooner).
 struct Deadline {
-  int64_t at_ms = -1;  // monotonic ms; < 0: only the platform's own wake-up, once a second
+  int64_t at_ms = -1;  // monotonic ms; < 0: only the platform's own wake-ups (the clock, when shown)
   int after_ms = -1;   // when >= 0: this long from the moment the pass begins to wait
 
   static Deadline at(int64_t ms) { return {ms, -1}; }

@@ -9,7 +9,7 @@ struct MouseEvent;
 struct ViewOperations;
 
 struct ServingHooks {
-  bool (*poll_line)(RunState&) = nullptr;     // a received character into the line; false when none
+  bool (*poll_line)(RunState&) = nullptr;     // received bytes into the line, one line at most; false when none
   // The line to the service went away: says so the first time; true when it did.
   bool (*notice_line_loss)(RunState&) = nullptr;
   void (*time_tick)(RunState&) = nullptr;     // the time records and the elapsed time

@@ -52,6 +52,7 @@ struct IncomingState {
   LineAssembly assembly = LineAssembly::collecting;
   uint8_t lead_byte = 0;  // while after_lead
   int escape_bytes = 0;   // dropped so far while in_escape
+  bool line_began = false;  // the last poll_line had a line under way, ended since or not
   std::array<DelimiterPattern, PATTERN_SLOTS> pattern_table{};
   int pattern_count = 0;
 

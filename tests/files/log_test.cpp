@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -126,6 +127,62 @@ TEST_F(Log, ElapsedTimeOnRowOneAcrossMidnight) {
   advance(1000);
   time_tick(rs);
   EXPECT_EQ(t.row(1), std::string(80, '-'));
+}
+
+// The idle key wait wakes for the clock only when the elapsed time is shown (each second)
+// or time records are written (at the next five-minute mark); otherwise it sleeps until a key.
+TEST_F(Log, TheKeyWaitWakesOnlyForWhatTheClockShowsOrLogs) {
+  struct Case {
+    const char* name;
+    uint16_t time_mode;
+    bool log_open;
+    std::vector<int64_t> deadlines;  // of the waits until Enter at 3.5 s
+  };
+  const Case cases[] = {
+      {"no clock", 0, true, {-1}},
+      {"elapsed time shown", 2, false, {1000, 2000, 3000, 4000}},
+      {"records with the log open", 1, true, {(5 * 60 - 2) * 1000}},
+      {"records with no log", 1, false, {-1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReceivingFixture run;
+    FakeMachine& m = run.t.machine;
+    run.rs.env.time_mode = c.time_mode;
+    m.start_time.hour = 21;
+    m.start_time.minute = 0;
+    m.start_time.second = 2;
+    if (c.log_open) open_log(run.rs, false);
+    init_line_editor(run.rs);
+    m.type("\r", 3500);
+    m.record_wait_deadlines = true;
+    m.wait_deadlines.clear();
+    edit_input_line(run.rs);
+    std::vector<int64_t> waits;  // the looks (a deadline long passed) left out
+    for (int64_t d : m.wait_deadlines)
+      if (d != 0) waits.push_back(d);
+    EXPECT_EQ(waits, c.deadlines);
+  }
+}
+
+// A flood keeps the key wait from ever sleeping; the local time is still read from the
+// machine once per second of it, not once per received line.
+TEST_F(Log, AFloodReadsTheLocalTimeOncePerSecond) {
+  rs.env.time_mode = 3;
+  rs.env.line_speed = 9600;
+  start_line(rs);
+  init_line_editor(rs);
+  open_log(rs, false);
+  std::string flood;
+  for (int i = 0; i < 4000; ++i) flood += "[::bob]flooding " + std::to_string(i) + "\r\n";
+  t.machine.line_read_ms = 20;  // the flood lasts about three seconds
+  t.machine.receive(flood);
+  t.machine.type("\r", 5500);
+  t.machine.local_time_reads = 0;
+  edit_input_line(rs);
+  EXPECT_EQ(row_text(21), "[::bob]flooding 3999");
+  EXPECT_LE(t.machine.local_time_reads, 7);
+  EXPECT_EQ(t.row(1).substr(66, 8), "00:00:05") << "the elapsed time still went on";
 }
 
 TEST_F(Log, BacklogQuestionAnsweredWithEnter) {

@@ -279,6 +279,50 @@ TEST_F(EditorLoop, AFloodOfReceivedLinesStillReachesTheTerminalAndLetsSignalsIn)
   EXPECT_NE(t.machine.terminal_output.find("flooding"), std::string::npos);
 }
 
+// The number in the last received line handled ("[::bob]flooding N"); -1 before any.
+int last_flood_line(const RunState& rs) {
+  const std::string text = rs.incoming.line.message_text.str();
+  const size_t at = text.rfind(' ');
+  return text.rfind("flooding", 0) == 0 && at != std::string::npos ? std::stoi(text.substr(at + 1)) : -1;
+}
+
+// Keys are read every few milliseconds of a flood, not only once it is over, and a key read
+// is taken before the line after the one under way.
+TEST_F(EditorLoop, AKeyTypedDuringAFloodIsTakenBeforeTheNextReceivedLine) {
+  t.rs.env.current_pattern.assign("[::]");
+  start_line(t.rs);
+  std::string flood;
+  for (int i = 0; i < 8000; ++i) flood += "[::bob]flooding " + std::to_string(i) + "\r\n";
+  t.machine.line_read_ms = 1;
+  t.machine.receive(flood);
+  t.machine.type("typed\r", 100);
+  int line_when_read = -2;
+  t.machine.on_key_bytes = [&] { line_when_read = last_flood_line(t.rs); };
+  EXPECT_EQ(edit_input_line(t.rs).str(), "typed");
+  EXPECT_FALSE(t.machine.line_input.empty()) << "the flood was over first";
+  EXPECT_LE(t.machine.now, 100 + LOOK_EVERY_MS + t.machine.line_read_ms);
+  ASSERT_GE(line_when_read, 0);
+  EXPECT_LE(last_flood_line(t.rs) - line_when_read, 1) << "received lines were taken before the key";
+  EXPECT_EQ(t.machine.unreported_reads, 0);
+}
+
+// Paced lines and keys: each wait reports what came and exactly that is read, once; nothing
+// is read to find it empty.
+TEST_F(EditorLoop, OnlyWhatTheWaitReportedIsReadAndOnlyOnce) {
+  t.rs.env.current_pattern.assign("[::]");
+  start_line(t.rs);
+  const int lines = 20;
+  for (int i = 0; i < lines; ++i) t.machine.receive("[::bob]paced " + std::to_string(i) + "\r\n", 100 * (i + 1));
+  const std::pair<const char*, int64_t> keys[] = {{"a", 130}, {"b", 730}, {"c", 1330}, {"\r", 2130}};
+  for (const auto& [k, at_ms] : keys) t.machine.type(k, at_ms);
+  t.machine.terminal_reads = t.machine.line_reads = t.machine.unreported_reads = 0;
+  EXPECT_EQ(edit_input_line(t.rs).str(), "abc");
+  EXPECT_EQ(t.rs.incoming.line.message_text.str(), "paced " + std::to_string(lines - 1));
+  EXPECT_EQ(t.machine.unreported_reads, 0);
+  EXPECT_EQ(t.machine.line_reads, lines);
+  EXPECT_EQ(t.machine.terminal_reads, 4);
+}
+
 TEST_F(EditorLoop, CtrlBreakBeepsTwiceAndEditingGoesOn) {
   t.machine.signal(SIGNAL_BREAK, 100);
   t.machine.type("\r", 1000);

@@ -84,6 +84,23 @@ TEST_F(Idle, QueuedKeyDoesNotCutATimedWaitShort) {
   EXPECT_EQ(k, 'a');
 }
 
+// What the wait's own serving takes in, a key or line bytes, ends the wait before it sleeps:
+// the caller takes it at once, not at the next wake-up.
+TEST_F(Idle, WhatArrivesAsTheWaitBeginsEndsIt) {
+  set_defaults(p);
+  open_line(p);
+  m.type("x", 0);
+  idle(p, 5000);
+  EXPECT_EQ(m.now, 0);
+  KeyCode k = 0;
+  EXPECT_TRUE(poll_key(p, k));
+  EXPECT_EQ(k, 'x');
+  m.receive("A", 0);
+  idle(p, 5000);
+  EXPECT_EQ(m.now, 0);
+  EXPECT_TRUE(char_ready(p));
+}
+
 TEST_F(Idle, AnnouncedKeyMeansNoWait) {
   m.type("\x1b[1;2A");  // Shift+Up
   idle(p, 5000);

@@ -57,6 +57,32 @@ TEST_F(OpenLine, RtsStaysDroppedFrom4142UntilExactly4092AndBytesKeepTheirOrder) 
   EXPECT_FALSE(p.line.overrun);
 }
 
+// Bulk taking stops after the first line feed, wherever the ring's end falls, and keeps the
+// order; RTS comes back as it does for single bytes.
+TEST_F(OpenLine, TakenInBulkThroughTheLineFeedAcrossTheEndOfTheRing) {
+  m.receive(pattern(RECEIVE_RING - 10));
+  pump_line(p);
+  for (int i = 0; i < RECEIVE_RING - 10; ++i) ASSERT_EQ(take(), static_cast<uint8_t>(i % 251));
+  ASSERT_EQ(p.line.rx_head, RECEIVE_RING - 10);
+  std::string letters;  // no line feed among them
+  for (int i = 0; i < 4200; ++i) letters += static_cast<char>('a' + i % 26);
+  m.receive("0123456789abcdef\nnext\n" + letters);
+  pump_line(p);
+  uint8_t out[64];
+  int n = take_received(p, out, 64, '\n');
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), n), "0123456789abcdef\n");
+  n = take_received(p, out, 3, '\n');
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), n), "nex");
+  n = take_received(p, out, 64, '\n');
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), n), "t\n");
+  EXPECT_FALSE(p.line.rts);
+  uint8_t rest[RECEIVE_RING];
+  n = take_received(p, rest, RECEIVE_RING, '\n');  // no line feed in the rest
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(rest), n), letters.substr(0, n));
+  EXPECT_TRUE(p.line.rts);
+  EXPECT_EQ(p.line.rx_count, 0);
+}
+
 TEST_F(OpenLine, AByteArrivingAtAFullRingIsLostAndSetsOverrun) {
   for (int i = 0; i < RECEIVE_RING; ++i) line_received(p, static_cast<uint8_t>(i % 251));
   EXPECT_FALSE(p.line.overrun);

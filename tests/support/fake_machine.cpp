@@ -34,6 +34,7 @@ std::string xterm_key_bytes(int key, uint8_t mods) {
 }
 
 LocalTime FakeMachine::local_time() {
+  ++local_time_reads;
   std::tm tm{};
   tm.tm_year = start_time.year - 1900;
   tm.tm_mon = start_time.month - 1;
@@ -44,30 +45,45 @@ LocalTime FakeMachine::local_time() {
   const time_t t = timegm(&tm) + now / 1000;
   std::tm out{};
   gmtime_r(&t, &out);
-  return {out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_wday + 1, out.tm_hour, out.tm_min, out.tm_sec};
+  return {out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_wday + 1, out.tm_hour, out.tm_min, out.tm_sec,
+          static_cast<int>(now % 1000)};
 }
 
-void FakeMachine::wait(const WaitSet& set) {
+void FakeMachine::wait(WaitSet& set) {
   ++waits;
   if (on_wait) on_wait();
-  if ((set.terminal_in && key_ready()) || (set.line_in && line_ready())) return;
-  const bool line_writable = connecting ? connect_done() : line_write_room > 0;
-  if ((set.terminal_out && terminal_write_room > 0) || (set.line_out && line_writable)) return;
-  if (!signals.empty() && signals.front().first <= now) return;
+  if (record_wait_deadlines) wait_deadlines.push_back(set.deadline_ms);
+  // What is ready now, as poll would find it: a terminal or a line that is gone reads as
+  // readable, its read tells.
+  auto found = [&] {
+    const bool line_writable = connecting ? connect_done() : line_write_room > 0;
+    set.terminal_in_ready = set.terminal_in && (key_ready() || !has_terminal);
+    set.terminal_out_ready = set.terminal_out && terminal_write_room > 0;
+    set.line_in_ready = set.line_in && (line_ready() || line_gone());
+    set.line_out_ready = set.line_out && line_writable;
+    set.signalled = !signals.empty() && signals.front().first <= now;
+    if (set.terminal_in) terminal_reported = set.terminal_in_ready;
+    if (set.line_in) line_reported = set.line_in_ready;
+    return set.terminal_in_ready || set.terminal_out_ready || set.line_in_ready || set.line_out_ready ||
+           set.signalled;
+  };
+  if (found()) return;
   int64_t next = set.deadline_ms;
   auto earlier = [&](int64_t t) { if (t >= 0 && (next < 0 || t < next)) next = t; };
   if (set.terminal_in && !keys.empty()) earlier(keys.front().at_ms);
   if (set.line_in && !line_input.empty()) earlier(line_input.front().at_ms);
   if (!signals.empty()) earlier(signals.front().first);
   if (set.line_out && connecting) earlier(connect_done_at_ms);
+  if (set.line_in && line_dies_at_ms >= 0) earlier(line_dies_at_ms);
   if (next < 0) throw WaitsForever();
-  // The platform wakes at least once a second (the clock), so a program waiting for
+  // The platform may wake every second (the clock), so a program waiting for
   // something that was never scripted would otherwise run on for ever.
   const bool scripted = !keys.empty() || !line_input.empty() || !signals.empty();
   if (scripted) idle_since = -1;
   else if (idle_since < 0) idle_since = now;
   if (!scripted && next - idle_since > idle_limit_ms) throw WaitsForever();
   now = std::max(now, next);
+  found();
 }
 
 unsigned FakeMachine::take_signals() {
@@ -93,8 +109,13 @@ static int take_from(std::deque<FakeMachine::Timed>& q, int64_t now, uint8_t* bu
 }
 
 int FakeMachine::read_terminal(uint8_t* buf, int cap) {
+  ++terminal_reads;
+  if (!terminal_reported) ++unreported_reads;
   if (!has_terminal) return -1;
-  return take_from(keys, now, buf, cap);
+  const int n = take_from(keys, now, buf, cap);
+  if (n < cap) terminal_reported = false;
+  if (n > 0 && on_key_bytes) on_key_bytes();
+  return n;
 }
 
 int FakeMachine::write_terminal(const uint8_t* buf, int n) {
@@ -106,8 +127,11 @@ int FakeMachine::write_terminal(const uint8_t* buf, int n) {
 }
 
 int FakeMachine::line_read(uint8_t* buf, int cap) {
+  ++line_reads;
+  if (!line_reported) ++unreported_reads;
   if (line_gone()) return -1;
   const int n = take_from(line_input, now, buf, cap);
+  if (n < cap) line_reported = false;
   if (n > 0) now += line_read_ms;
   return n;
 }

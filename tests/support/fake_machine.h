@@ -77,6 +77,7 @@ class FakeMachine : public Machine {
   // Called at the start of every wait, to look at the program between two steps or to add
   // to the script as the run goes on.
   std::function<void()> on_wait;
+  std::function<void()> on_key_bytes;    // called when a terminal read brings bytes
   // Virtual time the program may wait with nothing left in the script before the wait
   // counts as waiting for ever.
   int64_t idle_limit_ms = 60 * 60 * 1000;
@@ -99,6 +100,14 @@ class FakeMachine : public Machine {
   bool mouse_reporting = false;  // the terminal would report the mouse
   int waits = 0;
   std::map<std::string, int> write_opens;  // host path -> the opens of it for writing that succeeded
+  // The deadline of each wait (< 0 none), kept only while asked for: a long run would grow it.
+  bool record_wait_deadlines = false;
+  std::vector<int64_t> wait_deadlines;
+  // Reads of the terminal and the line, and those of a descriptor the last wait did not
+  // report readable (or that a read since had found empty or short, so drained).
+  int terminal_reads = 0, line_reads = 0;
+  int unreported_reads = 0;
+  int local_time_reads = 0;
 
   void type(std::string bytes, int64_t after_ms = 0) { keys.push_back({now + after_ms, std::move(bytes)}); }
   // A special key (SpecialKey) with modifiers (KeyMods), sent as an xterm sends it;
@@ -114,7 +123,7 @@ class FakeMachine : public Machine {
 
   int64_t monotonic_ms() override { return now; }
   LocalTime local_time() override;
-  void wait(const WaitSet& set) override;
+  void wait(WaitSet& set) override;
   unsigned take_signals() override;
 
   bool terminal_start() override { terminal_running = has_terminal; return has_terminal; }
@@ -194,6 +203,7 @@ class FakeMachine : public Machine {
   int handle_fault(FileOp op, int handle);
 
   int64_t idle_since = -1;
+  bool terminal_reported = false, line_reported = false;  // readable as the last wait said
   bool key_ready() const { return !keys.empty() && keys.front().at_ms <= now; }
   bool line_gone() const { return line_is_dead || (line_dies_at_ms >= 0 && now >= line_dies_at_ms); }
   bool line_ready() const { return !line_input.empty() && line_input.front().at_ms <= now; }
