@@ -36,11 +36,15 @@ void serve_and_wait(RunState& rs, const Serving& what, Deadline until) {
       if (hooks.poll_line) hooks.poll_line(rs);
       break;
   }
+  const unsigned reads = p.ready.reads_with_bytes;
   // The message about a line that went away hid the cursor.
   if (what.line_loss && hooks.notice_line_loss && hooks.notice_line_loss(rs)) show_cursor(p);
   if (what.clock && hooks.time_tick) hooks.time_tick(rs);
   if (what.breaks && take_break(p)) break_beeps(rs);
   if (took_char) return;
+  // A step above waited (the break's beeps, a message) and took keys or line bytes in: the
+  // caller looks at them before anything sleeps.
+  if (p.ready.reads_with_bytes != reads) return;
   if (what.log && hooks.flush_log) hooks.flush_log(rs);
   idle(p, until.after_ms >= 0 ? now_ms(p) + until.after_ms : until.at_ms);
 }

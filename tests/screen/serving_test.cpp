@@ -99,5 +99,20 @@ TEST(ServingWait, ATimeAfterIsCountedFromTheWaitNotFromThePassStart) {
   }
 }
 
+// A key typed while the break's beeps sound is the caller's to take at once: the pass does
+// not go on to sleep over it, however long the wait it was given.
+TEST(ServingWait, AKeyTypedDuringTheBreaksBeepsEndsThePass) {
+  TestSystem t;
+  t.machine.signal(SIGNAL_BREAK);
+  pump(t.p);
+  t.machine.type("k", 100);
+  const int64_t start = t.machine.now;
+  serve_and_wait(t.rs, {.breaks = true}, Deadline::after(60 * 1000));
+  EXPECT_EQ(t.machine.now - start, 220) << "the beeps' pause, then no more";
+  KeyCode key = 0;
+  ASSERT_TRUE(poll_key(t.p, key));
+  EXPECT_EQ(key, 'k');
+}
+
 }  // namespace
 }  // namespace chat3
