@@ -173,6 +173,15 @@ struct EditorLoop : ::testing::Test {
     init_line_editor(t.rs);
     show_input_prompt(t.rs);
   }
+  // 8000 received lines "[::bob]flooding N" on a line that gives a read each millisecond.
+  void start_flood() {
+    t.rs.env.current_pattern.assign("[::]");
+    start_line(t.rs);
+    std::string flood;
+    for (int i = 0; i < 8000; ++i) flood += "[::bob]flooding " + std::to_string(i) + "\r\n";
+    t.machine.line_read_ms = 1;
+    t.machine.receive(flood);
+  }
 };
 
 TEST_F(EditorLoop, EnterEndsTheLineAndClearsTheRows) {
@@ -262,12 +271,7 @@ TEST_F(EditorLoop, ReceivedLinesAreServedBetweenKeys) {
 // Received lines that never stop coming keep the key wait from ever sleeping; the lines
 // still reach the terminal and a signal still ends the run, within 50 ms.
 TEST_F(EditorLoop, AFloodOfReceivedLinesStillReachesTheTerminalAndLetsSignalsIn) {
-  t.rs.env.current_pattern.assign("[::]");
-  start_line(t.rs);
-  std::string flood;
-  for (int i = 0; i < 8000; ++i) flood += "[::bob]flooding " + std::to_string(i) + "\r\n";
-  t.machine.line_read_ms = 1;
-  t.machine.receive(flood);
+  start_flood();
   t.machine.signal(SIGNAL_TERMINATE, 300);
   t.machine.terminal_output.clear();
   t.machine.terminal_write_times.clear();
@@ -289,12 +293,7 @@ int last_flood_line(const RunState& rs) {
 // Keys are read every few milliseconds of a flood, not only once it is over, and a key read
 // is taken before the line after the one under way.
 TEST_F(EditorLoop, AKeyTypedDuringAFloodIsTakenBeforeTheNextReceivedLine) {
-  t.rs.env.current_pattern.assign("[::]");
-  start_line(t.rs);
-  std::string flood;
-  for (int i = 0; i < 8000; ++i) flood += "[::bob]flooding " + std::to_string(i) + "\r\n";
-  t.machine.line_read_ms = 1;
-  t.machine.receive(flood);
+  start_flood();
   t.machine.type("typed\r", 100);
   int line_when_read = -2;
   t.machine.on_key_bytes = [&] { line_when_read = last_flood_line(t.rs); };
