@@ -202,10 +202,15 @@ void serve_batch_when_due(Platform& p) {
 void idle(Platform& p, int64_t deadline_ms) {
   if (p.machine == nullptr) return;
   const unsigned reads = p.ready.reads_with_bytes;
+  // An escape or a held-back press due by now turns into input in the serving below, and
+  // its deadline goes with it: nothing would end the wait for it.
+  int64_t settles = decode_deadline(p.keyboard);
+  earliest(settles, mouse_deadline(p.mouse));
   serve(p, false);  // the wait below asks the machine
   // What arrived just now, keys or line bytes, is what the wait would have waited for: the
   // wait is over before it began.
   if (p.ready.reads_with_bytes != reads) return;
+  if (settles >= 0 && settles <= p.machine->monotonic_ms()) return;
   // A shifted key was announced: the very next poll delivers it. Keys merely queued do not
   // cut the wait short, so timed waits that leave keys for later still sleep.
   if (p.keyboard.announced) return;
