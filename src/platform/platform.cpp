@@ -133,6 +133,7 @@ void wait_and_note(Platform& p, WaitSet& w) {
 void look_when_due(Platform& p) {
   if (p.machine == nullptr) return;
   const Readiness& r = p.ready;
+  if (r.looked_ms == INT64_MIN) return look(p);  // never asked: no time since to count
   // While the line keeps the program busy (what a wait brought is being handled, or the
   // line has more than was read), what the machine last said stands for a few
   // milliseconds: a pass per received line must not cost a look.
