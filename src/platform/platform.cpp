@@ -133,6 +133,7 @@ void wait_and_note(Platform& p, WaitSet& w) {
 void look_when_due(Platform& p) {
   if (p.machine == nullptr) return;
   const Readiness& r = p.ready;
+  if (r.looked_ms == INT64_MIN) return look(p);  // never asked: no time since to count
   // While the line keeps the program busy (what a wait brought is being handled, or the
   // line has more than was read), what the machine last said stands for a few
   // milliseconds: a pass per received line must not cost a look.
@@ -202,10 +203,15 @@ void serve_batch_when_due(Platform& p) {
 void idle(Platform& p, int64_t deadline_ms) {
   if (p.machine == nullptr) return;
   const unsigned reads = p.ready.reads_with_bytes;
+  // An escape or a held-back press due by now turns into input in the serving below, and
+  // its deadline goes with it: nothing would end the wait for it.
+  int64_t settles = decode_deadline(p.keyboard);
+  earliest(settles, mouse_deadline(p.mouse));
   serve(p, false);  // the wait below asks the machine
   // What arrived just now, keys or line bytes, is what the wait would have waited for: the
   // wait is over before it began.
   if (p.ready.reads_with_bytes != reads) return;
+  if (settles >= 0 && settles <= p.machine->monotonic_ms()) return;
   // A shifted key was announced: the very next poll delivers it. Keys merely queued do not
   // cut the wait short, so timed waits that leave keys for later still sleep.
   if (p.keyboard.announced) return;

@@ -101,6 +101,42 @@ TEST_F(Idle, WhatArrivesAsTheWaitBeginsEndsIt) {
   EXPECT_TRUE(char_ready(p));
 }
 
+// An escape or a held-back press whose time ran out while the program was busy turns into
+// input as the wait begins: the caller takes it then, the wait does not sleep over it with
+// nothing left to wake it.
+TEST(IdleAfterBusy, InputWhoseTimeRanOutMeanwhileEndsTheWait) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // typed at 1000
+    int64_t settles_at;
+  };
+  const Case cases[] = {
+      {"a lone escape", "\x1b", 1000 + ESCAPE_TIMEOUT_MS},
+      {"a press held back for a double press", "\x1b[<0;3;3M", 1000 + DOUBLE_PRESS_MS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSystem t{false};
+    t.machine.caps.mouse = true;
+    t.start();
+    ASSERT_TRUE(mouse_init(t.p));
+    wake_for_clock(t.p, -1);  // no clock shown: nothing else wakes the wait
+    t.machine.now = 1000;
+    t.machine.type(c.bytes);
+    pump(t.p);
+    t.machine.now = c.settles_at + 30;  // handling a received line took this long
+    EXPECT_NO_THROW(idle(t.p));
+    EXPECT_EQ(t.machine.now, c.settles_at + 30);
+    KeyCode k = 0;
+    if (c.bytes == "\x1b") {
+      ASSERT_TRUE(poll_key(t.p, k));
+      EXPECT_EQ(k, 27);
+    } else {
+      EXPECT_EQ(left_presses(t.p), 1);
+    }
+  }
+}
+
 TEST_F(Idle, AnnouncedKeyMeansNoWait) {
   m.type("\x1b[1;2A");  // Shift+Up
   idle(p, 5000);
