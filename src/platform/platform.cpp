@@ -205,8 +205,11 @@ void idle(Platform& p, int64_t deadline_ms) {
   const unsigned reads = p.ready.reads_with_bytes;
   // An escape or a held-back press due by now turns into input in the serving below, and
   // its deadline goes with it: nothing would end the wait for it.
-  int64_t settles = decode_deadline(p.keyboard);
-  earliest(settles, mouse_deadline(p.mouse));
+  int64_t settles = -1;
+  if (p.keyboard.terminal) {
+    earliest(settles, decode_deadline(p.keyboard));
+    earliest(settles, mouse_deadline(p.mouse));
+  }
   serve(p, false);  // the wait below asks the machine
   // What arrived just now, keys or line bytes, is what the wait would have waited for: the
   // wait is over before it began.
