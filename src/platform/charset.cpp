@@ -37,22 +37,32 @@ static_assert(std::size(DOUBLE_BYTE) == LEADS * TRAILS);
 
 }  // namespace
 
-void append_utf8(std::string& out, char32_t u) {
+int encode_utf8(char32_t u, char* b) {
   if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (u >> 18));
-    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
+    b[0] = static_cast<char>(u);
+    return 1;
   }
+  if (u < 0x800) {
+    b[0] = static_cast<char>(0xC0 | (u >> 6));
+    b[1] = static_cast<char>(0x80 | (u & 0x3F));
+    return 2;
+  }
+  if (u < 0x10000) {
+    b[0] = static_cast<char>(0xE0 | (u >> 12));
+    b[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    b[2] = static_cast<char>(0x80 | (u & 0x3F));
+    return 3;
+  }
+  b[0] = static_cast<char>(0xF0 | (u >> 18));
+  b[1] = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+  b[2] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+  b[3] = static_cast<char>(0x80 | (u & 0x3F));
+  return 4;
+}
+
+void append_utf8(std::string& out, char32_t u) {
+  char b[4];
+  out.append(b, encode_utf8(u, b));
 }
 
 namespace {

@@ -63,11 +63,7 @@ struct Glyph {
   int cells = 1;         // grid cells covered (the terminal's cursor moves this far when certain)
   bool certain = true;   // false: the terminal may draw it in another width
   void add(char c) { bytes[len++] = c; }
-  void add_scalar(char32_t u) {
-    std::string s;
-    append_utf8(s, u);
-    for (char c : s) add(c);
-  }
+  void add_scalar(char32_t u) { len += encode_utf8(u, bytes.data() + len); }
 };
 
 Glyph single_glyph(uint8_t b, const RenderOptions& opt) {
