@@ -1,10 +1,8 @@
 #include "platform/charset.h"
 
-#include <iconv.h>
-
+#include <algorithm>
 #include <array>
-#include <cstring>
-#include <memory>
+#include <iterator>
 
 #include "base/text.h"
 
@@ -26,82 +24,45 @@ constexpr int lead_index(uint8_t b) { return b <= 0x9F ? b - 0x81 : b - 0xE0 + 0
 constexpr int LEADS = 0x1F + 0x1D;  // 0x81-0x9F and 0xE0-0xFC
 constexpr int TRAILS = 0xFC - 0x40 + 1;
 
-// Both directions, built once from the C library's CP932 converter. Immutable after
-// construction, so sharing it is not program state.
-struct Tables {
-  std::array<char16_t, LEADS * TRAILS> double_byte{};
-  std::array<uint16_t, 0x10000> from_unicode{};
+struct UnicodeToSjis {
+  char16_t unicode;
+  uint16_t sjis;
 };
 
-char16_t convert_one(iconv_t cd, const char* in, size_t n) {
-  char16_t out[4] = {};
-  char* src = const_cast<char*>(in);
-  char* dst = reinterpret_cast<char*>(out);
-  size_t in_left = n, out_left = sizeof out;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  if (iconv(cd, &src, &in_left, &dst, &out_left) == static_cast<size_t>(-1) || in_left != 0) return 0;
-  if (sizeof out - out_left != 2) return 0;  // outside the BMP, or more than one character
-  return out[0];
-}
+// DOUBLE_BYTE[lead_index(lead) * TRAILS + trail - 0x40] and FROM_UNICODE (ascending by
+// scalar), constant data from the build machine's CP932 converter.
+#include "sjis_tables.inc"
 
-std::unique_ptr<Tables> build_tables() {
-  auto t = std::make_unique<Tables>();
-  iconv_t to_u = iconv_open("UTF-16LE", "CP932");
-  if (to_u != reinterpret_cast<iconv_t>(-1)) {
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-      if (!is_lead_byte(static_cast<uint8_t>(lead))) continue;
-      for (int trail = 0x40; trail <= 0xFC; ++trail) {
-        if (!is_trail_byte(static_cast<uint8_t>(trail))) continue;
-        const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        t->double_byte[lead_index(static_cast<uint8_t>(lead)) * TRAILS + (trail - 0x40)] = convert_one(to_u, in, 2);
-      }
-    }
-    iconv_close(to_u);
-  }
-  iconv_t from_u = iconv_open("CP932", "UTF-16LE");
-  if (from_u != reinterpret_cast<iconv_t>(-1)) {
-    for (uint32_t u = 0x80; u < 0x10000; ++u) {
-      if (u >= 0xD800 && u <= 0xDFFF) continue;
-      const char in[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
-      char out[4] = {};
-      char* src = const_cast<char*>(in);
-      char* dst = out;
-      size_t in_left = 2, out_left = sizeof out;
-      iconv(from_u, nullptr, nullptr, nullptr, nullptr);
-      if (iconv(from_u, &src, &in_left, &dst, &out_left) == static_cast<size_t>(-1)) continue;
-      const size_t n = sizeof out - out_left;
-      const auto b0 = static_cast<uint8_t>(out[0]), b1 = static_cast<uint8_t>(out[1]);
-      if (n == 1 && b0 >= 0x80) t->from_unicode[u] = b0;  // half-width katakana
-      if (n == 2 && is_lead_byte(b0)) t->from_unicode[u] = static_cast<uint16_t>(b0 << 8 | b1);
-    }
-    iconv_close(from_u);
-  }
-  return t;
-}
-
-const Tables& tables() {
-  static const std::unique_ptr<Tables> t = build_tables();
-  return *t;
-}
+static_assert(std::size(DOUBLE_BYTE) == LEADS * TRAILS);
 
 }  // namespace
 
-void append_utf8(std::string& out, char32_t u) {
+int encode_utf8(char32_t u, char* b) {
   if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (u >> 18));
-    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
+    b[0] = static_cast<char>(u);
+    return 1;
   }
+  if (u < 0x800) {
+    b[0] = static_cast<char>(0xC0 | (u >> 6));
+    b[1] = static_cast<char>(0x80 | (u & 0x3F));
+    return 2;
+  }
+  if (u < 0x10000) {
+    b[0] = static_cast<char>(0xE0 | (u >> 12));
+    b[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    b[2] = static_cast<char>(0x80 | (u & 0x3F));
+    return 3;
+  }
+  b[0] = static_cast<char>(0xF0 | (u >> 18));
+  b[1] = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+  b[2] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+  b[3] = static_cast<char>(0x80 | (u & 0x3F));
+  return 4;
+}
+
+void append_utf8(std::string& out, char32_t u) {
+  char b[4];
+  out.append(b, encode_utf8(u, b));
 }
 
 namespace {
@@ -140,13 +101,16 @@ char32_t sjis_to_unicode(uint16_t code) {
   }
   const auto lead = static_cast<uint8_t>(code >> 8), trail = static_cast<uint8_t>(code & 0xFF);
   if (!is_lead_byte(lead) || !is_trail_byte(trail)) return 0;
-  return tables().double_byte[lead_index(lead) * TRAILS + (trail - 0x40)];
+  return DOUBLE_BYTE[lead_index(lead) * TRAILS + (trail - 0x40)];
 }
 
 uint16_t unicode_to_sjis(char32_t u) {
   if (u < 0x80) return static_cast<uint16_t>(u);
   if (u >= 0x10000) return 0;
-  return tables().from_unicode[u];
+  const auto* end = std::end(FROM_UNICODE);
+  const auto* it = std::lower_bound(std::begin(FROM_UNICODE), end, u,
+                                    [](const UnicodeToSjis& e, char32_t v) { return e.unicode < v; });
+  return it != end && it->unicode == u ? it->sjis : 0;
 }
 
 std::string sjis_to_utf8(std::string_view sjis) {

@@ -20,6 +20,8 @@ uint16_t unicode_to_sjis(char32_t u);
 
 // The UTF-8 form of one scalar, appended.
 void append_utf8(std::string& out, char32_t u);
+// The same into `out` (room for 4 bytes); returns how many bytes.
+int encode_utf8(char32_t u, char* out);
 
 // Whole texts. Invalid or unmapped bytes become U+FFFD; ASCII control bytes pass unchanged
 // (text for standard output keeps its CR LF; the screen draws its cells through the renderer).

@@ -57,6 +57,21 @@ struct RowWriter {
     if (first > 0 && first_is_trail) set(first - 1, {' ', r[first - 1].attr});
     if (last < SCREEN_COLS - 1 && last_is_lead) set(last + 1, {' ', r[last + 1].attr});
   }
+
+  // Whether cell c (0-based) starts a character as the row reads now.
+  bool starts_character(int c) const {
+    int u = anchor;
+    while (u < c) u += unit_size(r, u);
+    return u == c;
+  }
+
+  // open_span when `first` starts a character: only the far edge can cut a pair, and nothing
+  // before it is read.
+  void open_span_at_start(int first, int last) {
+    int u = first, n = unit_size(r, u);
+    if (u + n <= last) n = unit_size(r, u += n);  // a span is at most two cells
+    if (last < SCREEN_COLS - 1 && n == 2 && u == last) set(last + 1, {' ', r[last + 1].attr});
+  }
 };
 
 // n cells of one byte from (row, col), clipped to the row.
@@ -72,7 +87,8 @@ void fill(Platform& p, int row, int col, int n, uint8_t ch, uint8_t attr) {
 
 // One character at the text cursor in the current colour; the cursor advances by its size.
 // `w` writes the cursor's row; nothing is written when the row is off the screen.
-void write_code(Platform& p, RowWriter* w, KeyCode code) {
+// `at_start`: the cursor's cell is known to start a character.
+void write_code(Platform& p, RowWriter* w, KeyCode code, bool at_start = false) {
   Console& con = p.console;
   const int size = code_size(code);
   const int col = con.col;
@@ -80,7 +96,11 @@ void write_code(Platform& p, RowWriter* w, KeyCode code) {
   if (w == nullptr || col < 1 || col + size - 1 > SCREEN_COLS) return;  // nothing wraps
   uint8_t first = static_cast<uint8_t>(size == 2 ? code >> 8 : code);
   if (size == 1 && is_lead_byte(first)) first = LONE_LEAD;
-  w->open_span(col - 1, col + size - 2);
+  if (at_start) {
+    w->open_span_at_start(col - 1, col + size - 2);
+  } else {
+    w->open_span(col - 1, col + size - 2);
+  }
   w->set(col - 1, {first, con.colour});
   if (size == 2) w->set(col, {static_cast<uint8_t>(code & 0xFF), con.colour});
 }
@@ -97,15 +117,20 @@ void write_on_cursor_row(Platform& p, Each&& each) {
 
 void put_code_text(Platform& p, std::string_view text) {
   write_on_cursor_row(p, [&](RowWriter* w) {
+    // Once the cell after a written character starts a character, so does the cell after
+    // each next one (a written character is whole), and its near edge needs no reading.
+    bool at_start = false;
     for (size_t i = 0; i < text.size();) {
       const auto b = static_cast<uint8_t>(text[i]);
       if (is_lead_byte(b) && i + 1 < text.size() && is_trail_byte(static_cast<uint8_t>(text[i + 1]))) {
-        write_code(p, w, static_cast<KeyCode>(b << 8 | static_cast<uint8_t>(text[i + 1])));
+        write_code(p, w, static_cast<KeyCode>(b << 8 | static_cast<uint8_t>(text[i + 1])), at_start);
         i += 2;
       } else {
-        write_code(p, w, b);
+        write_code(p, w, b, at_start);
         ++i;
       }
+      const int next = p.console.col - 1;
+      if (!at_start && w != nullptr && next >= 1 && next < SCREEN_COLS) at_start = w->starts_character(next);
     }
   });
 }

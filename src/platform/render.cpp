@@ -1,7 +1,7 @@
 // The renderer: from what the terminal shows and the grid to the bytes of one update.
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <tuple>
 
@@ -63,11 +63,7 @@ struct Glyph {
   int cells = 1;         // grid cells covered (the terminal's cursor moves this far when certain)
   bool certain = true;   // false: the terminal may draw it in another width
   void add(char c) { bytes[len++] = c; }
-  void add_scalar(char32_t u) {
-    std::string s;
-    append_utf8(s, u);
-    for (char c : s) add(c);
-  }
+  void add_scalar(char32_t u) { len += encode_utf8(u, bytes.data() + len); }
 };
 
 Glyph single_glyph(uint8_t b, const RenderOptions& opt) {
@@ -127,8 +123,8 @@ constexpr uint8_t ANSI_OF_IBM[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void append_number(std::string& out, int n) {
   char buf[12];
-  const int k = std::snprintf(buf, sizeof buf, "%d", n);
-  out.append(buf, k);
+  const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;  // no locale, no format string
+  out.append(buf, end);
 }
 
 // Writes into `out`, keeping `t` equal to what the terminal holds once `out` arrives.

@@ -1,6 +1,7 @@
 #include "platform/charset.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 namespace chat3 {
 namespace {
@@ -81,6 +82,46 @@ TEST(Charset, LooksLikeUtf8) {
   EXPECT_FALSE(looks_like_utf8("plain ascii"));
   EXPECT_FALSE(looks_like_utf8("\x8A\xBF\x8E\x9A"));  // Shift-JIS
   EXPECT_FALSE(looks_like_utf8("ok \xE6\xBC"));       // cut short
+}
+
+// The constant tables hold what the C library's converter gives, every code both ways.
+TEST(Charset, TablesAgreeWithTheCodePageConverter) {
+  iconv_t to_u = iconv_open("UTF-16LE", "CP932"), from_u = iconv_open("CP932", "UTF-16LE");
+  ASSERT_NE(to_u, reinterpret_cast<iconv_t>(-1));
+  ASSERT_NE(from_u, reinterpret_cast<iconv_t>(-1));
+  auto convert = [](iconv_t cd, const char* in, unsigned char* out) {
+    char* src = const_cast<char*>(in);
+    char* dst = reinterpret_cast<char*>(out);
+    size_t in_left = 2, out_left = 8;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &src, &in_left, &dst, &out_left) == static_cast<size_t>(-1) || in_left) return -1;
+    return static_cast<int>(8 - out_left);
+  };
+  int mapped = 0;
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!is_lead_byte(static_cast<uint8_t>(lead))) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (!is_trail_byte(static_cast<uint8_t>(trail))) continue;
+      const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      unsigned char out[8] = {};
+      const char32_t want = convert(to_u, in, out) == 2 ? out[0] | out[1] << 8 : 0;
+      mapped += want != 0;
+      ASSERT_EQ(sjis_to_unicode(static_cast<uint16_t>(lead << 8 | trail)), want) << std::hex << lead << trail;
+    }
+  }
+  EXPECT_GT(mapped, 7000);
+  for (char32_t u = 0x80; u < 0x10000; ++u) {
+    if (u >= 0xD800 && u <= 0xDFFF) continue;
+    const char in[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+    unsigned char out[8] = {};
+    const int n = convert(from_u, in, out);
+    uint16_t want = 0;
+    if (n == 1 && out[0] >= 0x80) want = out[0];
+    if (n == 2 && is_lead_byte(out[0])) want = static_cast<uint16_t>(out[0] << 8 | out[1]);
+    ASSERT_EQ(unicode_to_sjis(u), want) << std::hex << static_cast<uint32_t>(u);
+  }
+  iconv_close(to_u);
+  iconv_close(from_u);
 }
 
 }  // namespace
