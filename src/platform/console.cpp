@@ -24,6 +24,7 @@ void mark_row(Console& con, int row) {
   con.changed = true;
 }
 
+// Cells of the character at u: a lead byte pairs with a trail byte after it.
 int unit_size(const ScreenRow& r, int u) {
   return is_lead_byte(r[u].ch) && u + 1 < SCREEN_COLS && is_trail_byte(r[u + 1].ch) ? 2 : 1;
 }
@@ -138,16 +139,15 @@ void put_code_text(Platform& p, std::string_view text) {
 }  // namespace
 
 void cell_kinds(const ScreenRow& row, RowKinds& kinds) {
-  for (int c = 0; c < SCREEN_COLS; ++c) {
-    const uint8_t b = row[c].ch;
-    if (!is_lead_byte(b)) {
-      kinds[c] = CELL_SINGLE;
-    } else if (c + 1 < SCREEN_COLS && is_trail_byte(row[c + 1].ch)) {
+  for (int c = 0; c < SCREEN_COLS;) {
+    const int n = unit_size(row, c);
+    if (n == 2) {
       kinds[c] = CELL_LEAD;
-      kinds[++c] = CELL_TRAIL;
+      kinds[c + 1] = CELL_TRAIL;
     } else {
-      kinds[c] = CELL_BROKEN;
+      kinds[c] = is_lead_byte(row[c].ch) ? CELL_BROKEN : CELL_SINGLE;
     }
+    c += n;
   }
 }
 
