@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/charset.h"
+
 namespace {
 
-bool is_lead(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool is_trail(int b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+using chat3::is_lead_byte;
+using chat3::is_trail_byte;
 
 // The converted bytes of `in`, or -1 when the converter refuses them.
 int convert(iconv_t cd, const char* in, size_t n, unsigned char* out, size_t out_size) {
@@ -38,10 +40,10 @@ int main(int argc, char** argv) {
   // Double-byte codes: one row of trail bytes 0x40-0xFC per lead byte, 0 where unmapped.
   std::vector<unsigned> double_byte;
   for (int lead = 0x81; lead <= 0xFC; ++lead) {
-    if (!is_lead(lead)) continue;
+    if (!is_lead_byte(lead)) continue;
     for (int trail = 0x40; trail <= 0xFC; ++trail) {
       unsigned u = 0;
-      if (is_trail(trail)) {
+      if (is_trail_byte(trail)) {
         const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
         unsigned char out[8] = {};
         if (convert(to_u, in, 2, out, sizeof out) == 2) u = out[0] | out[1] << 8;  // one BMP scalar
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
     unsigned char out[4] = {};
     const int n = convert(from_u, in, 2, out, sizeof out);
     if (n == 1 && out[0] >= 0x80) from_unicode.emplace_back(u, out[0]);  // half-width katakana
-    if (n == 2 && is_lead(out[0])) from_unicode.emplace_back(u, out[0] << 8 | out[1]);
+    if (n == 2 && is_lead_byte(out[0])) from_unicode.emplace_back(u, out[0] << 8 | out[1]);
   }
   iconv_close(to_u);
   iconv_close(from_u);
