@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/serving_hooks.h"
+#include "base/visible_text.h"
 #include "disk/disk_errors.h"
 #include "disk/paths.h"
 #include "files/log.h"
@@ -242,7 +243,8 @@ int run_program(RunState& rs, Machine& m) {
     p.exiting = true;
     platform_stop(p);
     rs.exit_code = 1;
-    write_stdout(p, e.text + "\r\n\x07");
+    // A fatal text may quote what came from outside: nothing of it acts as a control.
+    write_stdout(p, visible_text(e.text) + "\r\n\x07");
     report_open_failure_on_stderr(rs);
     return rs.exit_code;
   }

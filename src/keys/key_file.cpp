@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "base/text_scan.h"
+#include "base/visible_text.h"
 #include "keys/key_table.h"
 #include "screen/labels.h"
 #include "state/run_state.h"
@@ -31,8 +32,9 @@ constexpr std::array<std::string_view, 9> NAMED_KEYS = {"UP", "DO", "HE", "HO", 
 constexpr int QUIT_FUNCTION = 45;
 constexpr int HIGHEST_FUNCTION = 46;
 
+// The line as read, but a control byte in it must not act on the terminal at the exit.
 [[noreturn]] void bad_line(std::string_view line) {
-  throw FatalError{std::string(line) + std::string(BAD_DEFINITION)};
+  throw FatalError{visible_text(line) + std::string(BAD_DEFINITION)};
 }
 
 // The function number of a field: 0 for anything that is not a decimal number or is above 46;

@@ -78,7 +78,8 @@ void wait_for_connection(RunState& rs) {
 
 void report_connect_failure(RunState& rs) {
   const SerialLine& l = rs.platform.line;
-  if (l.address.kind == LineKind::device || !l.failed) return;
+  // A line refused before the address was tried has had its reason told already.
+  if (l.address.kind == LineKind::device || !l.failed || l.failure.error != 0) return;
   const std::string text = connect_failure_text(l.address, l.connect_result, rs.line.connect_given_up);
   message_box(rs, text);
   // Said again on standard error at the exit, like a device that would not open.

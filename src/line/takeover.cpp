@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/text_scan.h"
+#include "base/visible_text.h"
 #include "line/connect.h"
 #include "platform/charset.h"
 #include "screen/labels.h"
@@ -35,6 +36,11 @@ constexpr char NOT_A_TERMINAL[] =        // は端末装置（tty）ではあり
 constexpr char CANNOT_OPEN_BECAUSE[] =  // をオープンできません（
     " \x82\xF0\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81i";
 constexpr char ERROR_WORD[] = "\x83G\x83\x89\x81[ ";  // エラー
+constexpr char NOT_OPEN[] =  // は開いている記述子ではありません
+    " \x82\xCD\x8AJ\x82\xA2\x82\xC4\x82\xA2\x82\xE9\x8BL\x8Fq\x8Eq\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+constexpr char NOT_A_NUMBER[] =  // は記述子の番号ではありません
+    " \x82\xCD\x8BL\x8Fq\x8Eq\x82\xCC\x94\xD4\x8D\x86\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+constexpr char OWN_TERMINAL[] = " \x82\xCD chat3 \x8E\xA9\x90g\x82\xCC\x92[\x96\x96\x82\xC5\x82\xB7";  // は chat3 自身の端末です
 
 constexpr std::string_view UNKNOWN_CHARSET = "\x81" "F\x92m\x82\xE7\x82\xC8\x82\xA2\x95\xB6\x8E\x9A\x83R\x81[\x83h\x82\xC5\x82\xB7\x81iShift-JIS \x82\xC5\x91\xB1\x82\xAF\x82\xDC\x82\xB7\x81j";  // ：知らない文字コードです（Shift-JIS で続けます）
 constexpr size_t CHARSET_SHOWN_MAX = 24;
@@ -45,11 +51,15 @@ constexpr uint8_t SIGN_ATTR = 0x4F;     // bright white on red
 constexpr char SIGN[] = "\x92" "f";    // 断
 constexpr char NO_SIGN[] = "  ";
 
-// Host names (paths, groups) come in the host's charset.
-std::string host_text(std::string_view s) { return looks_like_utf8(s) ? utf8_to_sjis(s) : std::string(s); }
+// Host names (paths, groups) come in the host's charset, and may hold anything.
+std::string host_text(std::string_view s) {
+  return visible_text(looks_like_utf8(s) ? utf8_to_sjis(s) : std::string(s));
+}
 
 std::string reason_for(const LineOpenFailure& f, std::string_view device) {
   std::string t(device);
+  if (f.refusal == LineRefusal::own_terminal) return t + OWN_TERMINAL;
+  if (f.refusal == LineRefusal::not_a_number) return t + NOT_A_NUMBER;
   switch (f.error) {
     case ENOENT: case ENODEV: case ENXIO:
       t += NO_SUCH_DEVICE;
@@ -64,6 +74,9 @@ std::string reason_for(const LineOpenFailure& f, std::string_view device) {
       break;
     case ENOTTY:
       t += NOT_A_TERMINAL;
+      break;
+    case EBADF:
+      t += NOT_OPEN;
       break;
     default:
       t += CANNOT_OPEN_BECAUSE;
@@ -114,9 +127,7 @@ void tell_unknown_charset(RunState& rs) {
   std::string value;
   if (rs.line.charset_told || !line_charset_unknown(rs.platform, value)) return;
   rs.line.charset_told = true;
-  std::string shown;
-  for (char c : host_text(value))
-    if (static_cast<uint8_t>(c) >= 0x20 && c != 0x7F) shown += c;
+  const std::string shown = host_text(value);
   message_box(rs, "CHAT_LINE_CHARSET=" + std::string(leading_chars(shown, CHARSET_SHOWN_MAX)) +
                       std::string(UNKNOWN_CHARSET));
 }
@@ -188,7 +199,7 @@ std::string open_failure_box_text(const LineOpenFailure& f) {
 
 void report_open_failure_on_stderr(RunState& rs) {
   if (rs.line.failure_reason.empty()) return;
-  write_stderr(rs.platform, "chat3: " + rs.line.failure_reason.str() + "\n");
+  write_stderr(rs.platform, "chat3: " + visible_text(rs.line.failure_reason.view()) + "\n");
 }
 
 }  // namespace chat3

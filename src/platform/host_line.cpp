@@ -107,25 +107,14 @@ LockResult take_uucp_lock(const std::string& path) {
   return LockResult::skipped;
 }
 
-// What the user needs to know of a failed open: for a missing permission the group that
-// owns the device (the one to join), for a held device who holds it.
-LineOpenFailure describe_failure(const std::string& device, int err) {
+// The controlling terminal, whatever the name it was opened by: tcgetsid succeeds only there.
+bool is_own_terminal(int fd) { return isatty(fd) && tcgetsid(fd) != -1; }
+
+LineOpenFailure own_terminal_failure(const std::string& device) {
   LineOpenFailure f;
-  f.error = err;
+  f.error = EBUSY;
   f.device = device;
-  if (const char* words = strerrordesc_np(err)) f.system_text = words;
-  struct stat st {};
-  if ((err == EACCES || err == EPERM) && stat(device.c_str(), &st) == 0) {
-    struct group gr {};
-    struct group* found = nullptr;
-    char buf[1024];
-    if (getgrgid_r(st.st_gid, &gr, buf, sizeof buf, &found) == 0 && found) f.group = found->gr_name;
-    else f.group = std::to_string(st.st_gid);
-  }
-  if (err == EBUSY) {
-    const pid_t owner = lock_owner(lock_file_for(device));
-    if (owner > 0 && owner != getpid() && (kill(owner, 0) == 0 || errno == EPERM)) f.holder_pid = owner;
-  }
+  f.refusal = LineRefusal::own_terminal;
   return f;
 }
 
@@ -141,6 +130,30 @@ void make_raw(struct termios& t) {
 
 }  // namespace
 
+LineOpenFailure describe_open_failure(const std::string& device, int err) {
+  LineOpenFailure f;
+  f.error = err;
+  f.device = device;
+  if (const char* words = strerrordesc_np(err)) f.system_text = words;
+  struct stat st {};
+  // Joining the group helps only where the group may both read and write, and root's group
+  // is not one a user joins.
+  constexpr mode_t GROUP_RW = S_IRGRP | S_IWGRP;
+  if ((err == EACCES || err == EPERM) && stat(device.c_str(), &st) == 0 && st.st_gid != 0 &&
+      (st.st_mode & GROUP_RW) == GROUP_RW) {
+    struct group gr {};
+    struct group* found = nullptr;
+    char buf[1024];
+    if (getgrgid_r(st.st_gid, &gr, buf, sizeof buf, &found) == 0 && found) f.group = found->gr_name;
+    else f.group = std::to_string(st.st_gid);
+  }
+  if (err == EBUSY) {
+    const pid_t owner = lock_owner(lock_file_for(device));
+    if (owner > 0 && owner != getpid() && (kill(owner, 0) == 0 || errno == EPERM)) f.holder_pid = owner;
+  }
+  return f;
+}
+
 int64_t host_clock_ms(clockid_t id) {
   timespec ts{};
   clock_gettime(id, &ts);
@@ -152,16 +165,28 @@ HostLine::~HostLine() { close(); }
 void HostLine::decide_inherited() {
   if (decided_) return;
   decided_ = true;
-  int fd = -1;
-  if (parse_fd(std::getenv("CHAT_LINE_FD"), fd) && fd_is_open(fd)) {
-    inherited_ = true;
-    in_fd_ = out_fd_ = fd;
-    in_socket_ = out_socket_ = is_socket(fd);
+  // A descriptor named but unusable is not the line, and no other line is taken in its place:
+  // the open says why.
+  if (const char* named = std::getenv("CHAT_LINE_FD"); named && *named) {
+    const std::string device = std::string("CHAT_LINE_FD=") + named;
+    int fd = -1;
+    if (!parse_fd(named, fd)) {
+      handed_refused_ = describe_open_failure(device, EINVAL);
+      handed_refused_.refusal = LineRefusal::not_a_number;
+    } else if (!fd_is_open(fd)) {
+      handed_refused_ = describe_open_failure(device, EBADF);
+    } else if (is_own_terminal(fd)) {
+      handed_refused_ = own_terminal_failure(device);
+    } else {
+      inherited_ = true;
+      in_fd_ = out_fd_ = fd;
+      in_socket_ = out_socket_ = is_socket(fd);
+    }
     return;
   }
   // stdin is the parent's connection when it is a socket, or a tty that is not our
   // controlling terminal (tcgetsid succeeds only on the controlling terminal).
-  if (is_socket(STDIN_FILENO) || (isatty(STDIN_FILENO) && tcgetsid(STDIN_FILENO) == -1)) {
+  if (is_socket(STDIN_FILENO) || (isatty(STDIN_FILENO) && !is_own_terminal(STDIN_FILENO))) {
     inherited_ = true;
     in_fd_ = STDIN_FILENO;
     out_fd_ = STDOUT_FILENO;
@@ -180,28 +205,39 @@ LineOpenResult HostLine::open(const LineOpenRequest& req) {
   if (open_) return LineOpenResult::ok;
   dead_ = false;
   failure_ = {};
+  if (handed_refused_.error != 0) {
+    failure_ = handed_refused_;
+    return LineOpenResult::cannot_open;
+  }
 
   const int fd = ::open(req.device.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    failure_ = describe_failure(req.device, errno);
+    failure_ = describe_open_failure(req.device, errno);
     return failure_.error == EBUSY ? LineOpenResult::busy : LineOpenResult::cannot_open;
   }
   struct termios found {};
   if (!isatty(fd) || tcgetattr(fd, &found) != 0) {
     ::close(fd);
-    failure_ = describe_failure(req.device, ENOTTY);
+    failure_ = describe_open_failure(req.device, ENOTTY);
     return LineOpenResult::not_a_tty;
+  }
+  // By any name (/dev/tty, its /dev/pts/N): taken as the line, every key would go to the
+  // service and nothing could end the program.
+  if (is_own_terminal(fd)) {
+    ::close(fd);
+    failure_ = own_terminal_failure(req.device);
+    return LineOpenResult::busy;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
-    failure_ = describe_failure(req.device, EBUSY);
+    failure_ = describe_open_failure(req.device, EBUSY);
     return LineOpenResult::busy;
   }
   const std::string lock = lock_file_for(req.device);
   const LockResult lr = take_uucp_lock(lock);
   if (lr == LockResult::busy) {
     ::close(fd);
-    failure_ = describe_failure(req.device, EBUSY);
+    failure_ = describe_open_failure(req.device, EBUSY);
     return LineOpenResult::busy;
   }
   lock_path_ = lr == LockResult::taken ? lock : std::string();
@@ -221,7 +257,7 @@ LineOpenResult HostLine::open(const LineOpenRequest& req) {
   // Leaving the program must never hang up the modem.
   t.c_cflag &= ~HUPCL;
   if (tcsetattr(fd, TCSANOW, &t) != 0) {
-    failure_ = describe_failure(req.device, errno);
+    failure_ = describe_open_failure(req.device, errno);
     struct termios keep_call = found;
     keep_call.c_cflag &= ~HUPCL;
     tcsetattr(fd, TCSANOW, &keep_call);

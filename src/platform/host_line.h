@@ -17,6 +17,10 @@ namespace chat3 {
 // Milliseconds on the given clock, for the host's own short waits.
 int64_t host_clock_ms(clockid_t id = CLOCK_MONOTONIC);
 
+// Why opening `device` failed with `err`, as the user needs to know it: for a missing
+// permission the group to join, where joining it would help; for a held device who holds it.
+LineOpenFailure describe_open_failure(const std::string& device, int err);
+
 class HostLine {
  public:
   HostLine() = default;
@@ -24,9 +28,10 @@ class HostLine {
   HostLine& operator=(const HostLine&) = delete;
   ~HostLine();
 
-  // The parent handed its connection over (decided once, on the first call): standard input
-  // is a tty other than the controlling terminal, or a socket, or CHAT_LINE_FD names an
-  // open descriptor.
+  // The parent handed its connection over (decided once, on the first call): CHAT_LINE_FD
+  // names an open descriptor other than the controlling terminal, or, without CHAT_LINE_FD,
+  // standard input is a tty other than the controlling terminal, or a socket. A CHAT_LINE_FD
+  // that cannot be the line makes every open fail with the reason.
   bool inherited();
   // Opens and locks an owned device; on an inherited line it only takes the descriptors.
   LineOpenResult open(const LineOpenRequest& req);
@@ -73,6 +78,7 @@ class HostLine {
   struct termios saved_ {};
   std::string lock_path_;  // UUCP lock file we created, empty when none
   LineOpenFailure failure_;
+  LineOpenFailure handed_refused_;  // CHAT_LINE_FD named a descriptor that cannot be the line
 };
 
 }  // namespace chat3

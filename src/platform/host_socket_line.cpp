@@ -52,6 +52,12 @@ LineConnect HostLine::connect(const std::string& host, const std::string& port) 
   close();
   dead_ = false;
   last_failure_ = LineConnect::failed;
+  failure_ = {};
+  decide_inherited();
+  if (handed_refused_.error != 0) {
+    failure_ = handed_refused_;  // the descriptor named is the line asked for, not this address
+    return LineConnect::failed;
+  }
   // An address in digits needs no lookup, and names its family itself: the families the
   // machine has addresses in must not rule it out (::1 on a machine otherwise IPv4 only).
   struct addrinfo hints = stream_hints(AI_NUMERICHOST);

@@ -63,6 +63,13 @@ struct LineOpenRequest {
 
 enum class LineOpenResult { ok, cannot_open, not_a_tty, busy };
 
+// A line refused for what it is rather than for an error of the system.
+enum class LineRefusal {
+  none,
+  own_terminal,   // the terminal the program itself runs on: its keys would be taken as the line
+  not_a_number,   // CHAT_LINE_FD holds no descriptor number
+};
+
 // Why an open of the line failed, as far as the host can tell.
 struct LineOpenFailure {
   int error = 0;            // errno of the step that failed (ENOENT, EACCES, EBUSY, ENOTTY ...); 0 none
@@ -70,6 +77,7 @@ struct LineOpenFailure {
   std::string group;        // the group that owns the device, when it could be read
   int holder_pid = 0;       // the program that holds the device, from its lock file; 0 unknown
   std::string system_text;  // the system's own words for the error, in ASCII
+  LineRefusal refusal = LineRefusal::none;
 };
 // How a line to a service over the network stands.
 enum class LineConnect { connecting, connected, no_such_host, refused, unreachable, failed };

@@ -210,6 +210,8 @@ void open_line(Platform& p) {
     const LineConnect r = p.machine->line_connect(l.address.host, l.address.port);
     if (r == LineConnect::connected) connection_made(p);
     else if (r != LineConnect::connecting) connection_failed(p, r);
+    // A line refused before any address was tried says why as a device does.
+    l.failure = l.failed ? p.machine->line_open_failure() : LineOpenFailure{};
     return;
   }
   req.speed = l.speed;

@@ -6,7 +6,8 @@ import re
 import signal
 import unittest
 
-from harness import Chat3Session, Pane, Room, day_logs, directory_with, main, quiet_env, quit_by_menu
+from harness import (REPO, Chat3Session, Pane, Room, day_logs, directory_with, main, quiet_env,
+                     quiet_program, quit_by_menu)
 from test_signals import Flood, newest_flood_line
 
 TITLE = "おしゃべりしましょ"
@@ -113,6 +114,32 @@ class WaysOut(unittest.TestCase):
                 s.wait_for("ポート番号が異常です。")
                 self.check_terminal_as_found(s)
                 self.assertEqual(read_file(env_path), given)
+
+
+class OutsideTextInMessages(unittest.TestCase):
+    """Text from outside reaches the terminal in messages with its controls spelt out: an escape
+    sequence in it neither retitles, clears nor hides anything."""
+
+    def test_a_port_name_holding_an_escape_sequence(self):
+        port = "\x1b]0;x\x07"
+        shown = "^[]0;x^G という装置がありません"
+        with Chat3Session(program_dir=quiet_program(self), env={"CHAT_PORT1": port}) as s:
+            s.wait_for(shown, timeout=10)  # the message box
+            s.wait_for(PROMPT, row=22)
+            quit_by_menu(s)
+            self.assertEqual(s.wait_exit(), 0)
+            s.wait_for("chat3: " + shown)  # standard error after the screen is given back
+            self.assertNotEqual(s.flag("pane_title"), "x")
+
+    def test_a_key_file_line_that_cannot_be_understood(self):
+        with open(os.path.join(REPO, "data", "CHAT3.KEY"), "rb") as f:
+            shipped = f.read()
+        bad = b"QQ \x1b[2J\x1b]0;x\x07 1\r\n"
+        program = directory_with(self, {"CHAT.ENV": quiet_env(), "CHAT3.KEY": bad + shipped})
+        with Chat3Session(program_dir=program) as s:
+            self.assertEqual(s.wait_exit(), 1)
+            s.wait_for("QQ ^[[2J^[]0;x^G 1：キー定義に誤りがあります。")
+            self.assertNotEqual(s.flag("pane_title"), "x")
 
 
 def log_lines(directory):

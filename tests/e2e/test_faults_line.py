@@ -234,6 +234,41 @@ class TheDeviceTaken(unittest.TestCase):
                 self.assertFalse(os.path.exists(lock_file(room.link)))
 
 
+def told_and_offline(test, s, reason):
+    """The port's message, then the reason; the offline sign; a typed line comes back as if
+    broadcast; F10 ends the run; the reason stays on standard error after it."""
+    s.wait_for("通信ポート１がオープンできません", timeout=10)
+    s.wait_for(reason, timeout=5)
+    s.wait_for(lambda s: s.row(24).rstrip().endswith("断"))
+    s.wait_for(PROMPT, row=22)
+    s.type("anybody here")
+    s.send_keys("Enter")
+    s.wait_for(lambda s: "anybody here" in "".join(s.screen()[:21]))
+    quit_by_menu(s)
+    test.assertEqual(s.wait_exit(), 0)
+    s.wait_for(lambda s: "chat3: " + reason in "".join(s.screen()))
+
+
+class LinesRefused(unittest.TestCase):
+    def test_a_handed_over_descriptor_that_cannot_be_the_line_is_told(self):
+        for value, reason in (("211", "CHAT_LINE_FD=211 は開いている記述子ではありません"),
+                              ("3x", "CHAT_LINE_FD=3x は記述子の番号ではありません"),
+                              # The pane's own terminal, on chat3's standard input.
+                              ("0", "CHAT_LINE_FD=0 は chat3 自身の端末です")):
+            with self.subTest(CHAT_LINE_FD=value), Room() as room, \
+                    Chat3Session(line=room, program_dir=quiet_program(self),
+                                 env={"CHAT_LINE_FD": value}) as s:
+                told_and_offline(self, s, reason)
+                self.assertEqual(room.recorded(), b"")  # no port was taken instead
+
+    def test_the_own_terminal_named_as_the_port_is_refused(self):
+        # /proc/self/fd/0 is the pane's /dev/pts/N, opened by another name.
+        for port in ("/dev/tty", "/proc/self/fd/0"):
+            with self.subTest(port=port), Chat3Session(program_dir=quiet_program(self),
+                                                       env={"CHAT_PORT1": port}) as s:
+                told_and_offline(self, s, port + " は chat3 自身の端末です")
+
+
 class ServiceAwayAndBack(unittest.TestCase):
     def test_choosing_a_speed_again_opens_the_device_that_came_back(self):
         where = tempfile.mkdtemp(prefix="chat3-link-")

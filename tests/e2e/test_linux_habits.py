@@ -102,6 +102,7 @@ class WhyThePortFailed(unittest.TestCase):
             # Standard error's line, wrapped by the terminal where it is wider than a row.
             said = "chat3: " + port + reason
             s.wait_for(lambda s: said in "".join(s.screen()))
+            self.assertNotIn(said + "（", "".join(s.screen()), "the reason is the whole line")
 
     def test_a_missing_device(self):
         missing = os.path.join(temporary_directory(self, "chat3-nodev-"), "ttyUSB9")
@@ -120,8 +121,23 @@ class WhyThePortFailed(unittest.TestCase):
             if not os.path.exists("/usr/bin/setpriv"):
                 self.skipTest("running as root without setpriv: no user without rights to run chat3 as")
             session["run_as"] = "nobody"
-        group = grp.getgrgid(os.stat(port).st_gid).gr_name
-        self.run_with_port(port, " を使う権限がありません（グループ %s に入ってください）" % group, **session)
+        # No group may use it: joining the file's group would not help, so none is named.
+        self.run_with_port(port, " を使う権限がありません", **session)
+
+    def test_a_port_its_group_may_use(self):
+        if os.geteuid() != 0 or not os.path.exists("/usr/bin/setpriv"):
+            self.skipTest("needs root and setpriv: chat3 runs as nobody beside a group's device")
+        port_dir = temporary_directory(self, "chat3-grp-")  # so the wrap of its line falls on no blank
+        port = os.path.join(port_dir, "ttyS9")
+        with open(port, "w"):
+            pass
+        group = grp.getgrnam("dialout") if "dialout" in [g.gr_name for g in grp.getgrall()] else None
+        if group is None:
+            self.skipTest("no dialout group")
+        os.chown(port, 0, group.gr_gid)
+        os.chmod(port, 0o660)
+        os.chmod(port_dir, 0o755)
+        self.run_with_port(port, " を使う権限がありません（グループ dialout に入ってください）", run_as="nobody")
 
 
 class LineGoneAway(unittest.TestCase):

@@ -175,6 +175,11 @@ TEST_F(LoadFixture, BadLineStopsTheLoadWithTheLineAsRead) {
   EXPECT_EQ(fatal(), sj("PF1 1 x") + BAD);
 }
 
+TEST_F(LoadFixture, ABadLineIsToldWithItsControlsSpeltOut) {
+  write("F10 45 終了\r\nQQ \x1b[2J\x1b]0;x\a 1\r\n");
+  EXPECT_EQ(fatal(), "QQ ^[[2J^[]0;x^G 1" + BAD);
+}
+
 TEST_F(LoadFixture, LoadStartsFromAnEmptyTable) {
   t.rs.keys.key_table.fill(9);
   t.rs.keys.prefix_keys[1] = 11;

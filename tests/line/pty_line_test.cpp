@@ -1,6 +1,8 @@
 // The take-over over a real pseudo-terminal: the termios the line ends up with while the
 // program holds it, and what is left after it gives the line back.
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -129,6 +131,64 @@ TEST_F(RealPty, MissingDeviceGoesOffline) {
   s.rs.env.line_speed = 9600;
   start_line(s.rs);
   EXPECT_TRUE(s.rs.offline);
+}
+
+// Whether to advise joining the device's group: only a group other than root that may both
+// read and write the device helps.
+TEST(PermissionAdvice, NamesAGroupOnlyWhereJoiningItWouldHelp) {
+  char dir[] = "/tmp/chat3-perm-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string device = std::string(dir) + "/ttyS9";
+  ASSERT_EQ(close(open(device.c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+  // A group of its own for the device; as root any group will do.
+  const struct group* dialout = getgrnam("dialout");
+  const gid_t other = geteuid() == 0 && dialout ? dialout->gr_gid : getegid();
+  const std::string other_name = getgrgid(other) ? getgrgid(other)->gr_name : std::to_string(other);
+  struct Case {
+    mode_t mode;
+    gid_t group;
+    bool advised;
+  } cases[] = {
+      {0600, 0, false},      // root:root 0600: no group may use it
+      {0660, 0, false},      // root's group: not one to join
+      {0660, other, true},
+      {0640, other, false},  // the group may read but not write
+      {0620, other, false},  // or write but not read
+      {0000, other, false},
+  };
+  for (const Case& c : cases) {
+    if (c.group != 0 && other == 0) continue;  // no group but root to try with
+    if (chown(device.c_str(), static_cast<uid_t>(-1), c.group) != 0) {
+      ADD_FAILURE() << "cannot give the file group " << c.group;
+      continue;
+    }
+    ASSERT_EQ(chmod(device.c_str(), c.mode), 0);
+    const LineOpenFailure f = describe_open_failure(device, EACCES);
+    EXPECT_EQ(f.group, c.advised ? other_name : "") << std::oct << c.mode << std::dec << " group " << c.group;
+  }
+  unlink(device.c_str());
+  rmdir(dir);
+}
+
+// A descriptor handed over by name that cannot be the line: not taken, and the open says why.
+TEST(HandedOverDescriptor, OneThatIsNotOpenOrNoNumberIsRefusedWithItsName) {
+  struct Case {
+    const char* value;
+    int error;
+  } cases[] = {{"211", EBADF}, {"3x", EINVAL}, {"-1", EINVAL}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(fcntl(211, F_GETFD), -1);
+    setenv("CHAT_LINE_FD", c.value, 1);
+    HostLine line;
+    EXPECT_FALSE(line.inherited()) << c.value;
+    LineOpenRequest req;
+    req.device = "/dev/null";
+    EXPECT_NE(line.open(req), LineOpenResult::ok) << c.value;
+    EXPECT_EQ(line.failure().error, c.error) << c.value;
+    EXPECT_EQ(line.failure().device, std::string("CHAT_LINE_FD=") + c.value);
+    EXPECT_EQ(line.read_fd(), -1);
+  }
+  unsetenv("CHAT_LINE_FD");
 }
 
 }  // namespace

@@ -25,6 +25,18 @@ LineOpenFailure failure_of(int error, std::string device, std::string group = ""
   return f;
 }
 
+LineOpenFailure own_terminal(std::string device) {
+  LineOpenFailure f = failure_of(ENOTTY, std::move(device));
+  f.refusal = LineRefusal::own_terminal;
+  return f;
+}
+
+LineOpenFailure not_a_number(std::string device) {
+  LineOpenFailure f = failure_of(EINVAL, std::move(device));
+  f.refusal = LineRefusal::not_a_number;
+  return f;
+}
+
 struct Takeover : ::testing::Test {
   TestSystem t{false};
   void start(bool inherited) {
@@ -131,6 +143,12 @@ TEST(OpenFailureText, EachErrorNamesTheDeviceAndWhy) {
       {failure_of(EIO, "/dev/ttyS0", "", 0, "Input/output error"), "/dev/ttyS0 をオープンできません（Input/output error）"},
       {failure_of(EIO, "/dev/ttyS0"), "/dev/ttyS0 をオープンできません（エラー 5）"},
       {failure_of(ENOENT, "/tmp/回線"), "/tmp/回線 という装置がありません"},  // a UTF-8 path reads as itself
+      // What comes from outside shows its controls spelt out.
+      {failure_of(ENOENT, "\x1b]0;x\a"), "^[]0;x^G という装置がありません"},
+      {failure_of(EIO, "/dev/ttyS0", "", 0, "bad\x1b[2J"), "/dev/ttyS0 をオープンできません（bad^[[2J）"},
+      {failure_of(EBADF, "CHAT_LINE_FD=9"), "CHAT_LINE_FD=9 は開いている記述子ではありません"},
+      {not_a_number("CHAT_LINE_FD=x"), "CHAT_LINE_FD=x は記述子の番号ではありません"},
+      {own_terminal("/dev/tty"), "/dev/tty は chat3 自身の端末です"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sjis_to_utf8(open_failure_text(c.failure)), c.text) << c.failure.error;
@@ -234,7 +252,7 @@ TEST(TakeoverCharset, AnUnknownCharsetIsSaidOnceAndKnownOnesAreNot) {
       {"Shift_JIS", nullptr},
       {"cp932", nullptr},
       {"EUC-JP", "CHAT_LINE_CHARSET=EUC-JP：知らない文字コードです（Shift-JIS で続けます）"},
-      {"bad\x1b[2Jname", "CHAT_LINE_CHARSET=bad[2Jname：知らない文字コードです"},
+      {"bad\x1b[2Jname", "CHAT_LINE_CHARSET=bad^[[2Jname：知らない文字コードです"},  // its controls spelt out
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(not set)");

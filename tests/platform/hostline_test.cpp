@@ -236,8 +236,8 @@ TEST_F(PtyLine, AFailedOpenSaysWhy) {
   ASSERT_EQ(line.open(r), LineOpenResult::not_a_tty);
   EXPECT_EQ(line.failure().error, ENOTTY);
 
-  // No permission: the group that owns the file is named. Root may open anything, so the
-  // open is made by a child that has become nobody.
+  // No permission, and a file no group may use: no group is named. Root may open anything,
+  // so the open is made by a child that has become nobody.
   ASSERT_EQ(chmod(file, 0), 0);
   int report[2];
   ASSERT_EQ(pipe(report), 0);
@@ -260,12 +260,8 @@ TEST_F(PtyLine, AFailedOpenSaysWhy) {
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   ASSERT_GT(n, 0);
-  struct stat st {};
-  ASSERT_EQ(stat(file, &st), 0);
-  const struct group* g = getgrgid(st.st_gid);
-  ASSERT_NE(g, nullptr);
   EXPECT_EQ(std::string(buf), std::to_string(static_cast<int>(LineOpenResult::cannot_open)) + " " +
-                                  std::to_string(EACCES) + " " + g->gr_name);
+                                  std::to_string(EACCES) + " ");
   unlink(file);
 
   // Held by a live program whose lock file names it.
