@@ -81,6 +81,7 @@ struct Files {
   std::array<OpenFile, MAX_OPEN_FILES> open{};
   Text<80> pending_error;
   bool error = false;
+  int system_error = 0;  // errno of the host failure behind the pending error; 0 none
   DiskErrorHandler on_disk_error;  // installed by the program; none: fail quietly
   FindState find;
 };
@@ -90,6 +91,9 @@ bool error_pending(const Platform& p);
 std::string_view pending_error(const Platform& p);
 void clear_error(Platform& p);
 void set_error(Platform& p, std::string_view text);
+// The host's own words (ASCII) for the failure behind the pending error; empty when it was
+// none of the host's.
+std::string system_error_text(const Platform& p);
 
 // Drives and directories.
 char current_drive(const Platform& p);
@@ -108,7 +112,17 @@ void reset_disks(Platform& p);
 
 // Files. A handle is >= 0; -1 on failure with the pending error set.
 int open_file(Platform& p, std::string_view path, OpenMode mode);
-int create_new_file(Platform& p, std::string_view path);  // exclusive: fails when it exists
+// Made anew for its owner alone: fails when the name is taken, by a link too.
+int create_new_file(Platform& p, std::string_view path);
+// Read and write, every write at the end whoever else writes there; made for its owner alone
+// when missing. A link at the path is refused: what is appended goes where it was asked to.
+int open_for_appending(Platform& p, std::string_view path);
+// Something, a dangling link too, has that name.
+bool name_taken(Platform& p, std::string_view path);
+// The file's bytes on the disk.
+bool sync_file(Platform& p, int h);
+// The file of handle h gets the rwx bits of the file at `like`; nothing when there is none.
+bool copy_permissions(Platform& p, std::string_view like, int h);
 
 // What read_line says of a line over 1 KB, which it refuses:
 // ファイル内に異常に長い行(1Kﾊﾞｲﾄ超)が有ります。

@@ -92,9 +92,11 @@ int write_protection(const Platform& p, FileJob job, char drive);
 DiskErrorAction report_media_error(Platform& p, char drive, uint8_t code);
 // The critical-error code of a failure, -1 when it is an ordinary one.
 int media_code(const Platform& p, char drive, FileJob job, int err, const std::string& host);
-void set_media_text(Platform& p, uint8_t code);
+// The pending error of a media failure; err is the host's errno behind it.
+void set_media_text(Platform& p, uint8_t code, int err);
 // The pending error for an ordinary failure.
 void set_errno_error(Platform& p, int err, FileJob job, const std::string& host);
+void set_errno_text(Platform& p, int err, FileJob job, const std::string& host);
 
 template <class Call>
 auto host_call(Platform& p, FileJob job, char drive, const std::string& host, Call call) -> decltype(call()) {
@@ -114,7 +116,9 @@ auto host_call(Platform& p, FileJob job, char drive, const std::string& host, Ca
         // Only a transfer can be passed over; anything else fails as it must.
         if (job == FileJob::read || job == FileJob::write) return HOST_IGNORED;
         [[fallthrough]];
-      case DiskErrorAction::fail: set_media_text(p, static_cast<uint8_t>(code)); return HOST_FAILED;
+      case DiskErrorAction::fail:
+        set_media_text(p, static_cast<uint8_t>(code), err);
+        return HOST_FAILED;
     }
   }
 }
