@@ -244,11 +244,13 @@ int run_program(RunState& rs, Machine& m) {
     rs.exit_code = 1;
     write_stdout(p, e.text + "\r\n\x07");
     report_open_failure_on_stderr(rs);
+    report_settings_failure_on_stderr(rs);
     return rs.exit_code;
   }
   platform_stop(p);
   // Once the screen is given back it stays readable in the terminal.
   report_open_failure_on_stderr(rs);
+  report_settings_failure_on_stderr(rs);
   return rs.exit_code;
 }
 

@@ -425,6 +425,21 @@ bool rename_file(Platform& p, std::string_view from, std::string_view to) {
   return rc >= 0;
 }
 
+DirectoryProblem directory_problem(Platform& p, std::string_view dos_dir, std::string& host) {
+  Resolved r;
+  if (!resolve(p, dos_dir, r)) return DirectoryProblem::no_drive;
+  host = r.host;
+  Machine& m = machine_of(p);
+  FileInfo st;
+  if (m.path_status(r.host, st) != 0) return DirectoryProblem::missing;
+  if (st.kind != FileKind::directory) return DirectoryProblem::not_directory;
+  const Drive* d = drive_of(p, r.drive);
+  if ((d && d->read_only) || m.path_access(r.host, ACCESS_WRITE | ACCESS_EXECUTE) == -EROFS)
+    return DirectoryProblem::write_protected;
+  if (m.path_access(r.host, ACCESS_WRITE | ACCESS_EXECUTE) != 0) return DirectoryProblem::not_writable;
+  return DirectoryProblem::none;
+}
+
 bool file_exists(Platform& p, std::string_view path) {
   Resolved r;
   if (!resolve(p, path, r)) return false;

@@ -109,6 +109,10 @@ bool host_path_of(const Platform& p, std::string_view dos_path, std::string& hos
 // "C:\HOME\ME\A.TXT"), or false when no drive holds it.
 bool dos_path_of(const Platform& p, std::string_view host_path, std::string& dos);
 void reset_disks(Platform& p);
+// Why a directory cannot take a new file, as far as the host can tell; `host` gets its host
+// path when a drive holds it.
+enum class DirectoryProblem { none, no_drive, missing, not_directory, write_protected, not_writable };
+DirectoryProblem directory_problem(Platform& p, std::string_view dos_dir, std::string& host);
 
 // Files. A handle is >= 0; -1 on failure with the pending error set.
 int open_file(Platform& p, std::string_view path, OpenMode mode);

@@ -289,5 +289,40 @@ class Drives(unittest.TestCase):
                     self.assertNotIn("CHAT.ENV", os.listdir(s.program_dir))
 
 
+def said_on_stderr(s, text):
+    """Standard error's line, wrapped by the terminal where it is wider than a row."""
+    s.wait_for(lambda s: "chat3: " + text in "".join(s.screen()))
+
+
+class WhyTheSettingsWereRefused(unittest.TestCase):
+    def test_settings_that_cannot_be_saved_are_told_again_after_the_exit(self):
+        program = directory_with(self, {})
+        os.mkdir(os.path.join(program, "CHAT.ENV"))  # nothing can take its name
+        with Chat3Session(program_dir=program, args=["/F"], data_files=["CHAT3.KEY", "CHAT.SEL"]) as s:
+            s.wait_for(PROMPT, row=22, timeout=10)
+            quit_by_menu(s)
+            s.wait_for(ENV_NOT_SAVED)
+            self.assertEqual(s.wait_exit(), 0)
+            self.assertFalse(s.alternate_screen())
+            said_on_stderr(s, ENV_NOT_SAVED + ": " + os.path.join(program, "CHAT.ENV") + ": Is a directory")
+        self.assertEqual(sorted(os.listdir(program)), sorted(["chat3", "CHAT.ENV", "CHAT.SEL", "CHAT3.KEY"] +
+                                                             day_logs(program)))
+
+    def test_a_settings_directory_refused_says_why(self):
+        home = directory_with(self, {"plain": b"x"})
+        drive = directory_with(self, {})
+        cases = [
+            ("~/missing", os.path.join(home, "missing") + " というディレクトリがありません", {}),
+            ("~/plain", os.path.join(home, "plain") + " はディレクトリではありません", {}),
+            ("D:\\", drive + " は書き込み禁止のドライブにあります", {"CHAT_DRIVES": "D=%s:ro" % drive}),
+        ]
+        for written, why, env in cases:
+            with self.subTest(written=written), \
+                    Chat3Session(args=["/F", "/E", written], env=dict({"HOME": home}, **env)) as s:
+                self.assertEqual(s.wait_exit(), 1)
+                s.wait_for("環境ファイルのパスが書き込み禁止です。")
+                said_on_stderr(s, why)
+
+
 if __name__ == "__main__":
     main()
