@@ -10,6 +10,7 @@
 #include "incoming/assembly.h"
 #include "platform/charset.h"
 #include "screen/popups.h"
+#include "settings/environment.h"
 #include "state/run_state.h"
 
 namespace chat3 {
@@ -60,6 +61,14 @@ constexpr std::string_view TEXT_NO_ENV_PATH = "\x8A\xC2\x8B\xAB\x83p\x83X\x82\xA
 constexpr std::string_view TEXT_ENV_PATH_READ_ONLY =
     "\x8A\xC2\x8B\xAB\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83p\x83X\x82\xAA\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x8B\xD6\x8E~"
     "\x82\xC5\x82\xB7\x81" "B";  // 環境ファイルのパスが書き込み禁止です。
+
+// Why the settings' directory was refused, said on standard error after the fatal text.
+constexpr std::string_view ON_NO_DRIVE = " \x82\xCD\x82\xC7\x82\xCC\x83h\x83\x89\x83" "C\x83u\x82\xC9\x82\xE0\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // はどのドライブにもありません
+constexpr std::string_view NO_SUCH_DIRECTORY = " \x82\xC6\x82\xA2\x82\xA4\x83" "f\x83" "B\x83\x8C\x83N\x83g\x83\x8A\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // というディレクトリがありません
+constexpr std::string_view NOT_A_DIRECTORY = " \x82\xCD\x83" "f\x83" "B\x83\x8C\x83N\x83g\x83\x8A\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // はディレクトリではありません
+constexpr std::string_view ON_A_WRITE_PROTECTED_DRIVE = " \x82\xCD\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x8B\xD6\x8E~\x82\xCC\x83h\x83\x89\x83" "C\x83u\x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB7";  // は書き込み禁止のドライブにあります
+constexpr std::string_view NOT_WRITABLE = " \x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDE\x8C\xA0\x8C\xC0\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // に書き込む権限がありません
+constexpr std::string_view NO_SUCH_DRIVE = " \x82\xC6\x82\xA2\x82\xA4\x83h\x83\x89\x83" "C\x83u\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // というドライブがありません
 
 constexpr std::string_view CR_LF = "\r\n";
 
@@ -121,9 +130,9 @@ bool is_host_path(std::string_view path) {
 
 // The DOS path of the drive that holds a host directory, as the start-up finds the working
 // directory's; false when no drive holds it.
-bool dos_directory_of_host(RunState& rs, std::string_view path, std::string& dos) {
+bool dos_directory_of_host(RunState& rs, std::string_view path, std::string& dos, std::string& host) {
   Machine& m = *rs.platform.machine;
-  std::string host = sjis_to_utf8(path);  // the arguments came from the host's charset
+  host = sjis_to_utf8(path);  // the arguments came from the host's charset
   if (host == "~" || host.rfind("~/", 0) == 0) {
     std::string home;
     if (!m.getenv("HOME", home) || home.empty()) return false;
@@ -132,6 +141,30 @@ bool dos_directory_of_host(RunState& rs, std::string_view path, std::string& dos
     host = m.working_directory() + "/" + host;
   }
   return dos_path_of(rs.platform, host, dos);
+}
+
+// The fatal text of a refused settings directory; standard error then says why: `host` is the
+// directory as the user wrote it on the host, empty for a DOS path.
+[[noreturn]] void environment_path_refused(RunState& rs, std::string host) {
+  std::string reason;
+  if (host.empty() || dos_path_of(rs.platform, host, reason)) {
+    reason.clear();
+    std::string resolved;
+    switch (directory_problem(rs.platform, rs.environment_dir.view(), resolved)) {
+      case DirectoryProblem::no_drive: reason = NO_SUCH_DRIVE; break;
+      case DirectoryProblem::missing: reason = NO_SUCH_DIRECTORY; break;
+      case DirectoryProblem::not_directory: reason = NOT_A_DIRECTORY; break;
+      case DirectoryProblem::write_protected: reason = ON_A_WRITE_PROTECTED_DRIVE; break;
+      case DirectoryProblem::not_writable: reason = NOT_WRITABLE; break;
+      case DirectoryProblem::none: break;
+    }
+    if (host.empty()) host = resolved.empty() ? std::string(rs.environment_dir.view()) : resolved;
+  } else {
+    reason = ON_NO_DRIVE;
+  }
+  clear_error(rs.platform);
+  if (!reason.empty()) rs.settings_failure = shown_host_path(host) + reason;
+  fatal_error(TEXT_ENV_PATH_READ_ONLY);
 }
 
 // Where the pattern option starts: the first "/H", else the first "/h", that is not inside
@@ -242,6 +275,7 @@ void parse_command_line(RunState& rs) {
 
   Tokens tokens{tail};
   std::string_view raw;
+  std::string host_written;  // the last "/E" as a host path, empty for a DOS path
   while (tokens.next(raw)) {
     const std::string token = upper_ascii(raw);
     const size_t name_bytes = prefix_bytes(token, 2);
@@ -269,7 +303,9 @@ void parse_command_line(RunState& rs) {
       const std::string_view written = raw_argument();
       if (written.empty()) bad_parameter(rs, TEXT_NO_ENV_PATH);
       std::string path = upper_ascii(written);
-      if (is_host_path(written) && !dos_directory_of_host(rs, written, path)) fatal_error(TEXT_ENV_PATH_READ_ONLY);
+      host_written.clear();
+      if (is_host_path(written) && !dos_directory_of_host(rs, written, path, host_written))
+        environment_path_refused(rs, host_written);
       if (!ends_with_char(path, '\\') && !ends_with_char(path, ':')) path += '\\';
       if (!rs.environment_dir.assign(path)) bad_parameter(rs, name + path);
     } else if (name == "/F") {
@@ -290,7 +326,7 @@ void parse_command_line(RunState& rs) {
     }
   }
 
-  if (!path_writable(rs, rs.environment_dir.view())) fatal_error(TEXT_ENV_PATH_READ_ONLY);
+  if (!path_writable(rs, rs.environment_dir.view())) environment_path_refused(rs, host_written);
   clear_error(rs.platform);
 }
 

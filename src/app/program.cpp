@@ -246,11 +246,13 @@ int run_program(RunState& rs, Machine& m) {
     // A fatal text may quote what came from outside: nothing of it acts as a control.
     write_stdout(p, visible_text(e.text) + "\r\n\x07");
     report_open_failure_on_stderr(rs);
+    report_settings_failure_on_stderr(rs);
     return rs.exit_code;
   }
   platform_stop(p);
   // Once the screen is given back it stays readable in the terminal.
   report_open_failure_on_stderr(rs);
+  report_settings_failure_on_stderr(rs);
   return rs.exit_code;
 }
 

@@ -122,8 +122,9 @@ void choose_and_show(RunState& rs) {
     if (!answer.accepted) return close_file_view(rs);
     const int h = open_file(p, answer.path.view(), OpenMode::read);
     if (h < 0) {
+      const bool too_big = pending_error(p) == TEXT_FILE_TOO_BIG;
       clear_error(p);
-      message_box(rs, NO_SUCH_FILE);
+      message_box(rs, too_big ? TEXT_FILE_TOO_BIG : NO_SUCH_FILE);
       continue;
     }
     if (!show_file(rs, h)) continue;

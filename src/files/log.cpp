@@ -136,13 +136,10 @@ void open_log(RunState& rs, bool offer) {
   clear_error(p);
   std::string path(rs.env.log_dir.view());
   path += log.log_name.view();
-  if (file_exists(p, path)) {
-    log.handle = open_file(p, path, OpenMode::update);
-    if (log.handle >= 0 && !position_for_append(rs, log.handle) && !error_pending(p))
-      set_error(p, CANNOT_CREATE);
-  } else {
-    log.handle = open_file(p, path, OpenMode::write);
-  }
+  // Appending: another run logging into the same file writes after us, never over us; a
+  // link under the day's name is refused.
+  log.handle = open_for_appending(p, path);
+  if (log.handle >= 0 && !position_for_append(rs, log.handle) && !error_pending(p)) set_error(p, CANNOT_CREATE);
   if (log.handle < 0 || error_pending(p)) {
     if (log.handle >= 0) close_file(p, log.handle);
     log.handle = -1;

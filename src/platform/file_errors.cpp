@@ -56,16 +56,22 @@ DiskErrorAction report_media_error(Platform& p, char drive, uint8_t code) {
   return p.files.on_disk_error(r);
 }
 
-void set_media_text(Platform& p, uint8_t code) {
+void set_media_text(Platform& p, uint8_t code, int err) {
   switch (code) {
     case 0x00: set_error(p, TEXT_WRITE_PROTECTED); break;
     case 0x02: set_error(p, TEXT_NOT_READY); break;
     case 0x0A: set_error(p, TEXT_WRITE_FAULT); break;
     default: set_error(p, TEXT_READ_FAULT); break;
   }
+  p.files.system_error = err;
 }
 
 void set_errno_error(Platform& p, int err, FileJob job, const std::string& host) {
+  set_errno_text(p, err, job, host);
+  p.files.system_error = err;
+}
+
+void set_errno_text(Platform& p, int err, FileJob job, const std::string& host) {
   switch (err) {
     case ENOENT: {
       if (job == FileJob::list || job == FileJob::change_dir || job == FileJob::make_dir) {

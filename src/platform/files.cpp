@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -63,6 +64,12 @@ OpenFile* writable(Platform& p, int h) {
 bool load(Platform& p, OpenFile& f) {
   Machine& m = machine_of(p);
   f.buffer.clear();
+  // Refused before a byte is read: reading 64 MiB first only to refuse them takes seconds.
+  FileInfo st;
+  if (m.file_status(f.fd, st) == 0 && st.size > static_cast<int64_t>(MAX_READ_FILE)) {
+    set_error(p, TEXT_TOO_BIG);
+    return false;
+  }
   std::string chunk(READ_CHUNK, '\0');
   for (;;) {
     const int n = host_call(p, FileJob::read, f.drive, f.host_path,
@@ -163,6 +170,11 @@ std::string_view pending_error(const Platform& p) { return p.files.pending_error
 void clear_error(Platform& p) {
   p.files.error = false;
   p.files.pending_error.clear();
+  p.files.system_error = 0;
+}
+
+std::string system_error_text(const Platform& p) {
+  return p.files.system_error ? std::string(std::strerror(p.files.system_error)) : std::string();
 }
 
 void set_error(Platform& p, std::string_view text) {
@@ -175,20 +187,54 @@ void set_error(Platform& p, std::string_view text) {
   }
   p.files.pending_error.assign(text.substr(0, n));
   p.files.error = true;
+  p.files.system_error = 0;
 }
 
 int open_file(Platform& p, std::string_view path, OpenMode mode) {
   switch (mode) {
     case OpenMode::read: return open_with(p, path, mode, FILE_READ, FileJob::open_read);
     case OpenMode::write: return open_with(p, path, mode, FILE_WRITE | FILE_CREATE | FILE_TRUNCATE, FileJob::create);
-    case OpenMode::append: return open_with(p, path, mode, FILE_WRITE | FILE_CREATE, FileJob::open_write);
+    case OpenMode::append:
+      return open_with(p, path, mode, FILE_WRITE | FILE_CREATE | FILE_APPEND | FILE_NO_FOLLOW | FILE_PRIVATE,
+                       FileJob::open_write);
     case OpenMode::update: return open_with(p, path, mode, FILE_READ | FILE_WRITE, FileJob::open_write);
   }
   return -1;
 }
 
 int create_new_file(Platform& p, std::string_view path) {
-  return open_with(p, path, OpenMode::write, FILE_WRITE | FILE_CREATE | FILE_EXCLUSIVE, FileJob::create);
+  return open_with(p, path, OpenMode::write, FILE_WRITE | FILE_CREATE | FILE_EXCLUSIVE | FILE_NO_FOLLOW | FILE_PRIVATE,
+                   FileJob::create);
+}
+
+int open_for_appending(Platform& p, std::string_view path) {
+  return open_with(p, path, OpenMode::update,
+                   FILE_READ | FILE_WRITE | FILE_CREATE | FILE_APPEND | FILE_NO_FOLLOW | FILE_PRIVATE,
+                   FileJob::open_write);
+}
+
+bool name_taken(Platform& p, std::string_view path) {
+  Resolved r;
+  FileInfo st;
+  return resolve(p, path, r) && machine_of(p).link_status(r.host, st) == 0;
+}
+
+bool sync_file(Platform& p, int h) {
+  OpenFile* f = writable(p, h);
+  if (!f) return false;
+  Machine& m = machine_of(p);
+  return host_call(p, FileJob::write, f->drive, f->host_path, [&] { return m.file_sync(f->fd); }) != HOST_FAILED;
+}
+
+bool copy_permissions(Platform& p, std::string_view like, int h) {
+  OpenFile* f = writable(p, h);
+  if (!f) return false;
+  Resolved r;
+  Machine& m = machine_of(p);
+  FileInfo st;
+  if (!resolve(p, like, r) || m.path_status(r.host, st) != 0 || st.kind != FileKind::regular) return true;
+  return host_call(p, FileJob::write, f->drive, f->host_path,
+                   [&] { return m.file_set_permissions(f->fd, st.permissions); }) != HOST_FAILED;
 }
 
 bool read_line(Platform& p, int h, LineText& line) {
@@ -377,6 +423,21 @@ bool rename_file(Platform& p, std::string_view from, std::string_view to) {
   const int rc = host_call(p, FileJob::rename, rf.drive, rf.host,
                            [&] { return machine_of(p).rename_path(rf.host, rt.host); });
   return rc >= 0;
+}
+
+DirectoryProblem directory_problem(Platform& p, std::string_view dos_dir, std::string& host) {
+  Resolved r;
+  if (!resolve(p, dos_dir, r)) return DirectoryProblem::no_drive;
+  host = r.host;
+  Machine& m = machine_of(p);
+  FileInfo st;
+  if (m.path_status(r.host, st) != 0) return DirectoryProblem::missing;
+  if (st.kind != FileKind::directory) return DirectoryProblem::not_directory;
+  const Drive* d = drive_of(p, r.drive);
+  if ((d && d->read_only) || m.path_access(r.host, ACCESS_WRITE | ACCESS_EXECUTE) == -EROFS)
+    return DirectoryProblem::write_protected;
+  if (m.path_access(r.host, ACCESS_WRITE | ACCESS_EXECUTE) != 0) return DirectoryProblem::not_writable;
+  return DirectoryProblem::none;
 }
 
 bool file_exists(Platform& p, std::string_view path) {

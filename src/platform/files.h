@@ -81,6 +81,7 @@ struct Files {
   std::array<OpenFile, MAX_OPEN_FILES> open{};
   Text<80> pending_error;
   bool error = false;
+  int system_error = 0;  // errno of the host failure behind the pending error; 0 none
   DiskErrorHandler on_disk_error;  // installed by the program; none: fail quietly
   FindState find;
 };
@@ -90,6 +91,9 @@ bool error_pending(const Platform& p);
 std::string_view pending_error(const Platform& p);
 void clear_error(Platform& p);
 void set_error(Platform& p, std::string_view text);
+// The host's own words (ASCII) for the failure behind the pending error; empty when it was
+// none of the host's.
+std::string system_error_text(const Platform& p);
 
 // Drives and directories.
 char current_drive(const Platform& p);
@@ -105,14 +109,31 @@ bool host_path_of(const Platform& p, std::string_view dos_path, std::string& hos
 // "C:\HOME\ME\A.TXT"), or false when no drive holds it.
 bool dos_path_of(const Platform& p, std::string_view host_path, std::string& dos);
 void reset_disks(Platform& p);
+// Why a directory cannot take a new file, as far as the host can tell; `host` gets its host
+// path when a drive holds it.
+enum class DirectoryProblem { none, no_drive, missing, not_directory, write_protected, not_writable };
+DirectoryProblem directory_problem(Platform& p, std::string_view dos_dir, std::string& host);
 
 // Files. A handle is >= 0; -1 on failure with the pending error set.
 int open_file(Platform& p, std::string_view path, OpenMode mode);
-int create_new_file(Platform& p, std::string_view path);  // exclusive: fails when it exists
+// Made anew for its owner alone: fails when the name is taken, by a link too.
+int create_new_file(Platform& p, std::string_view path);
+// Read and write, every write at the end whoever else writes there; made for its owner alone
+// when missing. A link at the path is refused: what is appended goes where it was asked to.
+int open_for_appending(Platform& p, std::string_view path);
+// Something, a dangling link too, has that name.
+bool name_taken(Platform& p, std::string_view path);
+// The file's bytes on the disk.
+bool sync_file(Platform& p, int h);
+// The file of handle h gets the rwx bits of the file at `like`; nothing when there is none.
+bool copy_permissions(Platform& p, std::string_view like, int h);
 
 // What read_line says of a line over 1 KB, which it refuses:
 // ファイル内に異常に長い行(1Kﾊﾞｲﾄ超)が有ります。
 constexpr std::string_view TEXT_LONG_LINE = "\x83t\x83@\x83""C\x83\x8b\x93\xe0\x82\xc9\x88\xd9\x8f\xed\x82\xc9\x92\xb7\x82\xa2\x8ds(1K\xca\xde\xb2\xc4\x92\xb4)\x82\xaa\x97L\x82\xe8\x82\xdc\x82\xb7\x81""B";
+// What opening a file to read says when it holds more than a read takes (64 MiB):
+// ファイルが大きすぎます。
+constexpr std::string_view TEXT_FILE_TOO_BIG = "\x83t\x83@\x83""C\x83\x8b\x82\xaa\x91\xe5\x82\xab\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81""B";
 bool read_line(Platform& p, int h, LineText& line);      // false at end or on error
 bool read_previous_line(Platform& p, int h, LineText& line);
 bool write_text(Platform& p, int h, std::string_view bytes);

@@ -29,7 +29,7 @@ constexpr std::string_view TEXT_BAD_HANDLE = "\x83I\x81[\x83v\x83\x93\x82\xb3\x8
 // ドライブ指定が誤りです。
 constexpr std::string_view TEXT_BAD_DRIVE = "\x83h\x83\x89\x83""C\x83u\x8ew\x92\xe8\x82\xaa\x8c\xeb\x82\xe8\x82\xc5\x82\xb7\x81""B";
 // ファイルが大きすぎます。
-constexpr std::string_view TEXT_TOO_BIG = "\x83t\x83@\x83""C\x83\x8b\x82\xaa\x91\xe5\x82\xab\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81""B";
+constexpr std::string_view TEXT_TOO_BIG = TEXT_FILE_TOO_BIG;
 // ディレクトリが空ではありません。
 constexpr std::string_view TEXT_NOT_EMPTY = "\x83""f\x83""B\x83\x8c\x83N\x83g\x83\x8a\x82\xaa\x8b\xf3\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81""B";
 // ファイル操作でエラーが発生しました。
@@ -92,9 +92,11 @@ int write_protection(const Platform& p, FileJob job, char drive);
 DiskErrorAction report_media_error(Platform& p, char drive, uint8_t code);
 // The critical-error code of a failure, -1 when it is an ordinary one.
 int media_code(const Platform& p, char drive, FileJob job, int err, const std::string& host);
-void set_media_text(Platform& p, uint8_t code);
+// The pending error of a media failure; err is the host's errno behind it.
+void set_media_text(Platform& p, uint8_t code, int err);
 // The pending error for an ordinary failure.
 void set_errno_error(Platform& p, int err, FileJob job, const std::string& host);
+void set_errno_text(Platform& p, int err, FileJob job, const std::string& host);
 
 template <class Call>
 auto host_call(Platform& p, FileJob job, char drive, const std::string& host, Call call) -> decltype(call()) {
@@ -114,7 +116,9 @@ auto host_call(Platform& p, FileJob job, char drive, const std::string& host, Ca
         // Only a transfer can be passed over; anything else fails as it must.
         if (job == FileJob::read || job == FileJob::write) return HOST_IGNORED;
         [[fallthrough]];
-      case DiskErrorAction::fail: set_media_text(p, static_cast<uint8_t>(code)); return HOST_FAILED;
+      case DiskErrorAction::fail:
+        set_media_text(p, static_cast<uint8_t>(code), err);
+        return HOST_FAILED;
     }
   }
 }

@@ -40,6 +40,8 @@ int open_flags(unsigned flags) {
   if (flags & FILE_CREATE) f |= O_CREAT;
   if (flags & FILE_TRUNCATE) f |= O_TRUNC;
   if (flags & FILE_EXCLUSIVE) f |= O_EXCL;
+  if (flags & FILE_APPEND) f |= O_APPEND;
+  if (flags & FILE_NO_FOLLOW) f |= O_NOFOLLOW;
   return f;
 }
 
@@ -47,7 +49,7 @@ int open_flags(unsigned flags) {
 
 // No descriptor of a file goes along into a command the program runs.
 int file_open(const std::string& path, unsigned flags) {
-  return result(::open(path.c_str(), open_flags(flags) | O_CLOEXEC, 0666));
+  return result(::open(path.c_str(), open_flags(flags) | O_CLOEXEC, (flags & FILE_PRIVATE) ? 0600 : 0666));
 }
 
 int file_read(int handle, void* buf, int n) { return result(static_cast<int>(::read(handle, buf, n))); }
@@ -62,6 +64,12 @@ int64_t file_seek(int handle, int64_t offset, SeekFrom from) {
 }
 
 int file_truncate(int handle, int64_t length) { return result(ftruncate(handle, length)); }
+
+int file_sync(int handle) { return result(fsync(handle)); }
+
+int file_set_permissions(int handle, unsigned permissions) {
+  return result(fchmod(handle, static_cast<mode_t>(permissions & 0777)));
+}
 
 int file_status(int handle, FileInfo& info) {
   struct stat st {};
@@ -124,6 +132,10 @@ int64_t HostMachine::file_seek(int handle, int64_t offset, SeekFrom from) {
   return host_files::file_seek(handle, offset, from);
 }
 int HostMachine::file_truncate(int handle, int64_t length) { return host_files::file_truncate(handle, length); }
+int HostMachine::file_sync(int handle) { return host_files::file_sync(handle); }
+int HostMachine::file_set_permissions(int handle, unsigned permissions) {
+  return host_files::file_set_permissions(handle, permissions);
+}
 int HostMachine::file_status(int handle, FileInfo& info) { return host_files::file_status(handle, info); }
 int HostMachine::path_status(const std::string& path, FileInfo& info) { return host_files::path_status(path, info); }
 int HostMachine::link_status(const std::string& path, FileInfo& info) { return host_files::link_status(path, info); }

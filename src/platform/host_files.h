@@ -16,6 +16,8 @@ int file_write(int handle, const void* buf, int n);
 int file_close(int handle);
 int64_t file_seek(int handle, int64_t offset, SeekFrom from);
 int file_truncate(int handle, int64_t length);
+int file_sync(int handle);
+int file_set_permissions(int handle, unsigned permissions);
 int file_status(int handle, FileInfo& info);
 int path_status(const std::string& path, FileInfo& info);
 int link_status(const std::string& path, FileInfo& info);

@@ -63,6 +63,8 @@ class HostMachine final : public Machine {
   int file_close(int handle) override;
   int64_t file_seek(int handle, int64_t offset, SeekFrom from) override;
   int file_truncate(int handle, int64_t length) override;
+  int file_sync(int handle) override;
+  int file_set_permissions(int handle, unsigned permissions) override;
   int file_status(int handle, FileInfo& info) override;
   int path_status(const std::string& path, FileInfo& info) override;
   int link_status(const std::string& path, FileInfo& info) override;

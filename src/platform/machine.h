@@ -89,6 +89,9 @@ enum FileOpenFlags : unsigned {
   FILE_CREATE = 4,     // made when missing
   FILE_TRUNCATE = 8,   // emptied when it exists
   FILE_EXCLUSIVE = 16, // with FILE_CREATE: fails when it exists
+  FILE_APPEND = 32,    // every write goes to the end, as the file is then
+  FILE_NO_FOLLOW = 64, // a link in the last place of the path is refused (ELOOP)
+  FILE_PRIVATE = 128,  // made for its owner alone (0600) instead of 0666 less the umask
 };
 
 enum class SeekFrom { start, current, end };
@@ -174,6 +177,8 @@ class Machine {
   virtual int file_close(int handle) = 0;  // the handle is gone even when this fails
   virtual int64_t file_seek(int handle, int64_t offset, SeekFrom from) = 0;  // the new position
   virtual int file_truncate(int handle, int64_t length) = 0;
+  virtual int file_sync(int handle) = 0;  // on the disk before this returns
+  virtual int file_set_permissions(int handle, unsigned permissions) = 0;  // the rwx bits
   virtual int file_status(int handle, FileInfo& info) = 0;
   virtual int path_status(const std::string& path, FileInfo& info) = 0;  // through links
   virtual int link_status(const std::string& path, FileInfo& info) = 0;  // a link itself

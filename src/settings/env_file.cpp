@@ -1,5 +1,6 @@
 // Loading and saving CHAT.ENV, and the defaults of a reset block.
 #include "disk/whole_file.h"
+#include "platform/charset.h"
 #include "screen/popups.h"
 #include "settings/environment.h"
 #include "state/run_state.h"
@@ -104,8 +105,43 @@ void save_environment(RunState& rs) {
   bytes += bytes_after_block(p, path);
   // A full disk or a failing write must not cost the settings of earlier runs.
   if (replace_file_whole(p, path, bytes)) return;
+  std::string host;
+  if (!host_path_of(p, path, host)) host = path;
+  const std::string system = system_error_text(p);
+  rs.settings_failure = settings_failure_line(TEXT_CANNOT_SAVE, host, system.empty() ? pending_error(p) : system);
   clear_error(p);
   message_box(rs, TEXT_CANNOT_SAVE);
+}
+
+std::string shown_host_path(std::string_view host_path) {
+  // Host names come in the host's charset; what goes to the terminal is Shift-JIS.
+  const std::string path = looks_like_utf8(host_path) ? utf8_to_sjis(host_path) : std::string(host_path);
+  std::string shown;
+  for (const char c : path) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b < 0x20 || b == 0x7F) {
+      shown += '^';
+      shown += static_cast<char>(b ^ 0x40);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+std::string settings_failure_line(std::string_view what, std::string_view host_path, std::string_view reason) {
+  std::string line(what);
+  line += ": " + shown_host_path(host_path);
+  if (!reason.empty()) {
+    line += ": ";
+    line += reason;
+  }
+  return line;
+}
+
+void report_settings_failure_on_stderr(RunState& rs) {
+  if (rs.settings_failure.empty()) return;
+  write_stderr(rs.platform, "chat3: " + rs.settings_failure + "\n");
 }
 
 }  // namespace chat3

@@ -1,5 +1,8 @@
 // The settings block and CHAT.ENV: the file image, the defaults, loading and saving.
 #pragma once
+#include <string>
+#include <string_view>
+
 #include "state/environment.h"
 
 namespace chat3 {
@@ -15,5 +18,12 @@ Environment environment_from_image(const EnvironmentImage& image);
 void load_environment(RunState& rs);
 void apply_defaults(RunState& rs);
 void save_environment(RunState& rs);
+// The settings' file or directory, the host path and the system's words for what went wrong,
+// in one line with its control bytes made visible (as "^[").
+std::string settings_failure_line(std::string_view what, std::string_view host_path, std::string_view reason);
+// A host path as a message shows it: Shift-JIS, its control bytes made visible (as "^[").
+std::string shown_host_path(std::string_view host_path);
+// settings_failure on standard error, once the screen is given back.
+void report_settings_failure_on_stderr(RunState& rs);
 
 }  // namespace chat3

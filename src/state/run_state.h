@@ -52,6 +52,9 @@ struct RunState {
   // About the settings block (not saved).
   bool reset_environment = false;   // start from the defaults ("/I", or CHAT.ENV unreadable)
   bool environment_loaded = false;  // read or reset; guards saving and the exit sequence
+  // Why the settings could not be saved, or their directory not taken: standard error says it
+  // again once the screen is given back. Empty when nothing went wrong.
+  std::string settings_failure;
 
   // Files open when the current dispatch step began: a disk-error restart closes the others.
   std::array<bool, MAX_OPEN_FILES> open_at_step{};

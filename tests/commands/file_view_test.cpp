@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,21 @@ TEST_F(FileView, AFileThatCannotBeOpenedIsToldAndTheChooserComesAgain) {
   keys({"\x1b[B\x1b[B\x1b[B\r", "\x1b"}, 2000);
   choose_file_function(rs);
   EXPECT_NE(t.machine.terminal_output.find("ファイルが有りません"), std::string::npos);
+  EXPECT_EQ(rs.view_mode, ViewMode::none);
+  EXPECT_FALSE(error_pending(t.p));
+  EXPECT_TRUE(t.machine.keys.empty()) << "the chooser came again and took the Escape";
+}
+
+// Until the view reads a file in pieces it takes at most 64 MiB; a larger file is said to be
+// too large, not missing.
+TEST_F(FileView, AFileTooLargeToViewIsSaidToBe) {
+  t.write_host_file("view/A.TXT", "");
+  std::filesystem::resize_file(t.host("view/A.TXT"), (64u << 20) + 1);  // sparse: no 64 MiB written
+  rs.program_dir.assign("C:\\VIEW\\");
+  keys({"\x1b[B\x1b[B\x1b[B\r", "\x1b"}, 2000);
+  choose_file_function(rs);
+  EXPECT_NE(t.machine.terminal_output.find("ファイルが大きすぎます"), std::string::npos);
+  EXPECT_EQ(t.machine.terminal_output.find("ファイルが有りません"), std::string::npos);
   EXPECT_EQ(rs.view_mode, ViewMode::none);
   EXPECT_FALSE(error_pending(t.p));
   EXPECT_TRUE(t.machine.keys.empty()) << "the chooser came again and took the Escape";

@@ -289,5 +289,88 @@ class Drives(unittest.TestCase):
                     self.assertNotIn("CHAT.ENV", os.listdir(s.program_dir))
 
 
+def said_on_stderr(s, text):
+    """Standard error's line, wrapped by the terminal where it is wider than a row."""
+    s.wait_for(lambda s: "chat3: " + text in "".join(s.screen()))
+
+
+class WhyTheSettingsWereRefused(unittest.TestCase):
+    def test_settings_that_cannot_be_saved_are_told_again_after_the_exit(self):
+        program = directory_with(self, {})
+        os.mkdir(os.path.join(program, "CHAT.ENV"))  # nothing can take its name
+        with Chat3Session(program_dir=program, args=["/F"], data_files=["CHAT3.KEY", "CHAT.SEL"]) as s:
+            s.wait_for(PROMPT, row=22, timeout=10)
+            quit_by_menu(s)
+            s.wait_for(ENV_NOT_SAVED)
+            self.assertEqual(s.wait_exit(), 0)
+            self.assertFalse(s.alternate_screen())
+            said_on_stderr(s, ENV_NOT_SAVED + ": " + os.path.join(program, "CHAT.ENV") + ": Is a directory")
+        self.assertEqual(sorted(os.listdir(program)), sorted(["chat3", "CHAT.ENV", "CHAT.SEL", "CHAT3.KEY"] +
+                                                             day_logs(program)))
+
+    def test_a_settings_directory_refused_says_why(self):
+        home = directory_with(self, {"plain": b"x"})
+        drive = directory_with(self, {})
+        cases = [
+            ("~/missing", os.path.join(home, "missing") + " というディレクトリがありません", {}),
+            ("~/plain", os.path.join(home, "plain") + " はディレクトリではありません", {}),
+            ("D:\\", drive + " は書き込み禁止のドライブにあります", {"CHAT_DRIVES": "D=%s:ro" % drive}),
+        ]
+        for written, why, env in cases:
+            with self.subTest(written=written), \
+                    Chat3Session(args=["/F", "/E", written], env=dict({"HOME": home}, **env)) as s:
+                self.assertEqual(s.wait_exit(), 1)
+                s.wait_for("環境ファイルのパスが書き込み禁止です。")
+                said_on_stderr(s, why)
+
+
+class PlantedLinksAndModes(unittest.TestCase):
+    """Whoever may write the program's directory plants links where chat3 writes: under the
+    names of the temporary files and of the day's log. What chat3 writes is its user's alone."""
+
+    def setUp(self):
+        old = os.umask(0o022)
+        self.addCleanup(os.umask, old)
+
+    def test_links_at_the_temporary_files_redirect_nothing_and_new_files_are_private(self):
+        program = directory_with(self, {"victim": b"precious"})
+        for name in ("CHAT.ENV.NEW", "CHAT.MES.NEW"):
+            os.symlink(os.path.join(program, "victim"), os.path.join(program, name))
+        with Chat3Session(program_dir=program, args=["/F", "/I1"]) as s:
+            s.wait_for(PROMPT, row=22, timeout=10)
+            s.type("伝言")
+            s.send_keys("F6", "C-y")  # a message for CHAT.MES
+            s.type("logged line")
+            s.send_keys("Enter")
+            s.wait_for("logged line")
+            quit_by_menu(s)
+            self.assertEqual(s.wait_exit(), 0)
+        self.assertEqual(read_file(os.path.join(program, "victim")), b"precious")
+        for name in ("CHAT.ENV.NEW", "CHAT.MES.NEW"):
+            self.assertTrue(os.path.islink(os.path.join(program, name)), name)
+        self.assertIn("伝言".encode("cp932"), read_file(os.path.join(program, "CHAT.MES")))
+        for name in ["CHAT.ENV", "CHAT.MES"] + day_logs(program):
+            self.assertEqual(os.stat(os.path.join(program, name)).st_mode & 0o777, 0o600, name)
+
+    def test_a_link_at_the_days_log_is_refused(self):
+        program = directory_with(self, {"victim": b"precious"})
+        with Chat3Session(program_dir=program, args=["/F", "/I1"]) as s:
+            s.wait_for(PROMPT, row=22, timeout=10)
+            quit_by_menu(s)
+            self.assertEqual(s.wait_exit(), 0)
+        (log,) = day_logs(program)
+        os.remove(os.path.join(program, log))
+        os.symlink(os.path.join(program, "victim"), os.path.join(program, log))
+        with Chat3Session(program_dir=program, args=["/F"]) as s:
+            s.wait_for(CANNOT_MAKE_LOG, timeout=10)
+            s.wait_for(PROMPT, row=22)
+            s.type("not for the link")
+            s.send_keys("Enter")
+            s.wait_for("not for the link")
+            quit_by_menu(s)
+            self.assertEqual(s.wait_exit(), 0)
+        self.assertEqual(read_file(os.path.join(program, "victim")), b"precious")
+
+
 if __name__ == "__main__":
     main()

@@ -2,7 +2,10 @@
 // elapsed time on row 1 and the stop after a disk fault.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -309,6 +312,62 @@ TEST_F(Log, ALineShownWhileTheUserTypesIsInTheFileOnceTheProgramIdles) {
   EXPECT_EQ(row_text(21), "[::Ann]while typing");
   EXPECT_EQ(today_log(), "[::Ann]while typing\r\n") << "the log is still open: the idle wait wrote the buffer";
   EXPECT_TRUE(rs.files.log.log_open);
+}
+
+// What the day's log says is the user's alone, and it goes only where the log is.
+TEST_F(Log, ANewLogIsTheOwnersAloneAndAnOldOneKeepsItsMode) {
+  const mode_t old_mask = umask(022);
+  open_log(rs, false);
+  line("[::Ann]private");
+  close_log(rs);
+  struct stat st {};
+  ASSERT_EQ(stat(t.host("CB.A09").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  chmod(t.host("CB.A09").c_str(), 0640);
+  open_log(rs, false);
+  close_log(rs);
+  ASSERT_EQ(stat(t.host("CB.A09").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  umask(old_mask);
+}
+
+// A link planted under the day's name, to a file or to none, is refused: nothing is appended
+// to its target and no target is made.
+TEST_F(Log, ALinkPlantedAtTheLogsNameIsRefused) {
+  for (const char* target : {"victim", "nowhere"}) {
+    ReceivingFixture f;
+    f.t.write_host_file("victim", "precious");
+    std::filesystem::create_symlink(f.t.host(target), f.t.host("CB.A09"));
+    open_log(f.rs, false);
+    EXPECT_FALSE(f.rs.files.log.log_open) << target;
+    EXPECT_NE(f.t.machine.terminal_output.find("記録ファイルが作れません"), std::string::npos) << target;
+    f.line("[::Ann]not for the link");
+    flush_log_if_idle(f.rs);
+    EXPECT_EQ(f.t.read_host_file("victim"), "precious");
+    EXPECT_FALSE(f.t.host_file_exists("nowhere"));
+  }
+}
+
+// Two runs (two rooms, two lines) log into one directory on the same day: each line of
+// either lands after what is there, none over another.
+TEST_F(Log, TwoRunsLoggingIntoOneFileKeepEveryLine) {
+  ReceivingFixture other;
+  setup_drives(other.t.p, "C=" + t.root, t.root);
+  open_log(rs, false);
+  open_log(other.rs, false);
+  ASSERT_TRUE(rs.files.log.log_open && other.rs.files.log.log_open);
+  std::string expected;
+  for (int i = 0; i < 3; ++i) {
+    for (ReceivingFixture* run : {static_cast<ReceivingFixture*>(this), &other}) {
+      const std::string said = "[::Ann]run " + std::to_string(run == this ? 1 : 2) + " line " + std::to_string(i);
+      run->line(said);
+      flush_log_if_idle(run->rs);
+      expected += said + "\r\n";
+    }
+  }
+  close_log(rs);
+  close_log(other.rs);
+  EXPECT_EQ(today_log(), expected);
 }
 
 }  // namespace

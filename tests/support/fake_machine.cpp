@@ -208,6 +208,16 @@ int FakeMachine::file_truncate(int handle, int64_t length) {
   return host_files::file_truncate(handle, length);
 }
 
+int FakeMachine::file_sync(int handle) {
+  if (const int e = handle_fault(FileOp::sync, handle)) return -e;
+  return host_files::file_sync(handle);
+}
+
+int FakeMachine::file_set_permissions(int handle, unsigned permissions) {
+  if (const int e = handle_fault(FileOp::permissions, handle)) return -e;
+  return host_files::file_set_permissions(handle, permissions);
+}
+
 int FakeMachine::file_status(int handle, FileInfo& info) {
   if (const int e = handle_fault(FileOp::status, handle)) return -e;
   return host_files::file_status(handle, info);

@@ -24,7 +24,7 @@ struct WaitsForever : std::runtime_error {
 // any of the three status operations.
 enum class FileOp {
   open_read, open_write, create, read, write, close, seek, truncate, status, access, real_path, remove, rename,
-  list, make_dir,
+  list, make_dir, sync, permissions,
 };
 
 // The bytes an xterm sends for a special key with modifiers; empty for EXEC, which no
@@ -183,6 +183,8 @@ class FakeMachine : public Machine {
   int file_close(int handle) override;
   int64_t file_seek(int handle, int64_t offset, SeekFrom from) override;
   int file_truncate(int handle, int64_t length) override;
+  int file_sync(int handle) override;
+  int file_set_permissions(int handle, unsigned permissions) override;
   int file_status(int handle, FileInfo& info) override;
   int path_status(const std::string& path, FileInfo& info) override;
   int link_status(const std::string& path, FileInfo& info) override;
