@@ -111,6 +111,46 @@ TEST_F(Sending, SilentServiceCostsFiveSecondsThenTwo) {
   EXPECT_EQ(t.machine.line_output, "one\rtwo\rthree\r");
 }
 
+// Whatever keeps arriving, the wait for the echo ends when its deadline from the send has
+// passed: no byte starts it again.
+TEST_F(Sending, TheEchoWaitHasOneDeadlineFromTheSend) {
+  struct Case {
+    const char* name;
+    std::string every_2s;  // arrives every 2 s for a minute, from 1 s after the send
+    std::string first;     // arrives 100 ms after the send
+    int echo_timeout_after;
+  } cases[] = {
+      {"a NUL", std::string(1, '\0'), "", 2},
+      {"a NUL after part of the echo", std::string(1, '\0'), "ab", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.machine.line_input.clear();
+    t.rs.input.echo_timeout = 5;
+    if (!c.first.empty()) t.machine.receive(c.first, 100);
+    for (int k = 0; k < 30; ++k) t.machine.receive(c.every_2s, 1000 + 2000 * k);
+    const int64_t t0 = t.machine.now;
+    send_line_to_service(t.rs, "abc");
+    EXPECT_LE(t.machine.now - t0, 5000);
+    EXPECT_GE(t.machine.now - t0, 4000);
+    EXPECT_EQ(t.rs.input.echo_timeout, c.echo_timeout_after);
+    EXPECT_EQ(t.rs.input.last_sent_line.str(), "abc");
+  }
+}
+
+// At a slow speed the echo of a long line takes as long as sending it: the deadline gives
+// it that time on top.
+TEST_F(Sending, TheEchoDeadlineAllowsForTheLineSpeed) {
+  set_speed(t.p, 300);  // 30 bytes a second
+  const std::string text(120, 'x');
+  t.machine.receive(text.substr(0, 60), 2000);
+  t.machine.receive(text.substr(60) + "\r\n", 6500);
+  send_line_to_service(t.rs, text);
+  while (t.machine.now < 8000) idle(t.p, 8000);
+  EXPECT_EQ(left_in_ring(), "") << "the tail of the echo was left to be taken as text";
+  EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
+}
+
 TEST_F(Sending, ForeignByteBeforeTheEchoCompletesThatLineFirst) {
   t.machine.receive("[::bob]yz\r\nabc\r\n", 100);
   send_line_to_service(t.rs, "abc");
