@@ -18,6 +18,10 @@ constexpr int ECHO_WAIT_AFTER_SILENCE_S = 2;
 constexpr int DRAIN_LIMIT_S = 5;
 constexpr int MAX_SENT = 256;
 constexpr KeyCode ESCAPE = 27;
+// 送信できません（回線が送信待ちで一杯です）
+constexpr std::string_view SEND_REFUSED =
+    "\x91\x97\x90\x4d\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x69\x89\xf1\x90\xfc\x82\xaa\x91\x97\x90\x4d"
+    "\x91\xd2\x82\xbf\x82\xc5\x88\xea\x94\x74\x82\xc5\x82\xb7\x81\x6a";
 
 // Waits are counted in whole seconds of the time of day; a few wake-ups a second find the
 // change soon enough without busy waiting.
@@ -107,26 +111,36 @@ bool wait_rx_byte(RunState& rs, int seconds, uint8_t& byte) {
 
 void drain_partial_line(RunState& rs) { drain_within(rs, seconds_now(rs), DRAIN_LIMIT_S); }
 
-void send_line_to_service(RunState& rs, std::string_view text) {
+bool refuse_unsendable(RunState& rs, size_t bytes) {
+  if (rs.offline || !rs.line_open || line_has_room(rs.platform, bytes)) return false;
+  message_box(rs, SEND_REFUSED);
+  return true;
+}
+
+bool send_line_to_service(RunState& rs, std::string_view text) {
   // Neither sent nor looped back: a line that went away takes nothing.
-  if (line_lost(rs)) return tell_line_lost(rs);
+  if (line_lost(rs)) {
+    tell_line_lost(rs);
+    return false;
+  }
+  if (refuse_unsendable(rs, leading_chars(text, MAX_SENT).size())) return false;
   text = leading_chars(text, MAX_SENT);
   rs.input.last_sent_line.assign(text);
   rs.input.line_sent = true;
   if (rs.offline) {
     loop_back(rs, text);
-    return;
+    return true;
   }
-  drain_partial_line(rs);
-  send_line(rs.platform, text);
-  if (rs.env.echo_mode == 1) return;
+  drain_partial_line(rs);  // the ring only empties meanwhile: the room found above stays
+  if (!send_line(rs.platform, text)) return false;
+  if (rs.env.echo_mode == 1) return true;
   swallow_echo(rs);
+  return true;
 }
 
 bool send_and_pace(RunState& rs, std::string_view text) {
   auto& p = rs.platform;
-  send_line_to_service(rs, text);
-  if (line_lost(rs)) return false;  // nothing would ever answer
+  if (!send_line_to_service(rs, text)) return false;  // nothing would ever answer
   KeyCode k = 0;
   if (rs.input.last_sent_line.empty() || rs.offline) return !(poll_key(p, k) && k == ESCAPE);
   for (;;) {
