@@ -1,6 +1,7 @@
 // The two-row input line.
 #include "input/input_line.h"
 
+#include "input/sending.h"
 #include "line/takeover.h"
 #include "screen/line_editor.h"
 #include "state/run_state.h"
@@ -31,9 +32,12 @@ void show_input_prompt(RunState& rs) {
 InputText edit_input_line(RunState& rs) { return edit_line_at(rs, INPUT_ROW, INPUT_COL); }
 
 bool hold_input_line(RunState& rs) {
-  if (!line_lost(rs)) return false;
+  if (line_lost(rs)) {
+    tell_line_lost(rs);
+  } else if (!refuse_unsendable(rs, input_line_text(rs).size())) {
+    return false;
+  }
   rs.current_key = 0;
-  tell_line_lost(rs);
   return true;
 }
 

@@ -12,8 +12,8 @@ void init_line_editor(RunState& rs);
 void show_input_prompt(RunState& rs);
 // Edits the live input line at rows 22/23 until Enter (or quit); the line, possibly empty.
 InputText edit_input_line(RunState& rs);
-// Enter while the line to the service is gone: the bell and the message, and true (the typed
-// line stays in the editor).
+// Enter while the line to the service is gone, or cannot take the whole line now: the bell
+// and the message, and true (the typed line stays in the editor).
 bool hold_input_line(RunState& rs);
 // Function 46: the other input line becomes the live one.
 void switch_line(RunState& rs);

@@ -1,5 +1,6 @@
 // Sending a composed line to the service and swallowing its character echo.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -8,8 +9,12 @@ namespace chat3 {
 struct RunState;
 
 // Sends text + CR (offline: loops it back as a received line) and returns once its echo has
-// been taken in or given up. last_sent_line holds the text afterwards.
-void send_line_to_service(RunState& rs, std::string_view text);
+// been taken in or given up. last_sent_line holds the text afterwards. false, and nothing
+// sent, when the line went away or cannot take the whole line now (the user is told).
+bool send_line_to_service(RunState& rs, std::string_view text);
+// The line cannot take a line of `bytes` now (a far end that stopped reading): says so and
+// true. Nothing waits for room.
+bool refuse_unsendable(RunState& rs, size_t bytes);
 // Sends one line, then waits for the service to begin its answer; false when Escape was
 // pressed meanwhile.
 bool send_and_pace(RunState& rs, std::string_view text);

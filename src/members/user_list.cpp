@@ -81,7 +81,8 @@ bool is_member_id(std::string_view word) {
   if (word.size() != 8) return false;
   for (size_t i = 0; i < word.size(); ++i) {
     const auto b = static_cast<uint8_t>(word[i]);
-    if (is_lead_byte(b) || is_separator(b)) return false;
+    // The ID chooser types the ID into the input line: a byte it drops would send another ID.
+    if (!input_line_keeps(b) || is_separator(b)) return false;
     if (i >= 3 && (b < '0' || b > '9')) return false;
   }
   return true;

@@ -27,7 +27,7 @@ void id_select_function(RunState& rs);
 // Word n (1-based) of a line, words being runs of characters between separators; empty when
 // the line has fewer words. `after` gets the byte position that follows the word.
 std::string_view nth_word(std::string_view line, int n, size_t* after = nullptr);
-// Eight one-byte characters, the last five of them digits ('NIF01111').
+// Eight one-byte characters the input line can hold, the last five of them digits ('NIF01111').
 bool is_member_id(std::string_view word);
 
 }  // namespace chat3

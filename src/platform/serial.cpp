@@ -128,25 +128,7 @@ void wait_for_line(Platform& p, int64_t deadline) {
   pump(p);
 }
 
-// Queues all of `bytes`, waiting for room up to the send time-out; false on expiry.
-bool queue_waiting(Platform& p, std::string_view bytes) {
-  SerialLine& l = p.line;
-  const int64_t deadline = p.machine->monotonic_ms() + l.send_timeout_ms;
-  while (!bytes.empty()) {
-    if (!line_active(l)) return false;  // nothing would ever take them
-    const size_t k = std::min<size_t>(bytes.size(), tx_room(l));
-    tx_put(l, bytes.substr(0, k));
-    bytes.remove_prefix(k);
-    pump_line(p);
-    if (bytes.empty() || tx_room(l) > 0) continue;
-    if (p.machine->monotonic_ms() >= deadline) {
-      l.timed_out = true;
-      return false;
-    }
-    wait_for_line(p, deadline);
-  }
-  return true;
-}
+int terminator_bytes(const SerialLine& l) { return l.terminator == 3338 ? 2 : 1; }
 
 }  // namespace
 
@@ -278,9 +260,21 @@ bool send_bytes(Platform& p, std::string_view bytes) {
   return true;
 }
 
-void send_line(Platform& p, std::string_view text) {
-  if (!queue_waiting(p, text)) return;
-  queue_waiting(p, p.line.terminator == 3338 ? std::string_view("\r\n") : std::string_view("\r"));
+bool line_has_room(Platform& p, size_t text_bytes) {
+  pump_line(p);  // what the device takes now makes room
+  const SerialLine& l = p.line;
+  return text_bytes + static_cast<size_t>(terminator_bytes(l)) <= static_cast<size_t>(tx_room(l));
+}
+
+bool send_line(Platform& p, std::string_view text) {
+  SerialLine& l = p.line;
+  if (!line_active(l)) return false;
+  // Never part of a line: a cut one would run together with the next.
+  if (!line_has_room(p, text.size())) return false;
+  tx_put(l, text);
+  tx_put(l, terminator_bytes(l) == 2 ? std::string_view("\r\n") : std::string_view("\r"));
+  pump_line(p);
+  return true;
 }
 
 bool char_ready(Platform& p) {

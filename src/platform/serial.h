@@ -62,7 +62,11 @@ void follow_connection(Platform& p);
 void abandon_connection(Platform& p);
 void close_line(Platform& p);
 void restore_uart(Platform& p);
-void send_line(Platform& p, std::string_view text);   // text + terminator
+// Queues text + terminator whole, at once, or nothing (false) when the line cannot take it
+// all now: a far end that stops reading holds nothing up.
+bool send_line(Platform& p, std::string_view text);
+// The transmit ring has room for text_bytes and the terminator.
+bool line_has_room(Platform& p, size_t text_bytes);
 bool send_bytes(Platform& p, std::string_view bytes); // raw; false when the ring is full
 bool char_ready(Platform& p);
 bool byte_ready(Platform& p);  // any byte, a lone lead byte too

@@ -164,10 +164,12 @@ void redraw_line(RunState& rs) {
 
 InputText input_line_text(RunState& rs) { return whole_text(ed(rs)); }
 
+bool input_line_keeps(uint8_t byte) { return (byte >= 32 && byte < 127) || (byte > 160 && byte < 224); }
+
 void insert_char(RunState& rs, KeyCode c) {
   if (c == 0) return;
   if (c <= 0xFF) {
-    if (c < 32 || (c >= 127 && c <= 160) || c >= 224) return;
+    if (!input_line_keeps(static_cast<uint8_t>(c))) return;
   } else if (c >= 0x8841 && c <= 0x885D) {
     return;  // the codes of PF and editing keys
   }

@@ -33,6 +33,8 @@ void cancel_edit(RunState& rs);
 
 // Keys the editor handles itself when no function took them.
 void insert_char(RunState& rs, KeyCode code);
+// A one-byte character that insert_char puts into the line (the others it drops).
+bool input_line_keeps(uint8_t byte);
 void backspace(RunState& rs);
 void insert_tab(RunState& rs);
 

@@ -2,10 +2,13 @@
 // virtual clock, the offline loop-back and the paced sending.
 #include <gtest/gtest.h>
 
+#include "app/program.h"
 #include "incoming/assembly.h"
 #include "input/sending.h"
 #include "line/takeover.h"
+#include "settings/environment.h"
 #include "state/run_state.h"
+#include "support/helpers.h"
 #include "support/test_system.h"
 
 namespace chat3 {
@@ -111,6 +114,46 @@ TEST_F(Sending, SilentServiceCostsFiveSecondsThenTwo) {
   EXPECT_EQ(t.machine.line_output, "one\rtwo\rthree\r");
 }
 
+// Whatever keeps arriving, the wait for the echo ends when its deadline from the send has
+// passed: no byte starts it again.
+TEST_F(Sending, TheEchoWaitHasOneDeadlineFromTheSend) {
+  struct Case {
+    const char* name;
+    std::string every_2s;  // arrives every 2 s for a minute, from 1 s after the send
+    std::string first;     // arrives 100 ms after the send
+    int echo_timeout_after;
+  } cases[] = {
+      {"a NUL", std::string(1, '\0'), "", 2},
+      {"a NUL after part of the echo", std::string(1, '\0'), "ab", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.machine.line_input.clear();
+    t.rs.input.echo_timeout = 5;
+    if (!c.first.empty()) t.machine.receive(c.first, 100);
+    for (int k = 0; k < 30; ++k) t.machine.receive(c.every_2s, 1000 + 2000 * k);
+    const int64_t t0 = t.machine.now;
+    send_line_to_service(t.rs, "abc");
+    EXPECT_LE(t.machine.now - t0, 5000);
+    EXPECT_GE(t.machine.now - t0, 4000);
+    EXPECT_EQ(t.rs.input.echo_timeout, c.echo_timeout_after);
+    EXPECT_EQ(t.rs.input.last_sent_line.str(), "abc");
+  }
+}
+
+// At a slow speed the echo of a long line takes as long as sending it: the deadline gives
+// it that time on top.
+TEST_F(Sending, TheEchoDeadlineAllowsForTheLineSpeed) {
+  set_speed(t.p, 300);  // 30 bytes a second
+  const std::string text(120, 'x');
+  t.machine.receive(text.substr(0, 60), 2000);
+  t.machine.receive(text.substr(60) + "\r\n", 6500);
+  send_line_to_service(t.rs, text);
+  while (t.machine.now < 8000) idle(t.p, 8000);
+  EXPECT_EQ(left_in_ring(), "") << "the tail of the echo was left to be taken as text";
+  EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
+}
+
 TEST_F(Sending, ForeignByteBeforeTheEchoCompletesThatLineFirst) {
   t.machine.receive("[::bob]yz\r\nabc\r\n", 100);
   send_line_to_service(t.rs, "abc");
@@ -172,6 +215,71 @@ TEST_F(Sending, PacedSendingEndsOnEscape) {
   t.machine.type("\x1b", 1000);
   EXPECT_FALSE(send_and_pace(t.rs, "line"));
   EXPECT_EQ(t.machine.line_output, "line\r");
+}
+
+const std::string SEND_REFUSED = "送信できません（回線が送信待ちで一杯です）";
+
+// A far end that has stopped reading and a transmit ring with only `room` bytes left.
+void stall_line(TestSystem& t, int room) {
+  t.machine.line_write_room = 0;
+  ASSERT_TRUE(send_bytes(t.p, std::string(TRANSMIT_RING - room, 'x')));
+  t.machine.line_output.clear();
+}
+
+TEST_F(Sending, ALineTheFullRingCannotTakeIsRefusedAtOnceAndSaysSo) {
+  t.rs.input.last_sent_line.assign("before");
+  stall_line(t, 4);
+  const int64_t t0 = t.machine.now;
+  const int bells_before = bells_rung(t);
+  EXPECT_FALSE(send_line_to_service(t.rs, "abcd"));
+  EXPECT_FALSE(send_and_pace(t.rs, "abcd")) << "a file send stops there";
+  EXPECT_LE(t.machine.now - t0, 2 * 1000 + 100) << "two message boxes, no wait for the far end";
+  EXPECT_EQ(transmit_pending(t.p), TRANSMIT_RING - 4) << "not a byte of it queued";
+  EXPECT_NE(t.machine.terminal_output.find(SEND_REFUSED), std::string::npos);
+  EXPECT_EQ(bells_rung(t), bells_before + 2) << "a message box each time";
+  EXPECT_EQ(t.rs.input.last_sent_line.str(), "before") << "nothing went out to be recognised";
+  EXPECT_TRUE(send_line_to_service(t.rs, "abc"));  // 3 bytes and CR fit
+  EXPECT_EQ(transmit_pending(t.p), TRANSMIT_RING);
+}
+
+// The whole program: a typed line the line cannot take stays in the input line, typing
+// goes on meanwhile, and the line goes whole, never a piece of it, once there is room.
+TEST(StalledLine, ATypedLineStaysInTheInputLineAndKeysAreTakenMeanwhile) {
+  TestSystem t(false);
+  t.write_host_file("CHAT3.KEY", shipped_data_file("CHAT3.KEY"));
+  Environment e;  // no echo to wait for, no bell of its own, no log
+  e.bell_mode = 0;
+  e.log_mode = 0;
+  e.echo_mode = 1;
+  e.delimiter_list.assign("[::]");
+  e.delimiter_index = 1;
+  const EnvironmentImage image = environment_image(e);
+  t.write_host_file("CHAT.ENV", std::string(image.begin(), image.end()));
+  FakeMachine& m = t.machine;
+  m.env["CHAT_PORT1"] = "/dev/fake-line";
+  m.type("abcdefg", 1000);
+  m.type("\r", 1500);   // 8 bytes: the ring has room for 6
+  m.type("h", 3000);
+  m.type("\r", 40000);  // the far end reads again from 35 s
+  m.signal(SIGNAL_TERMINATE, 45000);
+  int64_t h_shown_at = -1;
+  m.on_wait = [&] {
+    if (m.now >= 35000) m.line_write_room = 1 << 20;
+    if (h_shown_at < 0 && t.row(22).find("abcdefgh") != std::string::npos) h_shown_at = m.now;
+  };
+  t.start();
+  RunState& rs = t.rs;
+  start_run(rs, m);
+  ASSERT_FALSE(rs.offline);
+  stall_line(t, 6);
+  EXPECT_THROW(main_loop(rs), TerminateRequest);
+
+  EXPECT_EQ(occurrences(m.terminal_output, SEND_REFUSED), 1u);
+  EXPECT_GE(bells_rung(t), 1);
+  EXPECT_GE(h_shown_at, 3000);
+  EXPECT_LT(h_shown_at, 3500) << "the key was taken while the line could not go";
+  EXPECT_EQ(m.line_output, std::string(TRANSMIT_RING - 6, 'x') + "abcdefgh\r");
+  finish_run(rs);
 }
 
 struct Offline : ::testing::Test {

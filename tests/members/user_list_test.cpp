@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../incoming/receiving_fixture.h"
+#include "input/input_line.h"
 #include "input/user_list_command.h"
 #include "line/takeover.h"
 #include "members/user_list.h"
@@ -18,6 +19,9 @@ TEST(MemberId, EightOneByteCharactersEndingInFiveDigits) {
       {"NIF01111", true},   {"ABC12345", true},  {"12345678", true},      {sj("ｱｲｳ01234"), true},
       {"NIF0111", false},   {"NIFABCDE", false}, {"NIF011111", false},    {"NIF0111A", false},
       {sj("Ｎ01111"), false}, {"", false},        {"NI F01111", false},
+      // One-byte codes the input line drops: the ID could never be typed as listed.
+      {"\x7f" "AB12345", false}, {"\x80" "AB12345", false}, {"\xa0" "AB12345", false},
+      {"\xfd\xfe\xff" "12345", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_member_id(c.word), c.id) << c.word;
 }
@@ -174,6 +178,34 @@ TEST_F(UserList, OnlineTheIdChooserListsMembersWithIdsAndStartsOnNoItem) {
   EXPECT_EQ(t.p.keyboard.typeahead, "/SEND ABC12345 ");
   EXPECT_EQ(rs.members.last_id_choice, 2);
   EXPECT_FALSE(showed("Hana"));
+}
+
+// Whatever the list brings, the ID the chooser types into the input line is the ID it listed.
+TEST_F(UserList, TheIdTypedIntoTheInputLineIsTheIdListed) {
+  expect_user_list(rs);
+  line("No. CH ID       HANDLE");
+  line("  1 01 ｱｲｳ01234 Kana");
+  line("  2 01 ABC12345 Taro");
+  feed("  3 01 \xfd\xfe\xff" "12345 Odd");  // the input line cannot carry those bytes
+  receive_byte(rs, 10);
+  line("  4 01 NIF04444 After");
+  EXPECT_EQ(state(), UserListState::idle);
+  std::vector<std::string> listed;
+  for (int i = 1; i <= list().member_count; ++i)
+    if (id_of(i) != std::string(MEMBER_ID_BYTES, '\0')) listed.push_back(id_of(i));
+  EXPECT_EQ(listed, (std::vector<std::string>{sj("ｱｲｳ01234"), "ABC12345"}));
+  for (size_t n = 0; n < listed.size(); ++n) {
+    SCOPED_TRACE(n);
+    rs.members.last_id_choice = 1;
+    t.p.keyboard.typeahead.clear();
+    int64_t at = 0;
+    t.machine.type("\r", at += 700);  // /SEND
+    for (size_t k = 0; k < n; ++k) t.machine.type("\x1f", at += 700);
+    t.machine.type("\r", at += 700);
+    id_select_function(rs);
+    t.machine.type("\r", 700);  // the line, as the input line holds it, is ended
+    EXPECT_EQ(std::string(edit_input_line(rs).view()), "/SEND " + listed[n] + " ");
+  }
 }
 
 // Function 31 on a line the program opened; the service echoes nothing.

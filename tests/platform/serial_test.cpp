@@ -139,22 +139,37 @@ TEST_F(OpenLine, SendLineEndsWithTheTerminator) {
   EXPECT_EQ(m.line_output, sj("こんにちは") + "\r");
 }
 
-TEST_F(OpenLine, BytesTheDeviceCannotTakeWaitInTheRingUntilTheSendTimeOut) {
-  m.line_write_room = 100;
-  const std::string text = pattern(3000);
-  const int64_t start = m.now;
-  send_line(p, text);
-  EXPECT_TRUE(timed_out(p));
-  EXPECT_EQ(m.now - start, 30000);
-  EXPECT_EQ(m.line_output, text.substr(0, 100));
-  EXPECT_EQ(transmit_pending(p), TRANSMIT_RING);
-
-  m.line_write_room = 1 << 20;
-  pump_line(p);
-  EXPECT_EQ(transmit_pending(p), 0);
-  EXPECT_EQ(m.line_output, text.substr(0, 100 + TRANSMIT_RING));
+// A far end that stops reading: a line that does not fit the transmit ring is refused at
+// once and whole, and goes whole once there is room; never a piece of it.
+TEST_F(OpenLine, ALineIsQueuedWholeOrNotAtAll) {
+  struct Case {
+    uint16_t terminator;
+    int room;  // left in the ring
+    bool fits;
+  } cases[] = {
+      {13, 3, false}, {13, 4, true}, {3338, 4, false}, {3338, 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.terminator << " " << c.room);
+    set_terminator(p, c.terminator);
+    m.line_write_room = 0;
+    m.line_output.clear();
+    const std::string fill = pattern(TRANSMIT_RING - c.room);
+    ASSERT_TRUE(send_bytes(p, fill));
+    const int64_t start = m.now;
+    EXPECT_EQ(send_line(p, "abc"), c.fits);
+    EXPECT_EQ(m.now, start) << "nothing waits for the far end";
+    EXPECT_FALSE(timed_out(p));
+    const std::string end = c.terminator == 13 ? "\r" : "\r\n";
+    EXPECT_EQ(transmit_pending(p), TRANSMIT_RING - c.room + (c.fits ? 3 + static_cast<int>(end.size()) : 0));
+    m.line_write_room = 1 << 20;
+    EXPECT_TRUE(send_line(p, "de"));
+    EXPECT_EQ(transmit_pending(p), 0);
+    EXPECT_EQ(m.line_output, fill + (c.fits ? "abc" + end : "") + "de" + end);
+  }
   EXPECT_FALSE(send_bytes(p, pattern(TRANSMIT_RING + 1)));
-  EXPECT_TRUE(send_bytes(p, "ok"));
+  EXPECT_FALSE(send_line(p, pattern(TRANSMIT_RING)));
+  EXPECT_EQ(transmit_pending(p), 0);
 }
 
 TEST_F(OpenLine, CharReadyWantsBothBytesOfADoubleByteCharacter) {
@@ -180,7 +195,7 @@ TEST_F(OpenLine, ADeadLineIsNoLongerPolledAndNeverWaited) {
   EXPECT_EQ(recv_byte(p), 0);
   EXPECT_TRUE(timed_out(p));
   EXPECT_EQ(m.now, start);
-  send_line(p, "lost");
+  EXPECT_FALSE(send_line(p, "lost"));
   EXPECT_EQ(transmit_pending(p), 0);
   EXPECT_EQ(m.line_output, "");
 }
