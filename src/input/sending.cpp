@@ -93,7 +93,7 @@ void send_line_to_service(RunState& rs, std::string_view text) {
   if (line_lost(rs)) return tell_line_lost(rs);
   text = leading_chars(text, MAX_SENT);
   rs.input.last_sent_line.assign(text);
-  rs.input.line_sent = true;
+  rs.input.own_line_awaited = true;
   if (rs.offline) {
     loop_back(rs, text);
     return;

@@ -26,7 +26,7 @@ struct LineAnalysis {
   SpeakerField speaker;    // empty: the line does not fit the pattern
   LineBuffer message_text;  // the text after the speaker, or the whole line
   bool has_speaker = false;
-  bool own_line = false;          // the text is the line the user sent last
+  bool own_line = false;          // the broadcast of the line the user sent last
   bool command_response = false;  // only a line with a speaker is one
   SpeakerField learned_handle;    // the user's own handle, taught by the echo; empty: none
   bool highlighted = false;       // the speaker is on the highlighting list
