@@ -20,12 +20,32 @@ KeyCode take_first(std::string_view& p) {
   return c;
 }
 
+constexpr uint8_t BELL = 7;
 constexpr uint8_t LINE_FEED = 10;
+constexpr uint8_t CANCEL = 0x18;
+constexpr uint8_t SUBSTITUTE = 0x1A;
 constexpr uint8_t ESCAPE = 27;
-constexpr int ESCAPE_LIMIT = 64;  // bytes after the ESC: no sequence may hold the line longer
-constexpr int BATCH_BYTES = 1024;  // received bytes one pass takes at most
+constexpr int ESCAPE_LIMIT = 64;    // bytes after the ESC: no sequence may hold the line longer
+constexpr int STRING_LIMIT = 4096;  // bytes of a string: then the rest is shown as text
+constexpr int BATCH_BYTES = 1024;   // received bytes one pass takes at most
 
 bool is_ascii_letter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+bool is_intermediate(uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+bool is_final(uint8_t b) { return b >= 0x30 && b <= 0x7E; }
+// ESC ] OSC, P DCS, _ APC, ^ PM, X SOS: a string up to BEL or ESC \ follows.
+bool starts_string(uint8_t b) { return b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X'; }
+
+// The byte after an ESC, outside a string. True when it belongs to the sequence; false when
+// it begins none, so that the ESC goes alone and the byte stands on its own.
+bool escape_continues(IncomingState& in, uint8_t b) {
+  in.escape_bytes = 1;
+  if (b == '[') in.assembly = LineAssembly::in_csi;
+  else if (starts_string(b)) in.assembly = LineAssembly::in_string;
+  else if (is_intermediate(b)) in.assembly = LineAssembly::in_sequence;
+  else if (is_final(b)) in.assembly = LineAssembly::collecting;  // a sequence of two bytes
+  else return false;
+  return true;
+}
 
 void append_to_line(IncomingState& in, KeyCode c) {
   if (!in.incoming_line.append_char(c)) in.assembly = LineAssembly::line_cut;
@@ -38,9 +58,31 @@ void append_to_line(IncomingState& in, KeyCode c) {
 void receive_byte(RunState& rs, uint8_t b) {
   IncomingState& in = rs.incoming;
   switch (in.assembly) {
-    case LineAssembly::in_escape:
+    case LineAssembly::string_escape:
+      if (b == '\\') {
+        in.assembly = LineAssembly::collecting;
+        return;
+      }
+      [[fallthrough]];  // any other ESC ends the string and begins a sequence of its own
+    case LineAssembly::after_escape:
+      if (b != LINE_FEED && escape_continues(in, b)) return;
+      in.assembly = LineAssembly::collecting;
+      break;
+    case LineAssembly::in_csi:
       if (b == LINE_FEED) break;  // ends the sequence and the line
       if (is_ascii_letter(b) || ++in.escape_bytes >= ESCAPE_LIMIT) in.assembly = LineAssembly::collecting;
+      return;
+    case LineAssembly::in_sequence:
+      if (is_intermediate(b) && ++in.escape_bytes < ESCAPE_LIMIT) return;
+      in.assembly = LineAssembly::collecting;
+      if (is_final(b)) return;
+      break;  // a byte that cannot end it stands on its own
+    case LineAssembly::in_string:
+      // A line feed does not end a string: its text is no part of the conversation.
+      if (b == BELL || b == CANCEL || b == SUBSTITUTE || ++in.escape_bytes > STRING_LIMIT)
+        in.assembly = LineAssembly::collecting;
+      else if (b == ESCAPE)
+        in.assembly = LineAssembly::string_escape;
       return;
     case LineAssembly::after_lead:
       in.assembly = LineAssembly::collecting;
@@ -61,8 +103,7 @@ void receive_byte(RunState& rs, uint8_t b) {
   }
   if (in.assembly == LineAssembly::line_cut) return;
   if (b == ESCAPE) {
-    in.assembly = LineAssembly::in_escape;
-    in.escape_bytes = 0;
+    in.assembly = LineAssembly::after_escape;
   } else if (is_lead_byte(b)) {
     in.assembly = LineAssembly::after_lead;
     in.lead_byte = b;

@@ -43,15 +43,19 @@ struct LineAnalysis {
 enum class LineAssembly : uint8_t {
   collecting,  // the next byte starts a character
   after_lead,  // a lead byte waits for its trail byte
-  in_escape,   // the bytes of an escape sequence are being dropped
-  line_cut,    // a character did not fit: the rest of the line is dropped
+  after_escape,   // an ESC: the next byte tells what follows
+  in_csi,         // ESC [: dropped up to a letter
+  in_sequence,    // ESC and intermediate bytes: dropped up to the final byte
+  in_string,      // OSC, DCS, APC, PM or SOS: dropped up to BEL or ESC \ (ST)
+  string_escape,  // an ESC inside a string
+  line_cut,       // a character did not fit: the rest of the line is dropped
 };
 
 struct IncomingState {
   LineBuffer incoming_line;
   LineAssembly assembly = LineAssembly::collecting;
   uint8_t lead_byte = 0;  // while after_lead
-  int escape_bytes = 0;   // dropped so far while in_escape
+  int escape_bytes = 0;   // dropped so far of the sequence or string
   bool line_began = false;  // the last poll_line had a line under way, ended since or not
   std::array<DelimiterPattern, PATTERN_SLOTS> pattern_table{};
   int pattern_count = 0;

@@ -124,8 +124,8 @@ TEST(ReceivedReads, SequencesAndLeadBytesHoweverTheReadsSplitThem) {
       {"ESC at the end of a read", {"[::Ann]ab\x1b", "[0mcd\n"}, "[::Ann]abcd\r\n"},
       {"every byte a read of its own", bytewise("x\x1b[1;32my\x1b[0m!\n"), "xy!\r\n"},
       {"a line feed ends the sequence and the line", {"[::Ann]a\x1b[1\n[::Bob]b\n"}, "[::Ann]a\r\n[::Bob]b\r\n"},
-      {"64 bytes after ESC at most", {"\x1b" + digits(70) + "text\n"}, "456789text\r\n"},
-      {"a letter as the 64th byte still ends it", {"\x1b" + digits(63) + "m" + "ok\n"}, "ok\r\n"},
+      {"64 bytes after ESC at most", {"\x1b[" + digits(69) + "text\n"}, "345678text\r\n"},
+      {"a letter as the 64th byte still ends it", {"\x1b[" + digits(62) + "m" + "ok\n"}, "ok\r\n"},
       // Bytes, not characters: the letter after a lead-range byte ends the sequence.
       {"a letter after a lead byte inside a sequence", {"\x1b[\x83" "Aok\n"}, "ok\r\n"},
       {"lead bytes before ESC", {"[U:01:M]hi \x81\x1b[2J\x81\x1b[31mRED\n"}, "[U:01:M]hi " + GETA + GETA + "RED\r\n"},
@@ -142,6 +142,44 @@ TEST(ReceivedReads, SequencesAndLeadBytesHoweverTheReadsSplitThem) {
       EXPECT_TRUE(run.rs.incoming.incoming_line.empty());
     }
   }
+}
+
+// A string (OSC, DCS, APC, PM, SOS) is skipped to its BEL or ESC \\, whatever letters it
+// holds; other sequences end at their own last byte, and an ESC that begins none goes alone.
+TEST(ReceivedReads, StringsAndShortSequencesAreSkippedWhole) {
+  const std::string taro = "[ABC12345:01:Taro]hi\r\n";
+  const ReadsCase cases[] = {
+      {"OSC ended by BEL", {"\x1b]0;title\x07" + taro}, taro},
+      {"OSC ended by ESC \\, the next line whole", {"\x1b]2;name\x1b\\" + taro}, taro},
+      {"OSC on a line of its own: no line", {"\x1b]0;user@host: ~\x07\r\n" + taro}, taro},
+      {"DCS", {"ok\x1bP1$r0;1m\x1b\\!\n"}, "ok!\r\n"},
+      {"APC", {"\x1b_Gi=1;AAAA\x1b\\ok\n"}, "ok\r\n"},
+      {"PM", {"\x1b^private\x07ok\n"}, "ok\r\n"},
+      {"SOS", {"\x1bXstart of string\x1b\\ok\n"}, "ok\r\n"},
+      {"a string holding a line feed", {"\x1b]0;a\nb\x07" + taro}, taro},
+      {"CAN ends a string", {"\x1b]0;t\x18ok\n"}, "ok\r\n"},
+      {"an ESC inside a string ends it and starts its own sequence", {"\x1b]0;t\x1b[1mok\n"}, "ok\r\n"},
+      {"4096 bytes of a string at most", {"\x1b]" + std::string(4096, 's') + "rest\n"}, "rest\r\n"},
+      {"a stray ESC \\ takes nothing after it", {"\x1b\\" + taro}, taro},
+      {"two-byte sequences", {"\x1b" "7saved\x1b" "8\x1b=\x1b" "cok\n"}, "savedok\r\n"},
+      {"a charset designation", {"\x1b(B\x1b[mplain\x1b)0\n"}, "plain\r\n"},
+      {"ESC before a byte that starts no sequence", {"a\x1b\x82\xa0" "b\x1b\xb1\n"}, "a" + sj("あ") + "b" + sj("ｱ") + "\r\n"},
+      {"ESC ESC", {"\x1b\x1b[31mred\n"}, "red\r\n"},
+  };
+  for (const auto& c : cases) {
+    for (bool split : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (split ? ", a byte a read" : ""));
+      LineRun run(false);
+      std::string whole;
+      for (const auto& r : c.reads) whole += r;
+      EXPECT_EQ(run.logged_after(split ? bytewise(whole) : c.reads), c.logged);
+      EXPECT_TRUE(run.rs.incoming.incoming_line.empty());
+    }
+  }
+  // The speaker after a string is found.
+  LineRun run(false);
+  run.logged_after({"\x1b]2;name\x1b\\" + taro});
+  EXPECT_EQ(run.rs.incoming.line.speaker.str(), "Taro                ");
 }
 
 TEST(ReceivedReads, NoByteBelowBlankReachesTheLogButItsLineEnds) {
