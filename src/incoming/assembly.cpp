@@ -47,8 +47,28 @@ bool escape_continues(IncomingState& in, uint8_t b) {
   return true;
 }
 
+constexpr std::string_view CUT_MARK = "\x81i\x88\xc8\x89\xba\x97\xaa\x81j";  // （以下略）
+static_assert(CUT_MARK.size() == CUT_MARK_BYTES);
+
+// Once a character does not fit, the rest of the line is only counted, so that no later
+// character can end the cut line.
 void append_to_line(IncomingState& in, KeyCode c) {
-  if (!in.incoming_line.append_char(c)) in.assembly = LineAssembly::line_cut;
+  const int n = c > 0xFF ? 2 : 1;
+  if (!in.line_cut && in.incoming_line.size() + n <= LINE_BYTES) {
+    in.incoming_line.append_char(c);
+    return;
+  }
+  in.line_cut = true;
+  in.cut_bytes += n;
+}
+
+void end_line(RunState& rs) {
+  IncomingState& in = rs.incoming;
+  in.assembly = LineAssembly::collecting;
+  if (in.line_cut) in.incoming_line.append(CUT_MARK);
+  handle_received_line(rs);  // empties the line and tells the cut
+  in.line_cut = false;
+  in.cut_bytes = 0;
 }
 
 }  // namespace
@@ -92,16 +112,10 @@ void receive_byte(RunState& rs, uint8_t b) {
       }
       append_to_line(in, GETA_MARK);  // and the byte stands on its own
       break;
-    case LineAssembly::line_cut:
     case LineAssembly::collecting:
       break;
   }
-  if (b == LINE_FEED) {
-    in.assembly = LineAssembly::collecting;
-    handle_received_line(rs);  // empties the line
-    return;
-  }
-  if (in.assembly == LineAssembly::line_cut) return;
+  if (b == LINE_FEED) return end_line(rs);
   if (b == ESCAPE) {
     in.assembly = LineAssembly::after_escape;
   } else if (is_lead_byte(b)) {
@@ -137,12 +151,12 @@ bool poll_line(RunState& rs) {
 
 bool line_under_way(const RunState& rs) {
   const IncomingState& in = rs.incoming;
-  return !in.incoming_line.empty() || in.assembly != LineAssembly::collecting;
+  return !in.incoming_line.empty() || in.assembly != LineAssembly::collecting || in.line_cut;
 }
 
 SpeakerSplit split_speaker(std::string_view pattern, std::string_view line) {
   SpeakerSplit failed;
-  failed.text.assign(line.substr(0, LINE_BYTES));
+  failed.text.assign(line.substr(0, LineBuffer::capacity));
   if (char_count(pattern) < 2) return failed;
 
   std::string_view p = pattern;

@@ -104,6 +104,7 @@ void handle_received_line(RunState& rs) {
   }
   if (a.show_line) show_in_windows(rs, a.window_slot);
   show_and_log_line(rs, in.incoming_line.view());
+  if (in.cut_bytes > 0 && a.log_this_line) log_cut(rs, in.cut_bytes);
   in.incoming_line.clear();
 }
 

@@ -7,13 +7,14 @@
 
 namespace chat3 {
 
-constexpr int LINE_BYTES = 256;
+constexpr int LINE_BYTES = 2048;   // a received line keeps this much; the rest is cut
+constexpr int CUT_MARK_BYTES = 10;  // "（以下略）" after a cut line
 constexpr int PATTERN_SLOTS = 10;
 constexpr int PATTERN_BYTES = 10;
 constexpr int SPEAKER_BYTES = 20;
 constexpr int ALIAS_SLOTS = 10;
 
-using LineBuffer = Text<LINE_BYTES>;
+using LineBuffer = Text<LINE_BYTES + CUT_MARK_BYTES>;
 using SpeakerField = Text<SPEAKER_BYTES>;  // exactly 20 bytes, blank-padded; empty: no speaker
 using DelimiterPattern = Text<PATTERN_BYTES>;
 
@@ -48,7 +49,6 @@ enum class LineAssembly : uint8_t {
   in_sequence,    // ESC and intermediate bytes: dropped up to the final byte
   in_string,      // OSC, DCS, APC, PM or SOS: dropped up to BEL or ESC \ (ST)
   string_escape,  // an ESC inside a string
-  line_cut,       // a character did not fit: the rest of the line is dropped
 };
 
 struct IncomingState {
@@ -56,6 +56,8 @@ struct IncomingState {
   LineAssembly assembly = LineAssembly::collecting;
   uint8_t lead_byte = 0;  // while after_lead
   int escape_bytes = 0;   // dropped so far of the sequence or string
+  int cut_bytes = 0;      // text bytes of the line dropped since a character did not fit
+  bool line_cut = false;  // a character did not fit: the rest of the line is dropped
   bool line_began = false;  // the last poll_line had a line under way, ended since or not
   std::array<DelimiterPattern, PATTERN_SLOTS> pattern_table{};
   int pattern_count = 0;

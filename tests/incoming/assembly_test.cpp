@@ -55,22 +55,32 @@ TEST_F(Assembly, DoubleByteCharactersArriveWhole) {
   EXPECT_EQ(row_text(21), "[::太郎]こんにちは");
 }
 
-TEST_F(Assembly, LineIsCutAt256Bytes) {
-  t.machine.receive(std::string(300, 'y') + "\n");
+// A line of the demo room's length: 330 bytes ending "END".
+std::string long_line() {
+  std::string s = "[::Ann]";
+  for (int i = 0; s.size() < 327; ++i) s += (i < 10 ? "00" : "0") + std::to_string(i) + "-abcdefghi ";
+  s.resize(327);
+  return s + "END";
+}
+
+TEST_F(Assembly, ALongLineIsKeptWholeInPieces) {
+  open_log(rs, false);
+  rs.incoming.my_handle.assign("Me                  ");
+  const std::string whole = long_line() + " Me";  // the mention lies beyond byte 256
+  t.machine.receive(whole + "\r\n");
   serve();
-  EXPECT_EQ(row_text(18), std::string(79, 'y'));
-  EXPECT_EQ(row_text(21), std::string(256 - 3 * 79, 'y'));
-  // A double-byte character that does not fit in the last byte is dropped whole, and with
-  // it the rest of the line: no later character may end the cut line.
-  feed(std::string(255, 'z'));
-  feed(sj("あ"));
-  EXPECT_EQ(rs.incoming.incoming_line.size(), 255u);
-  feed(sj("ﾊ!"));
-  EXPECT_EQ(rs.incoming.incoming_line.str(), std::string(255, 'z'));
-  feed("\x1b[1m\x81");
-  EXPECT_EQ(rs.incoming.incoming_line.str(), std::string(255, 'z'));
-  feed("\n[::Bob]next\n");
-  EXPECT_EQ(newest_stored(), "[::Bob]next") << "the line feed ends the cut line, the next is whole";
+  flush_log_if_idle(rs);
+  std::string log;
+  for (int r = 0; r < 5; ++r) {
+    const std::string piece = whole.substr(79 * r, 79);
+    EXPECT_EQ(row_text(17 + r), piece);
+    EXPECT_EQ(t.attr(17 + r, 1), MENTION_ATTR) << "the analysis saw the whole text";
+    log += piece + "\r\n";
+  }
+  EXPECT_EQ(today_log(), log);
+  EXPECT_EQ(newest_stored(), whole.substr(4 * 79));
+  EXPECT_EQ(rs.incoming.line.speaker.str(), "Ann                 ");
+  EXPECT_EQ(rs.incoming.line.message_text.str(), whole.substr(7));
 }
 
 TEST_F(Assembly, EscapeOnADeadLineDoesNotHang) {
@@ -117,6 +127,42 @@ struct ReadsCase {
   std::vector<std::string> reads;
   std::string logged;
 };
+
+// Beyond 2048 bytes the line is cut where a whole character no longer fits: the rest of the
+// line is dropped, the line ends in a mark, and the log says how much was not kept.
+TEST(ReceivedReads, ALineBeyondItsRoomIsCutWithAMarkAndTheCutIsLogged) {
+  const std::string mark = sj("（以下略）");
+  auto pieces = [](const std::string& line) {
+    std::string out;
+    for (size_t at = 0; at < line.size();) {
+      const ScreenPiece cut = cut_piece(std::string_view(line).substr(at), 79);
+      out += std::string(cut.piece) + "\r\n";
+      at += cut.piece.size();
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string sent, kept;
+    int dropped;
+  } cases[] = {
+      {"exactly 2048 bytes", std::string(2048, 'y'), std::string(2048, 'y'), 0},
+      {"3000 bytes", std::string(3000, 'y'), std::string(2048, 'y') + mark, 952},
+      // The double-byte character that does not fit is dropped whole and counted with the
+      // rest; sequences after the cut are still skipped, a lone lead byte counts as 〓.
+      {"a character across the limit", std::string(2047, 'z') + sj("あﾊ!") + "\x1b[1m\x1b]0;t\x07\x81",
+       std::string(2047, 'z') + mark, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineRun run(false);
+    std::string expected = pieces(c.kept);
+    if (c.dropped) expected += "+--cut: " + std::to_string(c.dropped) + " bytes not kept-->\r\n";
+    expected += "[::Bob]next\r\n";
+    EXPECT_EQ(run.logged_after({c.sent + "\r\n", "[::Bob]next\r\n"}), expected);
+    EXPECT_EQ(run.rs.incoming.line.speaker.str(), "Bob                 ") << "the next line is whole";
+  }
+}
 
 TEST(ReceivedReads, SequencesAndLeadBytesHoweverTheReadsSplitThem) {
   const ReadsCase cases[] = {
