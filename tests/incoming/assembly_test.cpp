@@ -1,5 +1,6 @@
 // Received bytes taken from the line one character at a time: controls dropped, escape
-// sequences skipped, lead bytes paired, the line feed ending a line, the 256-byte limit.
+// sequences and strings skipped, lead bytes paired, the line feed ending a line, long lines
+// kept and the 2048-byte limit.
 #include <gtest/gtest.h>
 
 #include <vector>
