@@ -1,6 +1,7 @@
 #include "files/log.h"
 
 #include <algorithm>
+#include <string>
 
 #include "disk/paths.h"
 #include "screen/backscroll.h"
@@ -184,6 +185,10 @@ void write_log_line(RunState& rs, std::string_view text) {
 void log_piece(RunState& rs, std::string_view text) {
   if (!log_state(rs).log_open) return;
   if (!buffer_line(rs, text)) stop_log(rs);
+}
+
+void log_cut(RunState& rs, int dropped_bytes) {
+  log_piece(rs, "+--cut: " + std::to_string(dropped_bytes) + " bytes not kept-->");
 }
 
 void stop_log(RunState& rs) {

@@ -22,6 +22,8 @@ void close_log(RunState& rs);
 void write_log_line(RunState& rs, std::string_view text);
 // A received piece, through the buffer.
 void log_piece(RunState& rs, std::string_view text);
+// After the pieces of a line that was cut: how many of its bytes were not kept.
+void log_cut(RunState& rs, int dropped_bytes);
 // "記録を中止します", the file closed, logging off.
 void stop_log(RunState& rs);
 // Each pass of a key-wait loop: the five-minute records and the elapsed time on row 1.

@@ -20,15 +20,55 @@ KeyCode take_first(std::string_view& p) {
   return c;
 }
 
+constexpr uint8_t BELL = 7;
 constexpr uint8_t LINE_FEED = 10;
+constexpr uint8_t CANCEL = 0x18;
+constexpr uint8_t SUBSTITUTE = 0x1A;
 constexpr uint8_t ESCAPE = 27;
-constexpr int ESCAPE_LIMIT = 64;  // bytes after the ESC: no sequence may hold the line longer
-constexpr int BATCH_BYTES = 1024;  // received bytes one pass takes at most
+constexpr int ESCAPE_LIMIT = 64;    // bytes after the ESC: no sequence may hold the line longer
+constexpr int STRING_LIMIT = 4096;  // bytes of a string: then the rest is shown as text
+constexpr int BATCH_BYTES = 1024;   // received bytes one pass takes at most
 
 bool is_ascii_letter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+bool is_intermediate(uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+bool is_final(uint8_t b) { return b >= 0x30 && b <= 0x7E; }
+// ESC ] OSC, P DCS, _ APC, ^ PM, X SOS: a string up to BEL or ESC \ follows.
+bool starts_string(uint8_t b) { return b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X'; }
 
+// The byte after an ESC, outside a string. True when it belongs to the sequence; false when
+// it begins none, so that the ESC goes alone and the byte stands on its own.
+bool escape_continues(IncomingState& in, uint8_t b) {
+  in.escape_bytes = 1;
+  if (b == '[') in.assembly = LineAssembly::in_csi;
+  else if (starts_string(b)) in.assembly = LineAssembly::in_string;
+  else if (is_intermediate(b)) in.assembly = LineAssembly::in_sequence;
+  else if (is_final(b)) in.assembly = LineAssembly::collecting;  // a sequence of two bytes
+  else return false;
+  return true;
+}
+
+constexpr std::string_view CUT_MARK = "\x81i\x88\xc8\x89\xba\x97\xaa\x81j";  // （以下略）
+static_assert(CUT_MARK.size() == CUT_MARK_BYTES);
+
+// Once a character does not fit, the rest of the line is only counted, so that no later
+// character can end the cut line.
 void append_to_line(IncomingState& in, KeyCode c) {
-  if (!in.incoming_line.append_char(c)) in.assembly = LineAssembly::line_cut;
+  const int n = c > 0xFF ? 2 : 1;
+  if (!in.line_cut && in.incoming_line.size() + n <= LINE_BYTES) {
+    in.incoming_line.append_char(c);
+    return;
+  }
+  in.line_cut = true;
+  in.cut_bytes += n;
+}
+
+void end_line(RunState& rs) {
+  IncomingState& in = rs.incoming;
+  in.assembly = LineAssembly::collecting;
+  if (in.line_cut) in.incoming_line.append(CUT_MARK);
+  handle_received_line(rs);  // empties the line and tells the cut
+  in.line_cut = false;
+  in.cut_bytes = 0;
 }
 
 }  // namespace
@@ -38,9 +78,31 @@ void append_to_line(IncomingState& in, KeyCode c) {
 void receive_byte(RunState& rs, uint8_t b) {
   IncomingState& in = rs.incoming;
   switch (in.assembly) {
-    case LineAssembly::in_escape:
+    case LineAssembly::string_escape:
+      if (b == '\\') {
+        in.assembly = LineAssembly::collecting;
+        return;
+      }
+      [[fallthrough]];  // any other ESC ends the string and begins a sequence of its own
+    case LineAssembly::after_escape:
+      if (b != LINE_FEED && escape_continues(in, b)) return;
+      in.assembly = LineAssembly::collecting;
+      break;
+    case LineAssembly::in_csi:
       if (b == LINE_FEED) break;  // ends the sequence and the line
       if (is_ascii_letter(b) || ++in.escape_bytes >= ESCAPE_LIMIT) in.assembly = LineAssembly::collecting;
+      return;
+    case LineAssembly::in_sequence:
+      if (is_intermediate(b) && ++in.escape_bytes < ESCAPE_LIMIT) return;
+      in.assembly = LineAssembly::collecting;
+      if (is_final(b)) return;
+      break;  // a byte that cannot end it stands on its own
+    case LineAssembly::in_string:
+      // A line feed does not end a string: its text is no part of the conversation.
+      if (b == BELL || b == CANCEL || b == SUBSTITUTE || ++in.escape_bytes > STRING_LIMIT)
+        in.assembly = LineAssembly::collecting;
+      else if (b == ESCAPE)
+        in.assembly = LineAssembly::string_escape;
       return;
     case LineAssembly::after_lead:
       in.assembly = LineAssembly::collecting;
@@ -50,19 +112,12 @@ void receive_byte(RunState& rs, uint8_t b) {
       }
       append_to_line(in, GETA_MARK);  // and the byte stands on its own
       break;
-    case LineAssembly::line_cut:
     case LineAssembly::collecting:
       break;
   }
-  if (b == LINE_FEED) {
-    in.assembly = LineAssembly::collecting;
-    handle_received_line(rs);  // empties the line
-    return;
-  }
-  if (in.assembly == LineAssembly::line_cut) return;
+  if (b == LINE_FEED) return end_line(rs);
   if (b == ESCAPE) {
-    in.assembly = LineAssembly::in_escape;
-    in.escape_bytes = 0;
+    in.assembly = LineAssembly::after_escape;
   } else if (is_lead_byte(b)) {
     in.assembly = LineAssembly::after_lead;
     in.lead_byte = b;
@@ -96,12 +151,12 @@ bool poll_line(RunState& rs) {
 
 bool line_under_way(const RunState& rs) {
   const IncomingState& in = rs.incoming;
-  return !in.incoming_line.empty() || in.assembly != LineAssembly::collecting;
+  return !in.incoming_line.empty() || in.assembly != LineAssembly::collecting || in.line_cut;
 }
 
 SpeakerSplit split_speaker(std::string_view pattern, std::string_view line) {
   SpeakerSplit failed;
-  failed.text.assign(line.substr(0, LINE_BYTES));
+  failed.text.assign(line.substr(0, LineBuffer::capacity));
   if (char_count(pattern) < 2) return failed;
 
   std::string_view p = pattern;

@@ -49,7 +49,8 @@ LineAnalysis analyse_line(std::string_view line, const LineContext& c) {
   a.speaker = split.speaker;
   a.message_text = split.text;
   a.has_speaker = !a.speaker.empty();
-  a.own_line = c.line_sent && a.message_text.view() == c.last_sent_line;
+  // Only the first equal line after the send: later ones are members repeating it.
+  a.own_line = c.own_line_awaited && a.has_speaker && a.message_text.view() == c.last_sent_line;
   a.command_response = a.has_speaker && is_command_text(a.message_text.view());
   if (a.own_line && a.has_speaker) a.learned_handle = a.speaker;
 
@@ -60,9 +61,9 @@ LineAnalysis analyse_line(std::string_view line, const LineContext& c) {
   a.may_register = a.has_speaker && c.auto_assign != 0 && !(a.own_line && !c.offline);
 
   a.highlighted = is_highlighted(c.highlights, a.speaker.view());
-  // The echo that teaches the handle is already checked with it.
-  const std::string_view me = a.learned_handle.empty() ? c.my_handle : a.learned_handle.view();
-  a.mentions_user = c.highlight_mentions != 0 && mentions_me(a.message_text.view(), me, c.aliases);
+  // The user naming themself is no mention.
+  const bool users_own = a.own_line || (a.has_speaker && !c.my_handle.empty() && a.speaker.view() == c.my_handle);
+  a.mentions_user = c.highlight_mentions != 0 && !users_own && mentions_me(a.message_text.view(), c.my_handle, c.aliases);
   if (a.has_speaker && a.highlighted) a.colour_class = ColourClass::highlighted_speaker;
   else if (a.has_speaker && a.mentions_user) a.colour_class = ColourClass::mentions_user;
   return a;
@@ -74,7 +75,7 @@ LineContext line_context(const RunState& rs) {
   LineContext c;
   c.pattern = env.current_pattern.view();
   c.last_sent_line = rs.input.last_sent_line.view();
-  c.line_sent = rs.input.line_sent;
+  c.own_line_awaited = rs.input.own_line_awaited;
   c.my_handle = in.my_handle.view();
   c.aliases = std::span<const SpeakerField>(in.alias_list.data(), static_cast<size_t>(in.alias_count));
   c.highlights = rs.members.highlight_list;
@@ -94,6 +95,7 @@ void handle_received_line(RunState& rs) {
 
   in.line = analyse_line(in.incoming_line.view(), line_context(rs));
   LineAnalysis& a = in.line;
+  if (a.own_line) rs.input.own_line_awaited = false;
   if (!a.learned_handle.empty()) in.my_handle = a.learned_handle;
   if (a.has_speaker) {
     add_member(rs, a.speaker.view());
@@ -102,6 +104,7 @@ void handle_received_line(RunState& rs) {
   }
   if (a.show_line) show_in_windows(rs, a.window_slot);
   show_and_log_line(rs, in.incoming_line.view());
+  if (in.cut_bytes > 0 && a.log_this_line) log_cut(rs, in.cut_bytes);
   in.incoming_line.clear();
 }
 

@@ -21,7 +21,7 @@ constexpr int PIECE_COLUMNS = 79;
 struct LineContext {
   std::string_view pattern;  // the current delimiter pattern
   std::string_view last_sent_line;
-  bool line_sent = false;      // the user has sent a line, so last_sent_line means something
+  bool own_line_awaited = false;  // the broadcast of last_sent_line has not come back yet
   std::string_view my_handle;  // as learned so far; empty: not known yet
   std::span<const SpeakerField> aliases;
   std::span<const SpeakerField> highlights;  // 20-byte handles; empty entries are free

@@ -126,7 +126,7 @@ bool send_line_to_service(RunState& rs, std::string_view text) {
   if (refuse_unsendable(rs, leading_chars(text, MAX_SENT).size())) return false;
   text = leading_chars(text, MAX_SENT);
   rs.input.last_sent_line.assign(text);
-  rs.input.line_sent = true;
+  rs.input.own_line_awaited = true;
   if (rs.offline) {
     loop_back(rs, text);
     return true;

@@ -7,13 +7,14 @@
 
 namespace chat3 {
 
-constexpr int LINE_BYTES = 256;
+constexpr int LINE_BYTES = 2048;   // a received line keeps this much; the rest is cut
+constexpr int CUT_MARK_BYTES = 10;  // "（以下略）" after a cut line
 constexpr int PATTERN_SLOTS = 10;
 constexpr int PATTERN_BYTES = 10;
 constexpr int SPEAKER_BYTES = 20;
 constexpr int ALIAS_SLOTS = 10;
 
-using LineBuffer = Text<LINE_BYTES>;
+using LineBuffer = Text<LINE_BYTES + CUT_MARK_BYTES>;
 using SpeakerField = Text<SPEAKER_BYTES>;  // exactly 20 bytes, blank-padded; empty: no speaker
 using DelimiterPattern = Text<PATTERN_BYTES>;
 
@@ -26,7 +27,7 @@ struct LineAnalysis {
   SpeakerField speaker;    // empty: the line does not fit the pattern
   LineBuffer message_text;  // the text after the speaker, or the whole line
   bool has_speaker = false;
-  bool own_line = false;          // the text is the line the user sent last
+  bool own_line = false;          // the broadcast of the line the user sent last
   bool command_response = false;  // only a line with a speaker is one
   SpeakerField learned_handle;    // the user's own handle, taught by the echo; empty: none
   bool highlighted = false;       // the speaker is on the highlighting list
@@ -43,15 +44,20 @@ struct LineAnalysis {
 enum class LineAssembly : uint8_t {
   collecting,  // the next byte starts a character
   after_lead,  // a lead byte waits for its trail byte
-  in_escape,   // the bytes of an escape sequence are being dropped
-  line_cut,    // a character did not fit: the rest of the line is dropped
+  after_escape,   // an ESC: the next byte tells what follows
+  in_csi,         // ESC [: dropped up to a letter
+  in_sequence,    // ESC and intermediate bytes: dropped up to the final byte
+  in_string,      // OSC, DCS, APC, PM or SOS: dropped up to BEL or ESC \ (ST)
+  string_escape,  // an ESC inside a string
 };
 
 struct IncomingState {
   LineBuffer incoming_line;
   LineAssembly assembly = LineAssembly::collecting;
   uint8_t lead_byte = 0;  // while after_lead
-  int escape_bytes = 0;   // dropped so far while in_escape
+  int escape_bytes = 0;   // dropped so far of the sequence or string
+  int cut_bytes = 0;      // text bytes of the line dropped since a character did not fit
+  bool line_cut = false;  // a character did not fit: the rest of the line is dropped
   bool line_began = false;  // the last poll_line had a line under way, ended since or not
   std::array<DelimiterPattern, PATTERN_SLOTS> pattern_table{};
   int pattern_count = 0;

@@ -39,9 +39,10 @@ struct InputState {
   Text<80> field_previous; // what undo brings back in a dialog field
 
   Text<258> last_sent_line;
-  // A line has been sent this run. Before that an empty last_sent_line matches nothing: a
-  // member's line with empty text must not teach the user's handle.
-  bool line_sent = false;
+  // The broadcast of last_sent_line has not come back yet. The first received line with a
+  // speaker and that text is the user's own; after it (and before any send) an equal text is
+  // another member's, an empty one included.
+  bool own_line_awaited = false;
   int echo_timeout = 5;  // seconds to wait for each echo byte
 };
 

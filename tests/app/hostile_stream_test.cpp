@@ -18,8 +18,8 @@ namespace {
 
 // What a hostile service sends: the queries a terminal would answer, strings, 8-bit
 // controls, every byte alone and after a lead byte, and sequences far too long. Each line
-// ends in "zz END<n>": a z ends any sequence still being skipped, so "z END<n>" is logged
-// unless the line is cut at its 256 bytes. The last line is plain.
+// ends in BEL "zz END<n>": a BEL ends any string and a z any sequence still being skipped,
+// so "z END<n>" is logged unless the line is cut. The last line is plain.
 std::vector<std::string> hostile_lines() {
   std::vector<std::string> pieces = {
       "\x1b[c", "\x1b[>c", "\x1b[=c", "\x1b[6n", "\x1b[5n", "\x1b[?6n", "\x05", "\x1bP$qm\x1b\\",
@@ -37,7 +37,7 @@ std::vector<std::string> hostile_lines() {
   }
   std::vector<std::string> lines;
   for (size_t i = 0; i < pieces.size(); ++i)
-    lines.push_back("[USR0000" + std::to_string(i % 7) + ":01:Eve]" + pieces[i] + "zz END" + std::to_string(i) + "\r\n");
+    lines.push_back("[USR0000" + std::to_string(i % 7) + ":01:Eve]" + pieces[i] + "\x07zz END" + std::to_string(i) + "\r\n");
   std::mt19937 rng(17);
   for (int i = 0; i < 60; ++i) {
     std::string s = "[::R" + std::to_string(i) + "]";

@@ -31,7 +31,7 @@ TEST(LineAnalysis, SpeakerOwnLineAndCommandResponse) {
   struct Case {
     const char* line;
     const char* last_sent;
-    bool line_sent, offline;
+    bool awaited, offline;  // the sent line's broadcast is still awaited
     const char* speaker;
     const char* text;
     bool own_line, command_response;
@@ -47,7 +47,7 @@ TEST(LineAnalysis, SpeakerOwnLineAndCommandResponse) {
        "Me                  ", true},  // offline the user's own handle may take a window
       {"[::Ann]hello", "hello there", true, false, "Ann                 ", "hello", false, false, "", true},
       {"[::Me]", "", true, false, "Me                  ", "", true, false, "Me                  ", false},
-      {"hello there", "hello there", true, false, "", "hello there", true, false, "", false},
+      {"hello there", "hello there", true, false, "", "hello there", false, false, "", false},  // no speaker
       {"[::Host]list|a [x] b", "", false, false, "Host                ", "list|a [x] b", false, true, "", true},
       {"list|a [x] b", "", false, false, "", "list|a [x] b", false, false, "", false},
       {"[::Ann]a[b]|c", "", false, false, "Ann                 ", "a[b]|c", false, false, "", true},
@@ -58,7 +58,7 @@ TEST(LineAnalysis, SpeakerOwnLineAndCommandResponse) {
     SCOPED_TRACE(c.line);
     LineContext ctx = room();
     ctx.last_sent_line = c.last_sent;
-    ctx.line_sent = c.line_sent;
+    ctx.own_line_awaited = c.awaited;
     ctx.offline = c.offline;
     const LineAnalysis a = analyse_line(c.line, ctx);
     EXPECT_EQ(a.speaker.str(), c.speaker);
@@ -105,13 +105,33 @@ TEST(LineAnalysis, HighlightMentionAndColour) {
   }
 }
 
-TEST(LineAnalysis, TheEchoIsCheckedWithTheHandleItTeaches) {
-  LineContext ctx = room();
-  ctx.last_sent_line = "hello Me";
-  ctx.line_sent = true;
-  const LineAnalysis a = analyse_line("[::Me]hello Me", ctx);
-  EXPECT_EQ(a.learned_handle.str(), "Me                  ");
-  EXPECT_EQ(a.colour_class, ColourClass::mentions_user);
+// The user naming themself, or an alias, is no mention: neither in the echo that teaches the
+// handle nor in a later line under that handle.
+TEST(LineAnalysis, TheUsersOwnLineIsNeverAMention) {
+  struct Case {
+    const char* line;
+    const char* last_sent;
+    const char* my_handle;
+    bool awaited;
+    bool mentions_user;
+  } cases[] = {
+      {"[::Me]hello Me", "hello Me", "", true, false},                      // the echo that teaches Me
+      {"[::Me]hello Me", "hello Me", "Me                  ", true, false},  // the echo, handle known
+      {"[::Me]hi Taro", "hi Taro", "", true, false},                        // an alias in the echo
+      {"[::Me]hello Me", "hello Me", "Me                  ", false, false},  // the user's handle speaks
+      {"[::Ann]hello Me", "hello Me", "Me                  ", false, true},  // a member repeats it later
+      {"[::Ann]hello Me", "bye", "Me                  ", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.line << " / my_handle '" << c.my_handle << "' / awaited " << c.awaited);
+    LineContext ctx = room();
+    ctx.last_sent_line = c.last_sent;
+    ctx.own_line_awaited = c.awaited;
+    ctx.my_handle = c.my_handle;
+    const LineAnalysis a = analyse_line(c.line, ctx);
+    EXPECT_EQ(a.mentions_user, c.mentions_user);
+    EXPECT_EQ(a.colour_class, c.mentions_user ? ColourClass::mentions_user : ColourClass::normal);
+  }
 }
 
 TEST(LineAnalysis, ShownLoggedAndRungBySettings) {

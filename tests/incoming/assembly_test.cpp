@@ -1,5 +1,6 @@
 // Received bytes taken from the line one character at a time: controls dropped, escape
-// sequences skipped, lead bytes paired, the line feed ending a line, the 256-byte limit.
+// sequences and strings skipped, lead bytes paired, the line feed ending a line, long lines
+// kept and the 2048-byte limit.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -55,22 +56,32 @@ TEST_F(Assembly, DoubleByteCharactersArriveWhole) {
   EXPECT_EQ(row_text(21), "[::太郎]こんにちは");
 }
 
-TEST_F(Assembly, LineIsCutAt256Bytes) {
-  t.machine.receive(std::string(300, 'y') + "\n");
+// A line of the demo room's length: 330 bytes ending "END".
+std::string long_line() {
+  std::string s = "[::Ann]";
+  for (int i = 0; s.size() < 327; ++i) s += (i < 10 ? "00" : "0") + std::to_string(i) + "-abcdefghi ";
+  s.resize(327);
+  return s + "END";
+}
+
+TEST_F(Assembly, ALongLineIsKeptWholeInPieces) {
+  open_log(rs, false);
+  rs.incoming.my_handle.assign("Me                  ");
+  const std::string whole = long_line() + " Me";  // the mention lies beyond byte 256
+  t.machine.receive(whole + "\r\n");
   serve();
-  EXPECT_EQ(row_text(18), std::string(79, 'y'));
-  EXPECT_EQ(row_text(21), std::string(256 - 3 * 79, 'y'));
-  // A double-byte character that does not fit in the last byte is dropped whole, and with
-  // it the rest of the line: no later character may end the cut line.
-  feed(std::string(255, 'z'));
-  feed(sj("あ"));
-  EXPECT_EQ(rs.incoming.incoming_line.size(), 255u);
-  feed(sj("ﾊ!"));
-  EXPECT_EQ(rs.incoming.incoming_line.str(), std::string(255, 'z'));
-  feed("\x1b[1m\x81");
-  EXPECT_EQ(rs.incoming.incoming_line.str(), std::string(255, 'z'));
-  feed("\n[::Bob]next\n");
-  EXPECT_EQ(newest_stored(), "[::Bob]next") << "the line feed ends the cut line, the next is whole";
+  flush_log_if_idle(rs);
+  std::string log;
+  for (int r = 0; r < 5; ++r) {
+    const std::string piece = whole.substr(79 * r, 79);
+    EXPECT_EQ(row_text(17 + r), piece);
+    EXPECT_EQ(t.attr(17 + r, 1), MENTION_ATTR) << "the analysis saw the whole text";
+    log += piece + "\r\n";
+  }
+  EXPECT_EQ(today_log(), log);
+  EXPECT_EQ(newest_stored(), whole.substr(4 * 79));
+  EXPECT_EQ(rs.incoming.line.speaker.str(), "Ann                 ");
+  EXPECT_EQ(rs.incoming.line.message_text.str(), whole.substr(7));
 }
 
 TEST_F(Assembly, EscapeOnADeadLineDoesNotHang) {
@@ -118,14 +129,50 @@ struct ReadsCase {
   std::string logged;
 };
 
+// Beyond 2048 bytes the line is cut where a whole character no longer fits: the rest of the
+// line is dropped, the line ends in a mark, and the log says how much was not kept.
+TEST(ReceivedReads, ALineBeyondItsRoomIsCutWithAMarkAndTheCutIsLogged) {
+  const std::string mark = sj("（以下略）");
+  auto pieces = [](const std::string& line) {
+    std::string out;
+    for (size_t at = 0; at < line.size();) {
+      const ScreenPiece cut = cut_piece(std::string_view(line).substr(at), 79);
+      out += std::string(cut.piece) + "\r\n";
+      at += cut.piece.size();
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string sent, kept;
+    int dropped;
+  } cases[] = {
+      {"exactly 2048 bytes", std::string(2048, 'y'), std::string(2048, 'y'), 0},
+      {"3000 bytes", std::string(3000, 'y'), std::string(2048, 'y') + mark, 952},
+      // The double-byte character that does not fit is dropped whole and counted with the
+      // rest; sequences after the cut are still skipped, a lone lead byte counts as 〓.
+      {"a character across the limit", std::string(2047, 'z') + sj("あﾊ!") + "\x1b[1m\x1b]0;t\x07\x81",
+       std::string(2047, 'z') + mark, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineRun run(false);
+    std::string expected = pieces(c.kept);
+    if (c.dropped) expected += "+--cut: " + std::to_string(c.dropped) + " bytes not kept-->\r\n";
+    expected += "[::Bob]next\r\n";
+    EXPECT_EQ(run.logged_after({c.sent + "\r\n", "[::Bob]next\r\n"}), expected);
+    EXPECT_EQ(run.rs.incoming.line.speaker.str(), "Bob                 ") << "the next line is whole";
+  }
+}
+
 TEST(ReceivedReads, SequencesAndLeadBytesHoweverTheReadsSplitThem) {
   const ReadsCase cases[] = {
       {"sequence split across reads", {"[::Ann]ab\x1b[3", "3;44mcd\n"}, "[::Ann]abcd\r\n"},
       {"ESC at the end of a read", {"[::Ann]ab\x1b", "[0mcd\n"}, "[::Ann]abcd\r\n"},
       {"every byte a read of its own", bytewise("x\x1b[1;32my\x1b[0m!\n"), "xy!\r\n"},
       {"a line feed ends the sequence and the line", {"[::Ann]a\x1b[1\n[::Bob]b\n"}, "[::Ann]a\r\n[::Bob]b\r\n"},
-      {"64 bytes after ESC at most", {"\x1b" + digits(70) + "text\n"}, "456789text\r\n"},
-      {"a letter as the 64th byte still ends it", {"\x1b" + digits(63) + "m" + "ok\n"}, "ok\r\n"},
+      {"64 bytes after ESC at most", {"\x1b[" + digits(69) + "text\n"}, "345678text\r\n"},
+      {"a letter as the 64th byte still ends it", {"\x1b[" + digits(62) + "m" + "ok\n"}, "ok\r\n"},
       // Bytes, not characters: the letter after a lead-range byte ends the sequence.
       {"a letter after a lead byte inside a sequence", {"\x1b[\x83" "Aok\n"}, "ok\r\n"},
       {"lead bytes before ESC", {"[U:01:M]hi \x81\x1b[2J\x81\x1b[31mRED\n"}, "[U:01:M]hi " + GETA + GETA + "RED\r\n"},
@@ -142,6 +189,44 @@ TEST(ReceivedReads, SequencesAndLeadBytesHoweverTheReadsSplitThem) {
       EXPECT_TRUE(run.rs.incoming.incoming_line.empty());
     }
   }
+}
+
+// A string (OSC, DCS, APC, PM, SOS) is skipped to its BEL or ESC \\, whatever letters it
+// holds; other sequences end at their own last byte, and an ESC that begins none goes alone.
+TEST(ReceivedReads, StringsAndShortSequencesAreSkippedWhole) {
+  const std::string taro = "[ABC12345:01:Taro]hi\r\n";
+  const ReadsCase cases[] = {
+      {"OSC ended by BEL", {"\x1b]0;title\x07" + taro}, taro},
+      {"OSC ended by ESC \\, the next line whole", {"\x1b]2;name\x1b\\" + taro}, taro},
+      {"OSC on a line of its own: no line", {"\x1b]0;user@host: ~\x07\r\n" + taro}, taro},
+      {"DCS", {"ok\x1bP1$r0;1m\x1b\\!\n"}, "ok!\r\n"},
+      {"APC", {"\x1b_Gi=1;AAAA\x1b\\ok\n"}, "ok\r\n"},
+      {"PM", {"\x1b^private\x07ok\n"}, "ok\r\n"},
+      {"SOS", {"\x1bXstart of string\x1b\\ok\n"}, "ok\r\n"},
+      {"a string holding a line feed", {"\x1b]0;a\nb\x07" + taro}, taro},
+      {"CAN ends a string", {"\x1b]0;t\x18ok\n"}, "ok\r\n"},
+      {"an ESC inside a string ends it and starts its own sequence", {"\x1b]0;t\x1b[1mok\n"}, "ok\r\n"},
+      {"4096 bytes of a string at most", {"\x1b]" + std::string(4096, 's') + "rest\n"}, "rest\r\n"},
+      {"a stray ESC \\ takes nothing after it", {"\x1b\\" + taro}, taro},
+      {"two-byte sequences", {"\x1b" "7saved\x1b" "8\x1b=\x1b" "cok\n"}, "savedok\r\n"},
+      {"a charset designation", {"\x1b(B\x1b[mplain\x1b)0\n"}, "plain\r\n"},
+      {"ESC before a byte that starts no sequence", {"a\x1b\x82\xa0" "b\x1b\xb1\n"}, "a" + sj("あ") + "b" + sj("ｱ") + "\r\n"},
+      {"ESC ESC", {"\x1b\x1b[31mred\n"}, "red\r\n"},
+  };
+  for (const auto& c : cases) {
+    for (bool split : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (split ? ", a byte a read" : ""));
+      LineRun run(false);
+      std::string whole;
+      for (const auto& r : c.reads) whole += r;
+      EXPECT_EQ(run.logged_after(split ? bytewise(whole) : c.reads), c.logged);
+      EXPECT_TRUE(run.rs.incoming.incoming_line.empty());
+    }
+  }
+  // The speaker after a string is found.
+  LineRun run(false);
+  run.logged_after({"\x1b]2;name\x1b\\" + taro});
+  EXPECT_EQ(run.rs.incoming.line.speaker.str(), "Taro                ");
 }
 
 TEST(ReceivedReads, NoByteBelowBlankReachesTheLogButItsLineEnds) {

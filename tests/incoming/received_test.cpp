@@ -2,6 +2,8 @@
 // log file, the bell, the member list and the learned handle.
 #include <gtest/gtest.h>
 
+#include "input/sending.h"
+#include "line/takeover.h"
 #include "members/highlight.h"
 #include "receiving_fixture.h"
 
@@ -76,7 +78,7 @@ TEST_F(Received, LogModeZeroWritesNothing) {
 
 TEST_F(Received, OwnEchoTeachesMyHandleAndKeepsItsWindowFreeOnline) {
   rs.input.last_sent_line.assign("hello there");
-  rs.input.line_sent = true;
+  rs.input.own_line_awaited = true;
   line("[::Ann]hello");  // not the sent text
   EXPECT_TRUE(rs.incoming.my_handle.empty());
   line("[::Me]hello there");
@@ -86,14 +88,38 @@ TEST_F(Received, OwnEchoTeachesMyHandleAndKeepsItsWindowFreeOnline) {
   EXPECT_TRUE(rs.windows.entries[1].handle.empty());
   EXPECT_EQ(rs.env.auto_assign, 1) << "auto_assign is put back";
   // The newest echo wins.
+  rs.input.own_line_awaited = true;
   line("[::Me2]hello there");
   EXPECT_EQ(rs.incoming.my_handle.str(), "Me2                 ");
+}
+
+// A sent line is the user's own once: a member who repeats it later is not the user.
+TEST_F(Received, AMemberRepeatingTheSentLineDoesNotTakeTheUsersHandle) {
+  rs.env.line_speed = 9600;
+  rs.env.echo_mode = 1;  // no echo to wait for: the broadcast is what counts
+  start_line(rs);
+  ASSERT_FALSE(rs.offline);
+  send_line_to_service(rs, sj("こんばんは～"));
+  EXPECT_EQ(t.machine.line_output, sj("こんばんは～") + "\r");
+  line("[MINE0001:01:まさる]こんばんは～");
+  line("[KTA20002:01:ﾐﾕｷ]こんばんは～");
+  EXPECT_EQ(rs.incoming.my_handle.str(), sj("まさる") + std::string(14, ' '));
+  line("[ABC12345:01:Taro]ﾐﾕｷさん、元気？");
+  EXPECT_EQ(t.attr(21, 1), NORMAL_ATTR);
+  line("[ABC12345:01:Taro]まさるさん、元気？");
+  EXPECT_EQ(t.attr(21, 1), MENTION_ATTR);
+
+  // The user naming themself is no mention.
+  send_line_to_service(rs, sj("まさるです"));
+  line("[MINE0001:01:まさる]まさるです");
+  EXPECT_EQ(t.attr(21, 1), NORMAL_ATTR);
+  EXPECT_EQ(slot_attr(rs, newest_slot()), NORMAL_ATTR);
 }
 
 TEST_F(Received, OwnEchoOfflineTeachesMyHandleAndTakesAWindow) {
   rs.offline = true;
   rs.input.last_sent_line.assign("hi");
-  rs.input.line_sent = true;
+  rs.input.own_line_awaited = true;
   line("[::handle]hi");
   EXPECT_EQ(rs.incoming.my_handle.str(), "handle              ");
   EXPECT_EQ(rs.incoming.line.window_slot, 1);
@@ -104,7 +130,7 @@ TEST_F(Received, OwnEchoOfflineTeachesMyHandleAndTakesAWindow) {
 TEST_F(Received, EmptyTextTeachesMyHandleOnlyAfterAnEmptyLineWasSent) {
   line("[::Ann]");
   EXPECT_TRUE(rs.incoming.my_handle.empty());
-  rs.input.line_sent = true;  // the user sent an empty line: its echo is the user's own
+  rs.input.own_line_awaited = true;  // the user sent an empty line: its echo is the user's own
   line("[::Me]");
   EXPECT_EQ(rs.incoming.my_handle.str(), "Me                  ");
 }

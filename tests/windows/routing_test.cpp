@@ -138,7 +138,7 @@ TEST_F(Routing, ALineWithoutASpeakerErasesTheMarkerAndShowsNone) {
 
 TEST_F(Routing, TheUsersOwnHandleTakesNoWindowOnlineButTakesOneOffline) {
   rs.input.last_sent_line.assign("hi all");
-  rs.input.line_sent = true;
+  rs.input.own_line_awaited = true;
   show_windows(3);
   line("[::Me]hi all");
   EXPECT_TRUE(window_entry(rs, 1).handle.empty());
