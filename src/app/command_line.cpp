@@ -61,6 +61,9 @@ constexpr std::string_view TEXT_ENV_PATH_READ_ONLY =
     "\x8A\xC2\x8B\xAB\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83p\x83X\x82\xAA\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x8B\xD6\x8E~"
     "\x82\xC5\x82\xB7\x81" "B";  // 環境ファイルのパスが書き込み禁止です。
 
+constexpr std::string_view TEXT_SEE_HELP =
+    "\x8f\xda\x82\xb5\x82\xad\x82\xcd 'chat3 --help' \x82\xf0\x8e\xc0\x8d\x73\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42";  // 詳しくは 'chat3 --help' を実行してください。
+
 constexpr std::string_view CR_LF = "\r\n";
 
 // The tail as the parser sees it: a tail over 80 bytes is not taken at all.
@@ -96,8 +99,9 @@ size_t prefix_bytes(std::string_view s, int n) {
   return std::min(i, s.size());
 }
 
+// The message alone leaves the user guessing at what is allowed.
 [[noreturn]] void bad_parameter(RunState& rs, std::string_view shown) {
-  fatal_error(std::string(shown) + std::string(TEXT_BAD_PARAMETER));
+  throw FatalError{std::string(shown) + std::string(TEXT_BAD_PARAMETER), std::string(TEXT_SEE_HELP)};
 }
 
 // A decimal number in [low, high], or -1. Leading zeros are allowed; the value stops growing

@@ -243,6 +243,7 @@ int run_program(RunState& rs, Machine& m) {
     platform_stop(p);
     rs.exit_code = 1;
     write_stdout(p, e.text + "\r\n\x07");
+    if (!e.advice.empty()) write_stderr(p, e.advice + "\n");
     report_open_failure_on_stderr(rs);
     return rs.exit_code;
   }
