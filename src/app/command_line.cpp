@@ -8,7 +8,6 @@
 #include "base/text_scan.h"
 #include "disk/paths.h"
 #include "incoming/assembly.h"
-#include "platform/charset.h"
 #include "screen/popups.h"
 #include "state/run_state.h"
 
@@ -116,26 +115,10 @@ long number_in(std::string_view text, long low, long high) {
   return (n < low || n > high) ? -1 : n;
 }
 
-// A directory written as the host writes it ("/tmp/x", "~/chat", ".", "../env"); a DOS path
-// has a drive part or uses "\" alone. A "/" is never a trail byte.
-bool is_host_path(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':') return false;
-  return path == "." || path == ".." || path == "~" || path.find('/') != std::string_view::npos;
-}
-
-// The DOS path of the drive that holds a host directory, as the start-up finds the working
-// directory's; false when no drive holds it.
+// The DOS path of the drive that holds a host directory, relative ones taken from the working
+// directory as a shell would; false when no drive holds it.
 bool dos_directory_of_host(RunState& rs, std::string_view path, std::string& dos) {
-  Machine& m = *rs.platform.machine;
-  std::string host = sjis_to_utf8(path);  // the arguments came from the host's charset
-  if (host == "~" || host.rfind("~/", 0) == 0) {
-    std::string home;
-    if (!m.getenv("HOME", home) || home.empty()) return false;
-    host = home + host.substr(1);
-  } else if (host.front() != '/') {
-    host = m.working_directory() + "/" + host;
-  }
-  return dos_path_of(rs.platform, host, dos);
+  return dos_path_of_host_text(rs, path, rs.platform.machine->working_directory(), dos) == HostPathMapping::mapped;
 }
 
 // Where the pattern option starts: the first "/H", else the first "/h", that is not inside

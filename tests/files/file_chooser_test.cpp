@@ -189,6 +189,15 @@ TEST_F(FileChooser, AnotherDriveIsAskedForAndEscapeThereKeepsTheDirectory) {
   EXPECT_TRUE(showed("パス名（ドライブ指定可）"));
 }
 
+TEST_F(FileChooser, TheDriveQuestionTakesAHostDirectory) {
+  keys({ENTER, t.root + "/chat/sub" + ENTER, downs(3) + ENTER});  // the drive item, then INNER.TXT
+  const PathAnswer a = choose();
+  EXPECT_EQ(c.title.str(), "C:\\CHAT\\SUB\\");
+  ASSERT_TRUE(a.accepted);
+  EXPECT_EQ(a.path.str(), "C:\\CHAT\\SUB\\INNER.TXT");
+  EXPECT_TRUE(file_exists(p, a.path.view()));
+}
+
 TEST_F(FileChooser, ALongDirectoryIsShortenedInTheTitle) {
   touch("d/data/log/2024/oct/X.TXT");
   fc.chooser_dir.assign("D:\\DATA\\LOG\\2024\\OCT\\");
