@@ -1,6 +1,8 @@
 // CHAT.ENV of any 0 to 1024 bytes, through the start-up to the first frame and out again by
-// SIGTERM. The run ends normally and leaves a whole settings file, and a second run on that
-// file saves it unchanged: whatever was damaged was put right the first time.
+// SIGTERM. The run ends normally and leaves a whole settings block, followed by whatever a
+// longer file held beyond it, and a second run on that file saves it unchanged: whatever was
+// damaged was put right the first time.
+#include <algorithm>
 #include <string>
 
 #include "app/program.h"
@@ -33,8 +35,12 @@ std::string run_with(const std::string& env_file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > MAX_FILE) return -1;
-  const std::string saved = run_with(std::string(reinterpret_cast<const char*>(data), size));
-  fuzz::hold(saved.size() == FILE_BYTES, "a whole settings file is saved");
+  const std::string given(reinterpret_cast<const char*>(data), size);
+  const std::string saved = run_with(given);
+  fuzz::hold(saved.size() == std::max(FILE_BYTES, size), "a whole settings block is saved, and no byte more");
+  // A shorter file is no block at all: the defaults replace it whole.
+  fuzz::hold(size <= FILE_BYTES || saved.compare(FILE_BYTES, std::string::npos, given, FILE_BYTES) == 0,
+             "the bytes after the block are kept");
   fuzz::hold(run_with(saved) == saved, "saved settings load and save unchanged");
   return 0;
 }

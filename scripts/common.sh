@@ -8,8 +8,9 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libtelnet-dev)
 # What the tests need besides.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux socat
                python3 ckermit)
-# What the fuzz targets need besides: clang with its sanitizer and libFuzzer runtime.
-FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# What the fuzz targets need besides: clang with its sanitizer and libFuzzer runtime, and
+# dpkg-source to unpack libtelnet's source for an instrumented build of it.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev dpkg-dev)
 
 # The sanitizer build: everything once more with AddressSanitizer and UndefinedBehaviorSanitizer.
 SAN_BUILD=${CHAT3_BUILD_DIR:+$CHAT3_BUILD_DIR-asan}

@@ -69,6 +69,8 @@ constexpr std::string_view NOT_A_DIRECTORY = " \x82\xCD\x83" "f\x83" "B\x83\x8C\
 constexpr std::string_view ON_A_WRITE_PROTECTED_DRIVE = " \x82\xCD\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x8B\xD6\x8E~\x82\xCC\x83h\x83\x89\x83" "C\x83u\x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB7";  // は書き込み禁止のドライブにあります
 constexpr std::string_view NOT_WRITABLE = " \x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDE\x8C\xA0\x8C\xC0\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // に書き込む権限がありません
 constexpr std::string_view NO_SUCH_DRIVE = " \x82\xC6\x82\xA2\x82\xA4\x83h\x83\x89\x83" "C\x83u\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // というドライブがありません
+constexpr std::string_view TEXT_SEE_HELP =
+    "\x8f\xda\x82\xb5\x82\xad\x82\xcd 'chat3 --help' \x82\xf0\x8e\xc0\x8d\x73\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42";  // 詳しくは 'chat3 --help' を実行してください。
 
 constexpr std::string_view CR_LF = "\r\n";
 
@@ -105,8 +107,9 @@ size_t prefix_bytes(std::string_view s, int n) {
   return std::min(i, s.size());
 }
 
+// The message alone leaves the user guessing at what is allowed.
 [[noreturn]] void bad_parameter(RunState& rs, std::string_view shown) {
-  fatal_error(std::string(shown) + std::string(TEXT_BAD_PARAMETER));
+  throw FatalError{std::string(shown) + std::string(TEXT_BAD_PARAMETER), std::string(TEXT_SEE_HELP)};
 }
 
 // A decimal number in [low, high], or -1. Leading zeros are allowed; the value stops growing
@@ -119,13 +122,6 @@ long number_in(std::string_view text, long low, long high) {
     if (n <= high) n = n * 10 + (c - '0');
   }
   return (n < low || n > high) ? -1 : n;
-}
-
-// A directory written as the host writes it ("/tmp/x", "~/chat", ".", "../env"); a DOS path
-// has a drive part or uses "\" alone. A "/" is never a trail byte.
-bool is_host_path(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':') return false;
-  return path == "." || path == ".." || path == "~" || path.find('/') != std::string_view::npos;
 }
 
 // The DOS path of the drive that holds a host directory, as the start-up finds the working

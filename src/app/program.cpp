@@ -245,6 +245,7 @@ int run_program(RunState& rs, Machine& m) {
     rs.exit_code = 1;
     // A fatal text may quote what came from outside: nothing of it acts as a control.
     write_stdout(p, visible_text(e.text) + "\r\n\x07");
+    if (!e.advice.empty()) write_stderr(p, e.advice + "\n");
     report_open_failure_on_stderr(rs);
     report_settings_failure_on_stderr(rs);
     return rs.exit_code;

@@ -7,7 +7,8 @@ namespace chat3 {
 
 // Ends the run with exit code 1 after the terminal is restored; nothing is saved.
 struct FatalError {
-  std::string text;  // Shift-JIS
+  std::string text;    // Shift-JIS
+  std::string advice = {};  // Shift-JIS, for standard error after the text; may be empty
 };
 
 // SIGTERM or SIGHUP: the run ends through the normal exit sequence.

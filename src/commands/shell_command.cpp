@@ -16,7 +16,8 @@
 namespace chat3 {
 namespace {
 
-constexpr std::string_view CLEAR_CONSOLE = "\x1b[2J";
+// Homed too: the terminal's cursor stands wherever the chat screen or the last command left it.
+constexpr std::string_view CLEAR_CONSOLE = "\x1b[2J\x1b[H";
 // なにかキーを押してください:
 constexpr std::string_view PRESS_A_KEY = "\x82\xc8\x82\xc9\x82\xa9\x83L\x81[\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2:";
 

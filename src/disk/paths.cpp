@@ -3,6 +3,7 @@
 
 #include "base/text_scan.h"
 #include "disk/disk_errors.h"
+#include "platform/charset.h"
 #include "screen/popups.h"
 #include "state/run_state.h"
 
@@ -183,6 +184,36 @@ bool directory_exists(RunState& rs, char drive, std::string_view rest) {
 bool path_readable(RunState& rs, std::string_view path) { return path_usable(rs, path, false); }
 
 bool path_writable(RunState& rs, std::string_view path) { return path_usable(rs, path, true); }
+
+// A "/" is never a trail byte.
+bool is_host_path(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':') return false;
+  return path == "." || path == ".." || path == "~" || path.find('/') != std::string_view::npos;
+}
+
+HostPathMapping dos_path_of_host_text(RunState& rs, std::string_view path, const std::string& base_dir,
+                                      std::string& dos) {
+  if (path.empty()) return HostPathMapping::unusable;
+  std::string host = sjis_to_utf8(path);  // names as the host spells them
+  if (host == "~" || host.rfind("~/", 0) == 0) {
+    const std::string home = environment_variable(rs.platform, "HOME");
+    if (home.empty()) return HostPathMapping::unusable;
+    host = home + host.substr(1);
+  } else if (host.front() != '/') {
+    host = base_dir + "/" + host;
+  }
+  if (!dos_path_of(rs.platform, host, dos)) return HostPathMapping::outside_every_drive;
+  return HostPathMapping::mapped;
+}
+
+std::string current_host_directory(RunState& rs) {
+  Platform& p = rs.platform;
+  const char drive = current_drive(p);
+  std::string host;
+  if (!host_path_of(p, std::string(1, drive) + ":" + with_backslash(current_directory(p, drive).view()), host))
+    return rs.platform.machine->working_directory();
+  return host;
+}
 
 std::string resolve_parent_steps(std::string_view path) {
   constexpr std::string_view STEP = "\\..\\";

@@ -27,6 +27,17 @@ bool path_writable(RunState& rs, std::string_view path);
 // A:\CHAT\..\BIN\ -> A:\BIN\ .
 std::string resolve_parent_steps(std::string_view path);
 
+// A path written as the host writes it ("/tmp/x", "~/chat", ".", "../env", "sub/log"); a DOS
+// path has a drive part or uses "\" alone.
+bool is_host_path(std::string_view path);
+enum class HostPathMapping { mapped, outside_every_drive, unusable };
+// The DOS path of the drive that holds a host path (Shift-JIS, as typed): a relative one is
+// taken from `base_dir` (a host directory), "~" is $HOME. unusable: "~" without a home.
+HostPathMapping dos_path_of_host_text(RunState& rs, std::string_view path, const std::string& base_dir,
+                                      std::string& dos);
+// The host directory that the current directory of the current drive names.
+std::string current_host_directory(RunState& rs);
+
 // Shift-JIS aware helpers: ASCII letters upper-cased (double-byte characters untouched), the
 // text up to and including its last "\" or ":" (empty when there is neither), whether the
 // last character is c (a trail byte that looks like c does not count), and the text with a

@@ -67,7 +67,9 @@ void list_directory(RunState& rs, int row, int col) {
   FindEntry entry;
   for (bool more = find_first(p, "*.*", ATTR_DIRECTORY | FIND_LONG_NAMES, entry); more && count < FILE_CHOOSER_ITEMS;
        more = find_next(p, entry)) {
-    if (is_program_file(entry)) continue;
+    // The name goes on after chooser_dir as one DOS path: one that would be read as more
+    // than a name there would open another file.
+    if (is_program_file(entry) || !is_dos_name_component(entry.name.view())) continue;
     add_item(rs, chooser_item(entry.name.view()).view());
     fc.is_directory[count] = (entry.attributes & ATTR_DIRECTORY) != 0;
     fc.item_names[count] = entry.name;

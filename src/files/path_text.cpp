@@ -66,6 +66,18 @@ bool is_program_file(const FindEntry& entry) {
   return extension == "COM" || extension == "EXE";
 }
 
+bool is_dos_name_component(std::string_view name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto b = static_cast<uint8_t>(name[i]);
+    if (is_lead_byte(b) && i + 1 < name.size()) {
+      ++i;
+      continue;
+    }
+    if (b < 0x20 || b == 0x7f || b == '\\' || b == '/' || b == ':') return false;
+  }
+  return true;
+}
+
 Text<80> chooser_item(std::string_view name) {
   Text<80> item;
   const size_t dot = last_dot(name);

@@ -21,6 +21,9 @@ Text<80> with_default_extension(std::string_view typed, std::string_view extensi
 Text<80> chooser_title(char drive, std::string_view directory);
 // Programs are never offered: files whose extension is COM or EXE.
 bool is_program_file(const FindEntry& entry);
+// A host name that stays one name when it is put after a DOS directory: no "\", "/" or ":"
+// outside a double-byte character, and no control byte.
+bool is_dos_name_component(std::string_view name);
 // The name as the chooser shows it: "NOTE.TXT" -> "NOTE TXT"; "." and ".." as they are.
 Text<80> chooser_item(std::string_view name);
 

@@ -17,6 +17,11 @@ constexpr std::string_view NO_FILE = "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x
 constexpr std::string_view PATH_ALLOWED =
     "\x81\x40\x81\x69\x83\x70\x83\x58\x96\xbc\x82\xf0\x95\x74\x82\xaf\x82\xc4\x82\xe0\x82\xe6\x82\xa2\x81\x6a";
 
+// "どのドライブにも入っていないパスです"
+constexpr std::string_view OUTSIDE_EVERY_DRIVE =
+    "\x82\xc7\x82\xcc\x83\x68\x83\x89\x83\x43\x83\x75\x82\xc9\x82\xe0\x93\xfc\x82\xc1\x82\xc4\x82\xa2\x82\xc8"
+    "\x82\xa2\x83\x70\x83\x58\x82\xc5\x82\xb7";
+
 constexpr int WINDOW_ROW = 21, WINDOW_COL = 9, WINDOW_HEIGHT = 3, WINDOW_WIDTH = 67;
 constexpr int FIELD_COLUMNS = 64;
 constexpr size_t MAX_DIRECTORY_BYTES = 63;
@@ -49,13 +54,34 @@ bool ask(RunState& rs, std::string_view title, Text<80>& text) {
 
 char drive_letter_of(std::string_view path) { return path.size() >= 2 && path[1] == ':' ? path[0] : 0; }
 
+// What was typed, a host path taken as the DOS path of its drive; false after telling why
+// the path cannot be used.
+bool as_dos_path(RunState& rs, const Text<80>& typed, Text<80>& dos_path) {
+  if (!is_host_path(typed.view())) {
+    dos_path = typed;
+    return true;
+  }
+  std::string dos;
+  switch (dos_path_of_host_text(rs, typed.view(), current_host_directory(rs), dos)) {
+    case HostPathMapping::mapped:
+      if (dos_path.assign(dos)) return true;
+      break;
+    case HostPathMapping::outside_every_drive: message_box(rs, OUTSIDE_EVERY_DRIVE); return false;
+    case HostPathMapping::unusable: break;
+  }
+  message_box(rs, BAD_PATH_TEXT);
+  return false;
+}
+
 }  // namespace
 
 PathAnswer path_prompt(RunState& rs, std::string_view title, std::string_view current) {
   Text<80> typed(current);
   for (;;) {
     if (!ask(rs, title, typed)) return {};
-    const Text<80> path = completed_directory(typed);
+    Text<80> dos;
+    if (!as_dos_path(rs, typed, dos)) continue;
+    const Text<80> path = completed_directory(dos);
     if (path.empty()) return {path, true};
     const bool valid = path.size() <= MAX_DIRECTORY_BYTES && path_readable(rs, path);
     clear_error(rs.platform);
@@ -71,7 +97,9 @@ PathAnswer file_prompt(RunState& rs, std::string_view title, std::string_view cu
   for (;;) {
     if (!ask(rs, window_title, typed)) return {};
     if (typed.empty()) continue;
-    const Text<80> path = with_default_extension(typed, extension);
+    Text<80> dos;
+    if (!as_dos_path(rs, typed, dos)) continue;
+    const Text<80> path = with_default_extension(dos, extension);
     if (drive_status(rs, drive_letter_of(path)) > DRIVE_WRITE_PROTECTED) {
       report_pending_error(rs);
       continue;

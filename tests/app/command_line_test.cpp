@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/program.h"
 #include "state/run_state.h"
 #include "disk/disk_errors.h"
 #include "base/errors.h"
@@ -93,6 +94,30 @@ TEST_F(CommandLineTest, EveryRejectedOptionShowsItsOwnText) {
       {"/H \"(,) [::] ab cdefghijklm\"", "(,) [::] ab cdefghijklm" + BAD},
   };
   for (const Case& c : cases) EXPECT_EQ(parse(c.tail), c.message) << c.tail;
+}
+
+// A rejected option ends the run with its message on standard output, as ever, and a way on
+// on standard error; a path refused for its place is no wrong use of the options.
+TEST(BadOption, ThePointerToTheHelpFollowsOnStandardError) {
+  const std::string pointer = "詳しくは 'chat3 --help' を実行してください。\n";
+  struct Case {
+    const char* tail;
+    std::string message, on_stderr;
+  } cases[] = {
+      {"--bogus", "--BOGUS" + BAD, pointer},
+      {"/T5", "/T5" + BAD, pointer},
+      {"/E", "環境パスが有りません" + BAD, pointer},
+      {"/H x", "x" + BAD, pointer},
+      {"/E Q:\\", "環境ファイルのパスが書き込み禁止です。", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    TestSystem t(false);
+    t.rs.command_tail.assign(sj(c.tail));
+    EXPECT_EQ(run_program(t.rs, t.machine), 1);
+    EXPECT_EQ(t.machine.stdout_output, c.message + "\r\n\a");
+    EXPECT_EQ(t.machine.stderr_output, c.on_stderr);
+  }
 }
 
 TEST_F(CommandLineTest, EnvironmentDirectory) {

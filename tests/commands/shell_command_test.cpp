@@ -51,7 +51,8 @@ TEST_F(ShellCommand, StepsAroundTheCommandAndTheScreenComesBack) {
   EXPECT_FALSE(during.log_open);
   EXPECT_FALSE(during.key_strings) << "the special keys had their strings from before";
   EXPECT_FALSE(during.handler) << "the disk-error handler from before was in place";
-  EXPECT_EQ(during.console, "\x1b[2JC:>echo hello\r\n");
+  // Cleared and homed: the terminal's cursor may stand anywhere once the chat screen is left.
+  EXPECT_EQ(during.console, "\x1b[2J\x1b[HC:>echo hello\r\n");
   EXPECT_EQ(t.machine.stdout_output, during.console + "\r\nなにかキーを押してください:");
 
   EXPECT_GE(t.machine.now, 5 * 60 * 1000) << "it waited for the key";

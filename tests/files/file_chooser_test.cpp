@@ -2,6 +2,7 @@
 // reopening where it was left, and a drive that is not ready.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "files/path_text.h"
@@ -118,6 +119,24 @@ TEST_F(FileChooser, NamesLongerThanADosNameAreListedAndOpen) {
   EXPECT_TRUE(file_exists(p, inner.path.view()));
 }
 
+// The chooser hands on its directory and the name as one DOS path, so a host name holding
+// what that path would read as a separator, a drive or a control is not offered: picked, it
+// would open another file (here SECRET.TXT two levels up) or enter another directory.
+TEST_F(FileChooser, NamesThatAreNoDosNameComponentAreNotOffered) {
+  touch("SECRET.TXT");
+  for (const char* f : {"chat/sub/a\\..\\..\\SECRET.TXT", "chat/sub/x:y.txt", "chat/sub/bell\a.txt",
+                        "chat/sub/esc\x1b[2J.txt", "chat/sub/\xe3\x82\xbd.txt"})  // the last one: ソ.txt
+    touch(f);
+  mkdir("chat/sub/up\\..\\..");
+  fc.chooser_dir.assign("C:\\CHAT\\SUB\\");
+  keys({ESC});
+  EXPECT_FALSE(choose().accepted);
+  std::vector<std::string> listed = items();
+  std::sort(listed.begin() + 1, listed.end());
+  // "ソ" is 0x83 0x5C in Shift-JIS: a trail byte like "\" is no separator.
+  EXPECT_EQ(listed, (std::vector<std::string>{sj("ドライブ切り換え"), ".", "..", "INNER TXT", sj("ソ TXT")}));
+}
+
 // A subdirectory whose path would not fit the chooser's directory is refused with a word;
 // the chooser stays where it was instead of falling back to the root.
 TEST_F(FileChooser, ASubdirectoryTooDeepToNameIsRefusedWhereItIs) {
@@ -168,6 +187,15 @@ TEST_F(FileChooser, AnotherDriveIsAskedForAndEscapeThereKeepsTheDirectory) {
   EXPECT_TRUE(file_exists(p, a.path.view()));
   EXPECT_EQ(current_drive(p), 'D');
   EXPECT_TRUE(showed("パス名（ドライブ指定可）"));
+}
+
+TEST_F(FileChooser, TheDriveQuestionTakesAHostDirectory) {
+  keys({ENTER, t.root + "/chat/sub" + ENTER, downs(3) + ENTER});  // the drive item, then INNER.TXT
+  const PathAnswer a = choose();
+  EXPECT_EQ(c.title.str(), "C:\\CHAT\\SUB\\");
+  ASSERT_TRUE(a.accepted);
+  EXPECT_EQ(a.path.str(), "C:\\CHAT\\SUB\\INNER.TXT");
+  EXPECT_TRUE(file_exists(p, a.path.view()));
 }
 
 TEST_F(FileChooser, ALongDirectoryIsShortenedInTheTitle) {

@@ -68,6 +68,60 @@ TEST_F(Prompts, DirectoryAnswersAreCompletedAndChecked) {
   EXPECT_FALSE(error_pending(p));
 }
 
+// A directory written as the host writes it is taken as the DOS path of the drive that holds
+// it: relative ones from the current directory, "~" the home directory.
+TEST_F(Prompts, HostDirectoriesAreTakenAsTheirDosPaths) {
+  mkdir("log");
+  mkdir("d/sub");
+  t.machine.env["HOME"] = t.root + "/log";
+  ASSERT_TRUE(change_directory(p, "C:\\LOG"));
+  const std::string root = t.root;
+  struct Case {
+    std::string typed;
+    const char* path;
+  } cases[] = {
+      {root + "/log", "C:\\LOG\\"},
+      {root + "/d/sub/", "D:\\SUB\\"},  // the drive with the longest root holds it
+      {root, "C:\\"},
+      {"~", "C:\\LOG\\"},
+      {"~/../d", "D:\\"},
+      {".", "C:\\LOG\\"},
+      {"..", "C:\\"},
+      {"../d/sub", "D:\\SUB\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    keys({c.typed + "\r"});
+    const PathAnswer a = directory();
+    EXPECT_TRUE(a.accepted);
+    EXPECT_EQ(a.path.str(), c.path);
+  }
+  EXPECT_EQ(bells_rung(t), 0);
+  EXPECT_FALSE(error_pending(p));
+}
+
+// Refused host directories say why, and the prompt comes back with the text as typed.
+TEST_F(Prompts, AHostDirectoryOutsideEveryDriveIsToldSo) {
+  mkdir("log");
+  struct Case {
+    std::string typed;
+    const char* message;
+  } cases[] = {
+      {"/", "どのドライブにも入っていないパスです"},  // C: is the test's directory, not the host root
+      {"/usr/share", "どのドライブにも入っていないパスです"},
+      {t.root + "/nowhere", "パス名に誤りが有ります"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    t.machine.terminal_output.clear();
+    const int bells = bells_rung(t);
+    keys({c.typed + "\r", std::string(c.typed.size(), '\x08') + "C:\\LOG\r"});
+    EXPECT_EQ(directory().path.str(), "C:\\LOG\\");
+    EXPECT_TRUE(showed(c.message));
+    EXPECT_EQ(bells_rung(t), bells + 1);
+  }
+}
+
 TEST_F(Prompts, AWrongDirectoryIsRefusedAndAskedAgainAsTyped) {
   mkdir("log");
   const std::string refused = "パス名に誤りが有ります";
@@ -166,6 +220,32 @@ TEST_F(Prompts, FileAnswersGetTheDefaultExtensionAndMustExist) {
     EXPECT_EQ(a.path.str(), c.path) << c.typed;
   }
   EXPECT_EQ(bells_rung(t), 0);
+}
+
+TEST_F(Prompts, HostFilePathsAreTakenAsTheirDosPaths) {
+  touch("sel.d/list.sel");
+  touch("sel.d/other.txt");
+  t.machine.env["HOME"] = t.root + "/sel.d";
+  struct Case {
+    std::string typed;
+    const char* path;
+  } cases[] = {
+      {t.root + "/sel.d/list", "C:\\SEL.D\\LIST.SEL"},
+      {"~/other.txt", "C:\\SEL.D\\OTHER.TXT"},
+      {"./sel.d/list.sel", "C:\\SEL.D\\LIST.SEL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    keys({c.typed + "\r"});
+    const PathAnswer a = file();
+    EXPECT_TRUE(a.accepted);
+    EXPECT_EQ(a.path.str(), c.path);
+    EXPECT_TRUE(file_exists(p, a.path.view()));
+  }
+  t.machine.terminal_output.clear();
+  keys({"/etc/passwd\r", ESC, ESC});
+  EXPECT_FALSE(file().accepted);
+  EXPECT_TRUE(showed("どのドライブにも入っていないパスです"));
 }
 
 TEST_F(Prompts, AFileAnswerIsAskedAgainUntilItNamesAFile) {
