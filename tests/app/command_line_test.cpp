@@ -97,7 +97,8 @@ TEST_F(CommandLineTest, EveryRejectedOptionShowsItsOwnText) {
 }
 
 // A rejected option ends the run with its message on standard output, as ever, and a way on
-// on standard error; a path refused for its place is no wrong use of the options.
+// on standard error; a path refused for its place is no wrong use of the options: standard
+// error says why it was refused instead.
 TEST(BadOption, ThePointerToTheHelpFollowsOnStandardError) {
   const std::string pointer = "詳しくは 'chat3 --help' を実行してください。\n";
   struct Case {
@@ -108,7 +109,7 @@ TEST(BadOption, ThePointerToTheHelpFollowsOnStandardError) {
       {"/T5", "/T5" + BAD, pointer},
       {"/E", "環境パスが有りません" + BAD, pointer},
       {"/H x", "x" + BAD, pointer},
-      {"/E Q:\\", "環境ファイルのパスが書き込み禁止です。", ""},
+      {"/E Q:\\", "環境ファイルのパスが書き込み禁止です。", "chat3: Q:\\ というドライブがありません\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
