@@ -1,4 +1,5 @@
 #include "screen/popups.h"
+#include "screen/forwarding.h"
 
 #include <gtest/gtest.h>
 

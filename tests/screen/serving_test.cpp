@@ -6,6 +6,7 @@
 
 #include "line/takeover.h"
 #include "screen/serving.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 #include "support/test_system.h"
 
@@ -14,19 +15,21 @@ namespace {
 
 std::string calls;  // what the hooks were asked to do, in order
 
-bool take_char(RunState& rs) {
-  if (!byte_ready(rs.platform)) return false;
+// The hooks' context is the platform the line arrives on.
+bool take_char(void* context) {
+  Platform& p = *static_cast<Platform*>(context);
+  if (!byte_ready(p)) return false;
   calls += "line ";
-  recv_byte(rs.platform);
+  recv_byte(p);
   return true;
 }
-bool loss(RunState&) {
+bool loss(void*) {
   calls += "loss ";
   return false;
 }
-void tick(RunState&) { calls += "tick "; }
-void flush(RunState&) { calls += "flush "; }
-bool always(const RunState&) { return true; }
+void tick(void*) { calls += "tick "; }
+void flush(void*) { calls += "flush "; }
+bool always(const ScreenState&) { return true; }
 
 struct PassCase {
   const char* name;
@@ -58,12 +61,14 @@ TEST(ServingWait, APassServesWhatItNamesInOrderAndWaitsUnlessItTookACharacter) {
   for (const PassCase& c : cases) {
     SCOPED_TRACE(c.name);
     TestSystem t;
-    t.rs.hooks = {};
+    ServingHooks& h = t.rs.screen.hooks;
+    h = {};
     if (c.hooks) {
-      t.rs.hooks.poll_line = take_char;
-      t.rs.hooks.notice_line_loss = loss;
-      t.rs.hooks.time_tick = tick;
-      t.rs.hooks.flush_log = flush;
+      h.poll_line = take_char;
+      h.notice_line_loss = loss;
+      h.time_tick = tick;
+      h.flush_log = flush;
+      h.context = &t.p;
     }
     if (c.byte_waiting) {
       t.rs.env.line_speed = 9600;
