@@ -9,6 +9,7 @@
 #include "screen/popups.h"
 #include "screen/views.h"
 #include "screen/forwarding.h"
+#include "screen_rig.h"
 
 namespace chat3 {
 namespace {
@@ -36,22 +37,22 @@ TEST(BackscrollSize, SlotsFromBacklogLinesAndFreeMemory) {
     int slots;
   } cases[] = {{200, 0, 200}, {10, 0, 25}, {25, 0, 25}, {799, 0, 799}, {799, 30016, 366}, {200, 2050, 25}};
   for (const auto& c : cases) {
-    TestSystem t;
-    t.rs.env.backlog_lines = static_cast<uint16_t>(c.backlog_lines);
+    ScreenRig t;
+    t.env.backlog_lines = static_cast<uint16_t>(c.backlog_lines);
     if (c.free_bytes != 0) t.machine.free_memory = t.p.memory.in_use + c.free_bytes;
-    reserve_backscroll(t.rs);
-    EXPECT_EQ(t.rs.screen.backscroll.slot_count, c.slots) << c.backlog_lines << " lines, " << c.free_bytes << " free";
-    release_backscroll(t.rs);
-    EXPECT_FALSE(t.rs.screen.backscroll.reserved);
+    reserve_backscroll(t.screen);
+    EXPECT_EQ(t.state.backscroll.slot_count, c.slots) << c.backlog_lines << " lines, " << c.free_bytes << " free";
+    release_backscroll(t.screen);
+    EXPECT_FALSE(t.state.backscroll.reserved);
   }
 }
 
 TEST(BackscrollSize, TooLittleMemoryIsFatal) {
-  TestSystem t;
-  t.rs.env.backlog_lines = 200;
+  ScreenRig t;
+  t.env.backlog_lines = 200;
   t.machine.free_memory = t.p.memory.in_use + 2049;
   try {
-    reserve_backscroll(t.rs);
+    reserve_backscroll(t.screen);
     ADD_FAILURE() << "no error";
   } catch (const FatalError& e) {
     EXPECT_EQ(e.text, sj("メモリ不足で起動できません。"));
@@ -59,10 +60,10 @@ TEST(BackscrollSize, TooLittleMemoryIsFatal) {
 }
 
 TEST(BackscrollSize, ShownOnRow21) {
-  TestSystem t;
-  t.rs.env.backlog_lines = 200;
-  reserve_backscroll(t.rs);
-  show_backscroll_size(t.rs);
+  ScreenRig t;
+  t.env.backlog_lines = 200;
+  reserve_backscroll(t.screen);
+  show_backscroll_size(t.screen);
   EXPECT_EQ(row_text(t.p, 21), "backscroll = 200");
 }
 

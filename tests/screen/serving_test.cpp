@@ -7,6 +7,7 @@
 #include "line/takeover.h"
 #include "screen/serving.h"
 #include "screen/forwarding.h"
+#include "screen_rig.h"
 #include "state/run_state.h"
 #include "support/test_system.h"
 
@@ -93,11 +94,11 @@ TEST(ServingWait, APassServesWhatItNamesInOrderAndWaitsUnlessItTookACharacter) {
 TEST(ServingWait, ATimeAfterIsCountedFromTheWaitNotFromThePassStart) {
   for (const bool after : {true, false}) {
     SCOPED_TRACE(after ? "after" : "at");
-    TestSystem t;
+    ScreenRig t;
     t.machine.signal(SIGNAL_BREAK);
     pump(t.p);
     const int64_t start = t.machine.now;
-    serve_and_wait(t.rs, {.breaks = true}, after ? Deadline::after(500) : Deadline::at(start + 500));
+    serve_and_wait(t.screen, {.breaks = true}, after ? Deadline::after(500) : Deadline::at(start + 500));
     EXPECT_EQ(std::count(t.machine.terminal_output.begin(), t.machine.terminal_output.end(), '\a'), 2);
     // The pause between the beeps is four 55 ms ticks.
     EXPECT_EQ(t.machine.now - start, after ? 720 : 500);
@@ -107,12 +108,12 @@ TEST(ServingWait, ATimeAfterIsCountedFromTheWaitNotFromThePassStart) {
 // A key typed while the break's beeps sound is the caller's to take at once: the pass does
 // not go on to sleep over it, however long the wait it was given.
 TEST(ServingWait, AKeyTypedDuringTheBreaksBeepsEndsThePass) {
-  TestSystem t;
+  ScreenRig t;
   t.machine.signal(SIGNAL_BREAK);
   pump(t.p);
   t.machine.type("k", 100);
   const int64_t start = t.machine.now;
-  serve_and_wait(t.rs, {.breaks = true}, Deadline::after(60 * 1000));
+  serve_and_wait(t.screen, {.breaks = true}, Deadline::after(60 * 1000));
   EXPECT_EQ(t.machine.now - start, 220) << "the beeps' pause, then no more";
   KeyCode key = 0;
   ASSERT_TRUE(poll_key(t.p, key));
