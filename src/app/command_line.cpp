@@ -10,6 +10,7 @@
 #include "incoming/assembly.h"
 #include "platform/charset.h"
 #include "screen/popups.h"
+#include "screen/forwarding.h"
 #include "settings/environment.h"
 #include "state/run_state.h"
 

@@ -15,6 +15,7 @@
 #include "screen/chooser.h"
 #include "screen/line_editor.h"
 #include "screen/views.h"
+#include "screen/forwarding.h"
 #include "settings/quit.h"
 #include "settings/settings_menu.h"
 #include "state/run_state.h"
@@ -76,17 +77,17 @@ void run_slot(RunState& rs, int slot) {
   const int f = rs.keys.key_table[slot] & 0x7F;
   if (f == 0) return;
   Operation op = nullptr;
-  switch (rs.keyboard_mode) {
+  switch (rs.screen.keyboard_mode) {
     case KeyboardMode::input_line: op = main_function(f); break;
     case KeyboardMode::dialog_field: op = field_function(f); break;
     case KeyboardMode::chooser: op = chooser_function(f); break;
   }
   if (op) op(rs);
-  rs.current_key = 0;
+  rs.screen.current_key = 0;
 }
 
 void dispatch_key(RunState& rs) {
-  if (rs.current_key == 0) return;
+  if (rs.screen.current_key == 0) return;
   if (const int slot = key_slot(rs)) run_slot(rs, slot);
 }
 

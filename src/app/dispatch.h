@@ -7,9 +7,9 @@ struct RunState;
 
 using Operation = void (*)(RunState&);
 
-// Runs the function bound to rs.current_key; current_key is 0 afterwards when consumed.
+// Runs the function bound to rs.screen.current_key; current_key is 0 afterwards when consumed.
 void dispatch_key(RunState& rs);
-// Runs the function of a slot through the table of rs.keyboard_mode.
+// Runs the function of a slot through the table of rs.screen.keyboard_mode.
 void run_slot(RunState& rs, int slot);
 
 // The operation function f runs in each keyboard context (nullptr: consumes the key only).

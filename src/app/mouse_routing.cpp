@@ -5,18 +5,19 @@
 #include "screen/line_editor.h"
 #include "screen/pointer.h"
 #include "screen/views.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 #include "windows/window_functions.h"
 
 namespace chat3 {
 namespace {
 
-LineEditor& ed(RunState& rs) { return rs.input.live_editor; }
+LineEditor& ed(RunState& rs) { return rs.screen.editor.live; }
 
 }  // namespace
 
 void route_mouse(RunState& rs, const MouseEvent& event) {
-  const KeyboardMode mode = rs.keyboard_mode;
+  const KeyboardMode mode = rs.screen.keyboard_mode;
   const int row = event.cell.row;
   if (event.moved) {
     if (mode == KeyboardMode::chooser) chooser_point_row(rs, row);
@@ -43,11 +44,11 @@ void route_mouse(RunState& rs, const MouseEvent& event) {
 }
 
 void left_button_action(RunState& rs, int row) {
-  if (rs.keyboard_mode == KeyboardMode::dialog_field) {
+  if (rs.screen.keyboard_mode == KeyboardMode::dialog_field) {
     enter_line(rs);
     return;
   }
-  if (rs.keyboard_mode != KeyboardMode::input_line) return;
+  if (rs.screen.keyboard_mode != KeyboardMode::input_line) return;
   hide_pointer(rs);
   if (row <= 7)
     view_page_back(rs);
@@ -57,7 +58,7 @@ void left_button_action(RunState& rs, int row) {
 
 void right_button_action(RunState& rs, int row) {
   auto& e = ed(rs);
-  if (rs.keyboard_mode == KeyboardMode::dialog_field) {
+  if (rs.screen.keyboard_mode == KeyboardMode::dialog_field) {
     if (!e.before_cursor.empty() || !e.after_cursor.empty()) {
       clear_line(rs);
     } else {
@@ -67,7 +68,7 @@ void right_button_action(RunState& rs, int row) {
     }
     return;
   }
-  if (rs.keyboard_mode != KeyboardMode::input_line) return;
+  if (rs.screen.keyboard_mode != KeyboardMode::input_line) return;
   if (row <= 15)
     view_close_function(rs);
   else
@@ -75,7 +76,7 @@ void right_button_action(RunState& rs, int row) {
 }
 
 void both_buttons_action(RunState& rs, int row) {
-  if (rs.keyboard_mode != KeyboardMode::input_line) return;
+  if (rs.screen.keyboard_mode != KeyboardMode::input_line) return;
   if (row <= 7)
     view_start_function(rs);
   else if (row <= 15)

@@ -1,7 +1,7 @@
 // The mouse by keyboard mode: pointing and clicking in a chooser, on the label row, over the
 // view and in the input line or a dialog field.
 #pragma once
-#include "state/screen.h"
+#include "screen/screen_state.h"
 
 namespace chat3 {
 

@@ -21,6 +21,7 @@
 #include "screen/line_editor.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
+#include "screen/forwarding.h"
 #include "settings/environment.h"
 #include "state/run_state.h"
 #include "windows/layout.h"
@@ -153,7 +154,7 @@ void run_main_loop(RunState& rs) {
 void main_loop(RunState& rs) {
   Platform& p = rs.platform;
   rs.reset_environment = false;
-  rs.keyboard_mode = KeyboardMode::input_line;
+  rs.screen.keyboard_mode = KeyboardMode::input_line;
   rs.quit_requested = false;
   rs.disk.restart_ready = true;
   show_cursor(p);

@@ -12,18 +12,32 @@
 
 namespace chat3 {
 
+namespace {
+
+RunState& run(void* context) { return *static_cast<RunState*>(context); }
+
+// A function of the run as a hook: the context is the run state installed with it.
+template <auto F>
+auto on_run(void* context) {
+  return F(run(context));
+}
+
+}  // namespace
+
 void install_serving_hooks(RunState& rs) {
-  ServingHooks& h = rs.hooks;
-  h.poll_line = poll_line;
-  h.notice_line_loss = notice_line_loss;
-  h.time_tick = time_tick;
-  h.flush_log = flush_log_if_idle;
-  h.dispatch_key = dispatch_key;
-  h.route_mouse = route_mouse;
-  h.hold_input_line = hold_input_line;
-  h.give_way_to_single_area = give_way_to_single_area;
-  h.restore_layout = restore_layout;
+  ServingHooks& h = rs.screen.hooks;
+  h.poll_line = on_run<poll_line>;
+  h.notice_line_loss = on_run<notice_line_loss>;
+  h.time_tick = on_run<time_tick>;
+  h.flush_log = on_run<flush_log_if_idle>;
+  h.dispatch_key = on_run<dispatch_key>;
+  h.quit_requested = [](void* context) { return run(context).quit_requested; };
+  h.route_mouse = [](void* context, const MouseEvent& event) { route_mouse(run(context), event); };
+  h.hold_input_line = on_run<hold_input_line>;
+  h.give_way_to_single_area = on_run<give_way_to_single_area>;
+  h.restore_layout = on_run<restore_layout>;
   h.file_view = &file_view_operations();
+  h.context = &rs;
 }
 
 }  // namespace chat3

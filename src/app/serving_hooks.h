@@ -5,8 +5,9 @@ namespace chat3 {
 
 struct RunState;
 
-// The line, the clock, the log, the key dispatch, the mouse routing and the input line's
-// Enter, and the file view's operations, into rs.hooks.
+// The line, the clock, the log, the key dispatch, the mouse routing, the input line's Enter,
+// the end of the run and the file view's operations, into the screen record's hooks, each
+// called with the run state as its context.
 void install_serving_hooks(RunState& rs);
 
 }  // namespace chat3

@@ -13,6 +13,7 @@
 #include "screen/popups.h"
 #include "screen/serving.h"
 #include "screen/views.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 
 namespace chat3 {
@@ -99,8 +100,8 @@ bool show_file(RunState& rs, int h) {
   }
   close_view_file(rs);
   view(rs).view_file = h;
-  if (rs.view_mode == ViewMode::none) give_way_for_view(rs);
-  rs.view_mode = ViewMode::file_view;
+  if (rs.screen.view_mode == ViewMode::none) give_way_for_view(rs);
+  rs.screen.view_mode = ViewMode::file_view;
   to_file_start(rs);
   draw_edge(rs);
   return true;
@@ -253,16 +254,22 @@ void close_shown_file(RunState& rs) {
   leave_file_view(rs);
 }
 
+// The view's context is the run state the program installs with the hooks.
+template <void (*F)(RunState&)>
+void on_run(Screen&, void* run) {
+  F(*static_cast<RunState*>(run));
+}
+
 constexpr ViewOperations FILE_VIEW = {
-    .to_start = file_to_start,
-    .to_end = file_to_end,
-    .line_back = file_line_back,
-    .line_forward = file_line_forward,
-    .page_back = file_page_back,
-    .page_forward = file_page_forward,
-    .search = search_file,
-    .copy_top_line = copy_file_line,
-    .close = close_shown_file,
+    .to_start = on_run<file_to_start>,
+    .to_end = on_run<file_to_end>,
+    .line_back = on_run<file_line_back>,
+    .line_forward = on_run<file_line_forward>,
+    .page_back = on_run<file_page_back>,
+    .page_forward = on_run<file_page_forward>,
+    .search = [](Screen&, void* run, std::string_view text) { search_file(*static_cast<RunState*>(run), text); },
+    .copy_top_line = on_run<copy_file_line>,
+    .close = on_run<close_shown_file>,
 };
 
 int open_in_program_dir(RunState& rs, std::string_view name) {
@@ -273,7 +280,7 @@ int open_in_program_dir(RunState& rs, std::string_view name) {
 
 }  // namespace
 
-bool file_shown(const RunState& rs) { return rs.view_mode == ViewMode::file_view && rs.commands.view_file >= 0; }
+bool file_shown(const RunState& rs) { return rs.screen.view_mode == ViewMode::file_view && rs.commands.view_file >= 0; }
 
 // A refused line counts, without text.
 bool next_view_line(RunState& rs, LineText& line) {
@@ -332,7 +339,7 @@ void help_function(RunState& rs) {
 
 void close_file_view(RunState& rs) {
   view(rs).reopen_chooser = false;
-  if (rs.view_mode == ViewMode::file_view) leave_file_view(rs);
+  if (rs.screen.view_mode == ViewMode::file_view) leave_file_view(rs);
 }
 
 }  // namespace chat3

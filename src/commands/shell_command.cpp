@@ -11,6 +11,7 @@
 #include "screen/pointer.h"
 #include "screen/popups.h"
 #include "screen/serving.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 
 namespace chat3 {

@@ -5,6 +5,7 @@
 #include "disk/disk_errors.h"
 #include "platform/charset.h"
 #include "screen/popups.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 
 namespace chat3 {

@@ -7,6 +7,7 @@
 #include "files/prompts.h"
 #include "screen/chooser.h"
 #include "screen/popups.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 
 namespace chat3 {

@@ -7,6 +7,7 @@
 #include "screen/backscroll.h"
 #include "screen/popups.h"
 #include "screen/serving.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 
 namespace chat3 {
@@ -211,7 +212,7 @@ void time_tick(RunState& rs) {
     wake_for_clock(p, -1);  // nothing to wake for: the idle program sleeps
     return;
   }
-  const bool shows_elapsed = (mode & 2) && rs.view_mode == ViewMode::none;
+  const bool shows_elapsed = (mode & 2) && rs.screen.view_mode == ViewMode::none;
   const LocalTime& t = current_second(p);
   const long now = t.hour * 3600L + t.minute * 60L + t.second;
   // The elapsed time changes every second, the records come every five minutes.

@@ -10,6 +10,7 @@
 #include "screen/line_editor.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 
 namespace chat3 {

@@ -6,6 +6,7 @@
 #include "files/path_text.h"
 #include "screen/line_editor.h"
 #include "screen/popups.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 
 namespace chat3 {
@@ -45,10 +46,10 @@ struct PromptWindow {
 // One showing of the prompt window, starting from `text`; false on Escape.
 bool ask(RunState& rs, std::string_view title, Text<80>& text) {
   PromptWindow window(rs, title);
-  rs.input.field_text = text;
+  rs.screen.editor.field_text = text;
   at(rs.platform, WINDOW_ROW + 1, WINDOW_COL + 1);
   const bool entered = edit_field(rs, FIELD_COLUMNS);
-  text = rs.input.field_text;
+  text = rs.screen.editor.field_text;
   return entered && !rs.quit_requested;
 }
 

@@ -3,6 +3,7 @@
 #include "base/text_scan.h"
 #include "incoming/received.h"
 #include "screen/chooser.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 
 namespace chat3 {

@@ -10,6 +10,7 @@
 #include "screen/backscroll.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 #include "windows/layout.h"
 #include "windows/routing.h"
@@ -19,7 +20,7 @@ namespace {
 
 void show_piece(RunState& rs, std::string_view padded, uint8_t attr) {
   Platform& p = rs.platform;
-  const int top = rs.view_mode != ViewMode::none ? LIVE_TOP : 1;
+  const int top = rs.screen.view_mode != ViewMode::none ? LIVE_TOP : 1;
   scroll_up(p, top, AREA_ROWS - top + 1);
   at(p, AREA_ROWS, 1);
   erase_to_end_of_row(p);

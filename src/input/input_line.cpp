@@ -4,6 +4,7 @@
 #include "input/sending.h"
 #include "line/takeover.h"
 #include "screen/line_editor.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 
 namespace chat3 {
@@ -16,7 +17,7 @@ constexpr uint8_t REVERSE_WHITE = 0x70;
 }  // namespace
 
 void init_line_editor(RunState& rs) {
-  auto& e = rs.input.live_editor;
+  auto& e = rs.screen.editor.live;
   e = LineEditor{};
   rs.input.line_slot_2 = e;
   rs.input.active_line = 0;
@@ -37,21 +38,21 @@ bool hold_input_line(RunState& rs) {
   } else if (!refuse_unsendable(rs, input_line_text(rs).size())) {
     return false;
   }
-  rs.current_key = 0;
+  rs.screen.current_key = 0;
   return true;
 }
 
 // Inside a dialog field the switch would put a whole input line in the field's place.
 void switch_line(RunState& rs) {
-  if (rs.keyboard_mode != KeyboardMode::input_line) return;
+  if (rs.screen.keyboard_mode != KeyboardMode::input_line) return;
   auto& in = rs.input;
   if (in.active_line == 0) {
-    in.line_slot_1 = in.live_editor;
-    in.live_editor = in.line_slot_2;
+    in.line_slot_1 = rs.screen.editor.live;
+    rs.screen.editor.live = in.line_slot_2;
     in.active_line = 1;
   } else {
-    in.line_slot_2 = in.live_editor;
-    in.live_editor = in.line_slot_1;
+    in.line_slot_2 = rs.screen.editor.live;
+    rs.screen.editor.live = in.line_slot_1;
     in.active_line = 0;
   }
   show_input_prompt(rs);

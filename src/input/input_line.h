@@ -1,7 +1,7 @@
 // The two-row input line: its prompt, the edit of one line at rows 22 and 23, and the switch
 // between input lines 1 and 2.
 #pragma once
-#include "state/input.h"
+#include "input/input_state.h"
 
 namespace chat3 {
 

@@ -8,6 +8,7 @@
 #include "line/takeover.h"
 #include "screen/popups.h"
 #include "screen/serving.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 
 namespace chat3 {

@@ -9,6 +9,7 @@
 #include "base/visible_text.h"
 #include "keys/key_table.h"
 #include "screen/labels.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 
 namespace chat3 {

@@ -4,6 +4,7 @@
 #include "screen/labels.h"
 #include "screen/popups.h"
 #include "screen/serving.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 
 namespace chat3 {
@@ -18,13 +19,13 @@ void await_second_key(RunState& rs, KeyCode prefix) {
   put_char(p, '^');
   put_char(p, static_cast<KeyCode>(prefix + 64));
   start_timer(p, PREFIX_WAIT_MS);
-  rs.current_key = 0;
+  rs.screen.current_key = 0;
   KeyCode k = 0;
   while (!poll_key(p, k)) {
     if (timer_expired(p)) break;
     serve_and_wait(rs, {}, Deadline::at(p.clock.timer_deadline));
   }
-  rs.current_key = k;
+  rs.screen.current_key = k;
   restore_row(p, 23, row23);
   fep_on_if_enabled(rs);
 }
@@ -35,7 +36,7 @@ int control_key_slot(RunState& rs, KeyCode k) {
     if (rs.keys.prefix_keys[i] == k) entry = i;
   if (entry == 0) return k + 30;
   await_second_key(rs, k);
-  const int c = control_letter(rs.current_key);
+  const int c = control_letter(rs.screen.current_key);
   if (c == 0) return 0;  // time-out or a non-letter: it passes through
   return prefix_base(entry) + c;
 }
@@ -48,7 +49,7 @@ int control_letter(KeyCode x) {
 }
 
 int key_slot(RunState& rs) {
-  const KeyCode k = rs.current_key;
+  const KeyCode k = rs.screen.current_key;
   if (k == 0) return 0;
   if (k < 32) return control_key_slot(rs, k);
   if (k >= PF_FIRST && k <= PF_LAST) {

@@ -20,7 +20,7 @@ int control_letter(KeyCode x);
 // The base slot of prefix entry 1 to 3 (62, 94, 126).
 constexpr int prefix_base(int entry) { return 62 + 32 * (entry - 1); }
 
-// The slot rs.current_key stands for, 0 when none. A prefix key waits for its second key,
+// The slot rs.screen.current_key stands for, 0 when none. A prefix key waits for its second key,
 // which takes its place in current_key; a second key that is no control letter (or none in
 // time) gives 0 and stays, to be taken as an ordinary key.
 int key_slot(RunState& rs);

@@ -5,6 +5,7 @@
 #include "base/text_scan.h"
 #include "screen/popups.h"
 #include "screen/serving.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 
 namespace chat3 {

@@ -9,6 +9,7 @@
 #include "platform/charset.h"
 #include "screen/labels.h"
 #include "screen/popups.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 
 namespace chat3 {

@@ -4,6 +4,7 @@
 #include "screen/chooser.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 
 namespace chat3 {

@@ -11,6 +11,7 @@
 #include "screen/line_editor.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 
 namespace chat3 {
@@ -52,13 +53,13 @@ void append_listed_member(MemberList& list, std::string_view id, std::string_vie
 UserListCommand typed_command(RunState& rs, int col) {
   Platform& p = rs.platform;
   col = std::clamp(col, 1, 80 - 8);  // the 9 columns of the box stay on the screen
-  rs.input.field_text.assign(PROMPT_START);
+  rs.screen.editor.field_text.assign(PROMPT_START);
   save_rows(rs, 21, 3);
   draw_list_frame(rs, 21, col, 3, 9, PROMPT_TITLE);
   at(p, 22, col + 1);
   edit_field(rs, PROMPT_BYTES);
   restore_rows(rs);
-  return UserListCommand(leading_chars(rs.input.field_text.view(), UserListCommand::capacity));
+  return UserListCommand(leading_chars(rs.screen.editor.field_text.view(), UserListCommand::capacity));
 }
 
 }  // namespace

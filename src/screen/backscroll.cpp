@@ -6,7 +6,7 @@
 #include "screen/pointer.h"
 #include "screen/popups.h"
 #include "screen/serving.h"
-#include "state/run_state.h"
+#include "screen/screen.h"
 
 namespace chat3 {
 namespace {
@@ -20,12 +20,12 @@ constexpr std::string_view NO_MEMORY =
     "\x83\x81\x83\x82\x83\x8a\x95s\x91\xab\x82\xc5\x8bN\x93\xae\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81" "B";  // メモリ不足で起動できません。
 constexpr int SHIFT_SCROLL_MS = 30;  // pace of the continuous scroll while Shift is held
 
-BackscrollState& ring(RunState& rs) { return rs.screen.backscroll; }
+BackscrollState& ring(Screen& screen) { return screen.state.backscroll; }
 
-uint8_t* slot_ptr(RunState& rs, int slot) { return ring(rs).block.data() + static_cast<size_t>(slot) * SLOT_BYTES; }
+uint8_t* slot_ptr(Screen& screen, int slot) { return ring(screen).block.data() + static_cast<size_t>(slot) * SLOT_BYTES; }
 
-void write_slot(RunState& rs, int slot, uint8_t attr, std::string_view text) {
-  uint8_t* s = slot_ptr(rs, slot);
+void write_slot(Screen& screen, int slot, uint8_t attr, std::string_view text) {
+  uint8_t* s = slot_ptr(screen, slot);
   s[0] = attr;
   s[1] = 0;
   const size_t n = std::min<size_t>(text.size(), LINE_TEXT);
@@ -33,17 +33,17 @@ void write_slot(RunState& rs, int slot, uint8_t attr, std::string_view text) {
   std::fill(s + 2 + n, s + SLOT_BYTES, static_cast<uint8_t>(' '));
 }
 
-uint8_t marker_attr(RunState& rs) { return colour_attr(rs, CYAN); }
+uint8_t marker_attr(Screen& screen) { return colour_attr(screen.state.popups, CYAN); }
 
-void write_marker(RunState& rs, int slot) {
+void write_marker(Screen& screen, int slot) {
   std::string dots(LINE_TEXT, static_cast<char>(MARKER_DOT));
-  write_slot(rs, slot, marker_attr(rs), dots);
+  write_slot(screen, slot, marker_attr(screen), dots);
 }
 
-void show_slot(RunState& rs, int slot) {
-  Platform& p = rs.platform;
-  set_attribute(p, slot_attr(rs, slot));
-  put_text(p, slot_text(rs, slot));
+void show_slot(Screen& screen, int slot) {
+  Platform& p = screen.platform;
+  set_attribute(p, slot_attr(screen.state.backscroll, slot));
+  put_text(p, slot_text(screen.state.backscroll, slot));
   set_normal(p);
 }
 
@@ -53,100 +53,99 @@ std::string_view without_padding(std::string_view t) {
   return t;
 }
 
-int move_back(const RunState& rs, int slot, int n) {
-  const int count = rs.screen.backscroll.slot_count;
+int move_back(const Screen& screen, int slot, int n) {
+  const int count = screen.state.backscroll.slot_count;
   return ((slot - n) % count + count) % count;
 }
 
-void position_at_end(RunState& rs) {
-  BackscrollState& b = ring(rs);
-  b.view_top = move_back(rs, b.head, AREA_ROWS);
+void position_at_end(Screen& screen) {
+  BackscrollState& b = ring(screen);
+  b.view_top = move_back(screen, b.head, AREA_ROWS);
   b.view_next = b.view_top;
 }
 
-void position_at_start(RunState& rs) {
-  BackscrollState& b = ring(rs);
+void position_at_start(Screen& screen) {
+  BackscrollState& b = ring(screen);
   b.view_top = b.view_next = b.head;
 }
 
-void draw_lines(RunState& rs, int n) {
-  BackscrollState& b = ring(rs);
-  Platform& p = rs.platform;
+void draw_lines(Screen& screen, int n) {
+  BackscrollState& b = ring(screen);
+  Platform& p = screen.platform;
   at(p, 1, 1);
   for (int i = 0; i < n; ++i) {
-    show_slot(rs, b.view_next);
+    show_slot(screen, b.view_next);
     at(p, i + 2, 1);
-    b.view_next = next_slot(rs, b.view_next);
+    b.view_next = next_slot(screen.state.backscroll, b.view_next);
   }
 }
 
-void draw_separator(RunState& rs) {
-  Platform& p = rs.platform;
+void draw_separator(Screen& screen) {
+  Platform& p = screen.platform;
   at(p, SEPARATOR_ROW, 1);
-  set_attribute(p, colour_attr(rs, YELLOW));
+  set_attribute(p, colour_attr(screen.state.popups, YELLOW));
   put_text(p, std::string(SCREEN_COLS, static_cast<char>(HORIZONTAL_LINE)));
   set_normal(p);
 }
 
-void open_view(RunState& rs) {
-  view_end(rs);
-  draw_separator(rs);
-  rs.view_mode = ViewMode::backscroll;
+void open_view(Screen& screen) {
+  view_end(screen);
+  draw_separator(screen);
+  screen.state.view_mode = ViewMode::backscroll;
 }
 
-void scroll_back_one(RunState& rs) {
-  BackscrollState& b = ring(rs);
-  Platform& p = rs.platform;
+void scroll_back_one(Screen& screen) {
+  BackscrollState& b = ring(screen);
+  Platform& p = screen.platform;
   scroll_down(p, 1, VIEW_ROWS);
-  b.view_top = prev_slot(rs, b.view_top);
-  b.view_next = prev_slot(rs, b.view_next);
+  b.view_top = prev_slot(screen.state.backscroll, b.view_top);
+  b.view_next = prev_slot(screen.state.backscroll, b.view_next);
   at(p, 1, 1);
-  show_slot(rs, b.view_top);
-  flush_typeahead(rs);
+  show_slot(screen, b.view_top);
+  flush_typeahead(screen);
 }
 
-void scroll_forward_one(RunState& rs) {
-  BackscrollState& b = ring(rs);
-  Platform& p = rs.platform;
+void scroll_forward_one(Screen& screen) {
+  BackscrollState& b = ring(screen);
+  Platform& p = screen.platform;
   scroll_up(p, 1, VIEW_ROWS);
   at(p, VIEW_ROWS, 1);
-  show_slot(rs, b.view_next);
-  b.view_top = next_slot(rs, b.view_top);
-  b.view_next = next_slot(rs, b.view_next);
-  flush_typeahead(rs);
+  show_slot(screen, b.view_next);
+  b.view_top = next_slot(screen.state.backscroll, b.view_top);
+  b.view_next = next_slot(screen.state.backscroll, b.view_next);
+  flush_typeahead(screen);
 }
 
 // n steps, then on while Shift is held, taking one received character per step.
-void scroll(RunState& rs, int n, void (*step)(RunState&)) {
-  for (int i = 0; i < n; ++i) step(rs);
-  Platform& p = rs.platform;
+void scroll(Screen& screen, int n, void (*step)(Screen&)) {
+  for (int i = 0; i < n; ++i) step(screen);
+  Platform& p = screen.platform;
   while (shift_key_held(p)) {
-    step(rs);
+    step(screen);
     // The wait shows the step and lets the Shift state change.
-    serve_and_wait(rs, {.line = LineService::take_and_wait}, Deadline::after(SHIFT_SCROLL_MS));
+    serve_and_wait(screen, {.line = LineService::take_and_wait}, Deadline::after(SHIFT_SCROLL_MS));
   }
 }
 
 }  // namespace
 
-std::string_view slot_text(const RunState& rs, int slot) {
-  const auto& b = rs.screen.backscroll;
+std::string_view slot_text(const BackscrollState& b, int slot) {
   return {reinterpret_cast<const char*>(b.block.data()) + static_cast<size_t>(slot) * SLOT_BYTES + 2, LINE_TEXT};
 }
 
-uint8_t slot_attr(const RunState& rs, int slot) {
-  return rs.screen.backscroll.block[static_cast<size_t>(slot) * SLOT_BYTES];
+uint8_t slot_attr(const BackscrollState& b, int slot) {
+  return b.block[static_cast<size_t>(slot) * SLOT_BYTES];
 }
 
-int next_slot(const RunState& rs, int slot) { return slot + 1 == rs.screen.backscroll.slot_count ? 0 : slot + 1; }
+int next_slot(const BackscrollState& b, int slot) { return slot + 1 == b.slot_count ? 0 : slot + 1; }
 
-int prev_slot(const RunState& rs, int slot) { return slot == 0 ? rs.screen.backscroll.slot_count - 1 : slot - 1; }
+int prev_slot(const BackscrollState& b, int slot) { return slot == 0 ? b.slot_count - 1 : slot - 1; }
 
-void reserve_backscroll(RunState& rs) {
-  BackscrollState& b = ring(rs);
-  Platform& p = rs.platform;
+void reserve_backscroll(Screen& screen) {
+  BackscrollState& b = ring(screen);
+  Platform& p = screen.platform;
   if (b.reserved) return;
-  const size_t want = static_cast<size_t>(std::max<int>(rs.env.backlog_lines, MIN_SLOTS)) * SLOT_BYTES;
+  const size_t want = static_cast<size_t>(std::max<int>(screen.env.backlog_lines, MIN_SLOTS)) * SLOT_BYTES;
   if (!allocate_block(p, want, b.block)) {
     const size_t got = allocate_largest(p, static_cast<size_t>(MIN_SLOTS) * SLOT_BYTES, b.block);
     if (got == 0) {
@@ -157,136 +156,136 @@ void reserve_backscroll(RunState& rs) {
   }
   b.reserved = true;
   b.slot_count = static_cast<int>(b.block.size() / SLOT_BYTES);
-  for (int s = 0; s < b.slot_count; ++s) write_slot(rs, s, NORMAL_ATTR, "");
+  for (int s = 0; s < b.slot_count; ++s) write_slot(screen, s, NORMAL_ATTR, "");
   b.head = 0;
   b.found_line = 0;
   b.view_top = b.view_next = b.read_pos = 0;
 }
 
-void release_backscroll(RunState& rs) {
-  BackscrollState& b = ring(rs);
+void release_backscroll(Screen& screen) {
+  BackscrollState& b = ring(screen);
   if (!b.reserved) return;
-  release_block(rs.platform, b.block);
+  release_block(screen.platform, b.block);
   b.reserved = false;
   b.slot_count = 0;
 }
 
-void show_backscroll_size(RunState& rs) {
-  Platform& p = rs.platform;
+void show_backscroll_size(Screen& screen) {
+  Platform& p = screen.platform;
   at(p, AREA_ROWS, 1);
   put_text(p, "backscroll = ");
-  put_number(p, ring(rs).slot_count);
+  put_number(p, ring(screen).slot_count);
 }
 
-void store_line(RunState& rs, uint8_t attr, std::string_view text) {
-  BackscrollState& b = ring(rs);
+void store_line(Screen& screen, uint8_t attr, std::string_view text) {
+  BackscrollState& b = ring(screen);
   if (!b.reserved || b.slot_count == 0) return;
-  write_slot(rs, b.head, attr, text);
-  b.head = next_slot(rs, b.head);
-  write_marker(rs, b.head);
+  write_slot(screen, b.head, attr, text);
+  b.head = next_slot(screen.state.backscroll, b.head);
+  write_marker(screen, b.head);
 }
 
-void view_end(RunState& rs) {
-  position_at_end(rs);
-  draw_lines(rs, VIEW_ROWS);
+void view_end(Screen& screen) {
+  position_at_end(screen);
+  draw_lines(screen, VIEW_ROWS);
 }
 
-void view_start(RunState& rs) {
-  position_at_start(rs);
-  draw_lines(rs, VIEW_ROWS);
+void view_start(Screen& screen) {
+  position_at_start(screen);
+  draw_lines(screen, VIEW_ROWS);
 }
 
-void line_back(RunState& rs) {
-  if (!ring(rs).reserved) return;
-  if (rs.view_mode == ViewMode::backscroll) scroll(rs, 1, scroll_back_one);
-  else open_view(rs);
+void line_back(Screen& screen) {
+  if (!ring(screen).reserved) return;
+  if (screen.state.view_mode == ViewMode::backscroll) scroll(screen, 1, scroll_back_one);
+  else open_view(screen);
 }
 
-void line_forward(RunState& rs) {
-  if (!ring(rs).reserved) return;
-  if (rs.view_mode == ViewMode::backscroll) scroll(rs, 1, scroll_forward_one);
-  else open_view(rs);
+void line_forward(Screen& screen) {
+  if (!ring(screen).reserved) return;
+  if (screen.state.view_mode == ViewMode::backscroll) scroll(screen, 1, scroll_forward_one);
+  else open_view(screen);
 }
 
-void page_back(RunState& rs) {
-  if (!ring(rs).reserved) return;
-  if (rs.view_mode == ViewMode::backscroll) scroll(rs, PAGE, scroll_back_one);
-  else open_view(rs);
-  reset_mouse_input(rs);
+void page_back(Screen& screen) {
+  if (!ring(screen).reserved) return;
+  if (screen.state.view_mode == ViewMode::backscroll) scroll(screen, PAGE, scroll_back_one);
+  else open_view(screen);
+  reset_mouse_input(screen);
 }
 
-void page_forward(RunState& rs) {
-  if (!ring(rs).reserved) return;
-  if (rs.view_mode == ViewMode::backscroll) scroll(rs, PAGE, scroll_forward_one);
-  else open_view(rs);
-  reset_mouse_input(rs);
+void page_forward(Screen& screen) {
+  if (!ring(screen).reserved) return;
+  if (screen.state.view_mode == ViewMode::backscroll) scroll(screen, PAGE, scroll_forward_one);
+  else open_view(screen);
+  reset_mouse_input(screen);
 }
 
-void leave_view(RunState& rs) {
-  if (ring(rs).reserved) {
-    position_at_end(rs);
-    draw_lines(rs, AREA_ROWS);
+void leave_view(Screen& screen) {
+  if (ring(screen).reserved) {
+    position_at_end(screen);
+    draw_lines(screen, AREA_ROWS);
   }
-  set_normal(rs.platform);
-  rs.view_mode = ViewMode::none;
+  set_normal(screen.platform);
+  screen.state.view_mode = ViewMode::none;
 }
 
-bool search_backscroll(RunState& rs, std::string_view text) {
-  BackscrollState& b = ring(rs);
-  Platform& p = rs.platform;
+bool search_backscroll(Screen& screen, std::string_view text) {
+  BackscrollState& b = ring(screen);
+  Platform& p = screen.platform;
   if (!b.reserved) return false;
-  open_status_box(rs, SEARCHING);
-  const int start = rs.view_mode == ViewMode::backscroll ? b.view_top : b.head;
+  open_status_box(screen, SEARCHING);
+  const int start = screen.state.view_mode == ViewMode::backscroll ? b.view_top : b.head;
   int cursor = start;
   bool found = false;
   for (;;) {
     KeyCode key = 0;
     if (poll_key(p, key) && key == 27) break;  // other keys taken here are dropped
-    cursor = prev_slot(rs, cursor);
+    cursor = prev_slot(screen.state.backscroll, cursor);
     if (cursor == start) break;
-    if (contains_text(trim_blank_ends(slot_text(rs, cursor)), text)) {
+    if (contains_text(trim_blank_ends(slot_text(screen.state.backscroll, cursor)), text)) {
       b.found_line = cursor;
       found = true;
       break;
     }
   }
-  close_status_box(rs);
-  flush_typeahead(rs);
+  close_status_box(screen);
+  flush_typeahead(screen);
   return found;
 }
 
-void show_found_line(RunState& rs) {
-  BackscrollState& b = ring(rs);
+void show_found_line(Screen& screen) {
+  BackscrollState& b = ring(screen);
   b.view_top = b.view_next = b.found_line;
-  draw_lines(rs, VIEW_ROWS);
-  draw_separator(rs);
-  rs.view_mode = ViewMode::backscroll;
+  draw_lines(screen, VIEW_ROWS);
+  draw_separator(screen);
+  screen.state.view_mode = ViewMode::backscroll;
 }
 
-BackscrollText view_top_line(RunState& rs) {
+BackscrollText view_top_line(Screen& screen) {
   BackscrollText out;
-  if (!ring(rs).reserved) return out;
-  if (rs.view_mode != ViewMode::backscroll) position_at_end(rs);
-  out.assign(without_padding(slot_text(rs, ring(rs).view_top)));
+  if (!ring(screen).reserved) return out;
+  if (screen.state.view_mode != ViewMode::backscroll) position_at_end(screen);
+  out.assign(without_padding(slot_text(screen.state.backscroll, ring(screen).view_top)));
   return out;
 }
 
-bool has_stored_lines(RunState& rs) {
-  BackscrollState& b = ring(rs);
+bool has_stored_lines(Screen& screen) {
+  BackscrollState& b = ring(screen);
   if (!b.reserved) return false;
   b.read_pos = b.head;
   for (;;) {
-    b.read_pos = next_slot(rs, b.read_pos);
-    if (!without_padding(slot_text(rs, b.read_pos)).empty()) return true;
+    b.read_pos = next_slot(screen.state.backscroll, b.read_pos);
+    if (!without_padding(slot_text(screen.state.backscroll, b.read_pos)).empty()) return true;
     if (b.read_pos == b.head) return false;
   }
 }
 
-bool next_stored_line(RunState& rs, BackscrollText& line) {
-  BackscrollState& b = ring(rs);
+bool next_stored_line(Screen& screen, BackscrollText& line) {
+  BackscrollState& b = ring(screen);
   if (!b.reserved || b.read_pos == b.head) return false;
-  line.assign(without_padding(slot_text(rs, b.read_pos)));
-  b.read_pos = next_slot(rs, b.read_pos);
+  line.assign(without_padding(slot_text(screen.state.backscroll, b.read_pos)));
+  b.read_pos = next_slot(screen.state.backscroll, b.read_pos);
   return true;
 }
 

@@ -7,7 +7,8 @@
 
 namespace chat3 {
 
-struct RunState;
+struct Screen;
+struct BackscrollState;
 
 constexpr int LINE_TEXT = 80;
 constexpr int SLOT_BYTES = 82;
@@ -21,39 +22,39 @@ using BackscrollText = Text<LINE_TEXT>;
 
 // max(backlog_lines, 25) slots, else the largest free block of at least 25 slots; fatal
 // ("メモリ不足で起動できません。") when not even that is free.
-void reserve_backscroll(RunState& rs);
-void release_backscroll(RunState& rs);
+void reserve_backscroll(Screen& screen);
+void release_backscroll(Screen& screen);
 // Row 21: "backscroll = " and the number of slots.
-void show_backscroll_size(RunState& rs);
+void show_backscroll_size(Screen& screen);
 // A text of at most 80 bytes into the ring; the marker follows it.
-void store_line(RunState& rs, uint8_t attr, std::string_view text);
+void store_line(Screen& screen, uint8_t attr, std::string_view text);
 
 // Slot contents (0-based slot numbers), for the view and for tests.
-std::string_view slot_text(const RunState& rs, int slot);
-uint8_t slot_attr(const RunState& rs, int slot);
-int next_slot(const RunState& rs, int slot);
-int prev_slot(const RunState& rs, int slot);
+std::string_view slot_text(const BackscrollState& backscroll, int slot);
+uint8_t slot_attr(const BackscrollState& backscroll, int slot);
+int next_slot(const BackscrollState& backscroll, int slot);
+int prev_slot(const BackscrollState& backscroll, int slot);
 
 // The view. Each opens the view first when none is open.
-void line_back(RunState& rs);
-void line_forward(RunState& rs);
-void page_back(RunState& rs);     // 12 lines; the left mouse button over rows 1 to 7
-void page_forward(RunState& rs);  // over rows 8 to 15
-void view_start(RunState& rs);
-void view_end(RunState& rs);
+void line_back(Screen& screen);
+void line_forward(Screen& screen);
+void page_back(Screen& screen);     // 12 lines; the left mouse button over rows 1 to 7
+void page_forward(Screen& screen);  // over rows 8 to 15
+void view_start(Screen& screen);
+void view_end(Screen& screen);
 // Rows 1 to 21 redrawn from the ring; no view.
-void leave_view(RunState& rs);
+void leave_view(Screen& screen);
 
 // Searches older lines from above the view's top (or from the newest); Escape abandons.
-bool search_backscroll(RunState& rs, std::string_view text);
-void show_found_line(RunState& rs);
+bool search_backscroll(Screen& screen, std::string_view text);
+void show_found_line(Screen& screen);
 // The line on row 1 of the view (of the display area when no view is open), trailing
 // blanks removed.
-BackscrollText view_top_line(RunState& rs);
+BackscrollText view_top_line(Screen& screen);
 
 // The backlog walk: oldest non-empty line first, up to the newest; never the marker.
-bool has_stored_lines(RunState& rs);
-bool next_stored_line(RunState& rs, BackscrollText& line);
+bool has_stored_lines(Screen& screen);
+bool next_stored_line(Screen& screen, BackscrollText& line);
 
 // A service's answer to a command: "|", later "[", later still "]".
 bool is_command_text(std::string_view text);

@@ -9,7 +9,7 @@
 #include "screen/pointer.h"
 #include "screen/popups.h"
 #include "screen/serving.h"
-#include "state/run_state.h"
+#include "screen/screen.h"
 
 namespace chat3 {
 namespace {
@@ -22,8 +22,8 @@ constexpr int PAGE_ROWS = 20;
 constexpr int MAX_WIDTH = 78;
 constexpr int AUTO_ASSIGN_FUNCTION = 42;
 
-ChooserState& chooser(RunState& rs) { return rs.screen.chooser; }
-const ChooserState& chooser(const RunState& rs) { return rs.screen.chooser; }
+ChooserState& chooser(Screen& screen) { return screen.state.chooser; }
+const ChooserState& chooser(const Screen& screen) { return screen.state.chooser; }
 
 int page_count(const ChooserState& c) { return (c.item_count - 1) / PAGE_ROWS + 1; }
 bool paged(const ChooserState& c) { return c.item_count > PAGE_ROWS; }
@@ -34,10 +34,10 @@ void fit_frame(ChooserState& c) {
   c.left_col = std::max(1, std::min(79 - std::min(c.width, MAX_WIDTH), c.left_col));
 }
 
-void draw_row(RunState& rs, int row, bool highlighted) {
-  ChooserState& c = chooser(rs);
+void draw_row(Screen& screen, int row, bool highlighted) {
+  ChooserState& c = chooser(screen);
   if (row < 1 || row > c.visible_rows) return;
-  Platform& p = rs.platform;
+  Platform& p = screen.platform;
   const int width = std::min(c.width, MAX_WIDTH);
   const int index = c.page_start + row;
   const std::string_view item = index <= c.item_count ? c.items[index - 1].view() : std::string_view{};
@@ -49,9 +49,9 @@ void draw_row(RunState& rs, int row, bool highlighted) {
   set_normal(p);
 }
 
-void draw_items(RunState& rs) {
-  const ChooserState& c = chooser(rs);
-  for (int row = 1; row <= c.visible_rows; ++row) draw_row(rs, row, row == c.page_cursor);
+void draw_items(Screen& screen) {
+  const ChooserState& c = chooser(screen);
+  for (int row = 1; row <= c.visible_rows; ++row) draw_row(screen, row, row == c.page_cursor);
 }
 
 std::string page_title(const ChooserState& c) {
@@ -62,105 +62,105 @@ std::string page_title(const ChooserState& c) {
   return title;
 }
 
-void draw_chooser(RunState& rs) {
-  const ChooserState& c = chooser(rs);
+void draw_chooser(Screen& screen) {
+  const ChooserState& c = chooser(screen);
   const int width = std::min(c.width, MAX_WIDTH);
-  draw_list_frame(rs, c.top_row, c.left_col, c.visible_rows + 2, width + 2, page_title(c));
-  draw_items(rs);
+  draw_list_frame(screen, c.top_row, c.left_col, c.visible_rows + 2, width + 2, page_title(c));
+  draw_items(screen);
 }
 
-void point_pointer_at_cursor(RunState& rs) {
-  const ChooserState& c = chooser(rs);
-  if (!rs.screen.pointer.mouse_in_use || c.page_cursor == 0) return;
-  mouse_move_to(rs.platform, c.left_col * 8 + 4, (c.top_row + c.page_cursor - 1) * 8 + 4);
+void point_pointer_at_cursor(Screen& screen) {
+  const ChooserState& c = chooser(screen);
+  if (!screen.state.pointer.mouse_in_use || c.page_cursor == 0) return;
+  mouse_move_to(screen.platform, c.left_col * 8 + 4, (c.top_row + c.page_cursor - 1) * 8 + 4);
 }
 
-void move_cursor(RunState& rs, int row) {
-  ChooserState& c = chooser(rs);
+void move_cursor(Screen& screen, int row) {
+  ChooserState& c = chooser(screen);
   if (row == c.page_cursor) return;
-  draw_row(rs, c.page_cursor, false);
+  draw_row(screen, c.page_cursor, false);
   c.page_cursor = row;
-  draw_row(rs, c.page_cursor, true);
+  draw_row(screen, c.page_cursor, true);
 }
 
 // Shows page `page` (0-based) with the cursor on `row`.
-void show_page(RunState& rs, int page, int row) {
-  ChooserState& c = chooser(rs);
+void show_page(Screen& screen, int page, int row) {
+  ChooserState& c = chooser(screen);
   const int pages = page_count(c);
   page = ((page % pages) + pages) % pages;
   c.page_start = page * PAGE_ROWS;
   c.page_cursor = row;
-  draw_chooser(rs);
+  draw_chooser(screen);
 }
 
 int current_page(const ChooserState& c) { return c.page_start / PAGE_ROWS; }
 
 // A key the chooser does not handle itself and the key table left alone.
-void unbound_key(RunState& rs, KeyCode k) {
-  ChooserState& c = chooser(rs);
+void unbound_key(Screen& screen, KeyCode k) {
+  ChooserState& c = chooser(screen);
   if (k >= '1' && k <= '9') {
-    if (paged(c)) show_page(rs, std::min(k - '1', page_count(c) - 1), c.page_cursor);
+    if (paged(c)) show_page(screen, std::min(k - '1', page_count(c) - 1), c.page_cursor);
     return;
   }
   if (k == '0') {
-    if (paged(c)) show_page(rs, 0, 1);
-    else move_cursor(rs, 1);
+    if (paged(c)) show_page(screen, 0, 1);
+    else move_cursor(screen, 1);
     return;
   }
   if (!c.lettered) return;
-  if (k >= 1 && k <= 26 && ctrl_down(rs.platform)) k = static_cast<KeyCode>('A' + k - 1);
-  if (k == '[') return chooser_previous_page(rs);
-  if (k == ']') return chooser_next_page(rs);
+  if (k >= 1 && k <= 26 && ctrl_down(screen.platform)) k = static_cast<KeyCode>('A' + k - 1);
+  if (k == '[') return chooser_previous_page(screen);
+  if (k == ']') return chooser_next_page(screen);
   if (k >= 'a' && k <= 'z') k = static_cast<KeyCode>(k - 'a' + 'A');
   if (k < 'A' || k > 'T') return;
   const int row = k - 'A' + 1;
   if (row > c.visible_rows || c.page_start + row > c.item_count) return;
-  move_cursor(rs, row);
+  move_cursor(screen, row);
   c.outcome = ChooserOutcome::chosen;
 }
 
-void handle_key(RunState& rs, KeyCode k) {
-  ChooserState& c = chooser(rs);
-  const bool shift = shift_down(rs.platform);
+void handle_key(Screen& screen, KeyCode k) {
+  ChooserState& c = chooser(screen);
+  const bool shift = shift_down(screen.platform);
   switch (k) {
     case 30:
-      if (shift) move_cursor(rs, 1);
-      else chooser_cursor_up(rs);
+      if (shift) move_cursor(screen, 1);
+      else chooser_cursor_up(screen);
       return;
     case 31:
-      if (shift) move_cursor(rs, c.visible_rows);
-      else chooser_cursor_down(rs);
+      if (shift) move_cursor(screen, c.visible_rows);
+      else chooser_cursor_down(screen);
       return;
     case 29:
       if (!paged(c)) return;
-      if (shift) show_page(rs, 0, 1);
-      else chooser_previous_page(rs);
+      if (shift) show_page(screen, 0, 1);
+      else chooser_previous_page(screen);
       return;
     case 28:
-      chooser_next_page(rs);
+      chooser_next_page(screen);
       return;
     case 13:
-      chooser_choose(rs);
+      chooser_choose(screen);
       return;
     case 27:
-      chooser_cancel(rs);
+      chooser_cancel(screen);
       return;
     case 10:
-      if (ctrl_down(rs.platform)) {
-        chooser_choose(rs);
+      if (ctrl_down(screen.platform)) {
+        chooser_choose(screen);
         return;
       }
       break;
   }
-  rs.current_key = k;
-  if (rs.hooks.dispatch_key) rs.hooks.dispatch_key(rs);
-  if (rs.current_key != 0) unbound_key(rs, rs.current_key);
+  screen.state.current_key = k;
+  if (const auto& h = screen.state.hooks; h.dispatch_key) h.dispatch_key(h.context);
+  if (screen.state.current_key != 0) unbound_key(screen, screen.state.current_key);
 }
 
 }  // namespace
 
-void begin_chooser(RunState& rs, std::string_view title, int row, int col) {
-  ChooserState& c = chooser(rs);
+void begin_chooser(Screen& screen, std::string_view title, int row, int col) {
+  ChooserState& c = chooser(screen);
   c.title.assign(leading_chars(title, MAX_WIDTH));
   c.top_row = row;
   c.left_col = col;
@@ -169,12 +169,12 @@ void begin_chooser(RunState& rs, std::string_view title, int row, int col) {
   c.page_start = 0;
   c.page_cursor = 0;
   c.width = static_cast<int>(c.title.size());
-  c.lettered = rs.env.letter_keys == 1;
+  c.lettered = screen.env.letter_keys == 1;
   c.outcome = ChooserOutcome::none;
 }
 
-void add_item(RunState& rs, std::string_view text) {
-  ChooserState& c = chooser(rs);
+void add_item(Screen& screen, std::string_view text) {
+  ChooserState& c = chooser(screen);
   if (c.item_count >= MAX_ITEMS) return;
   Text<80>& item = c.items[c.item_count];
   item.clear();
@@ -188,9 +188,9 @@ void add_item(RunState& rs, std::string_view text) {
   fit_frame(c);
 }
 
-bool open_chooser(RunState& rs, int initial) {
-  ChooserState& c = chooser(rs);
-  Platform& p = rs.platform;
+bool open_chooser(Screen& screen, int initial) {
+  ChooserState& c = chooser(screen);
+  Platform& p = screen.platform;
   if (c.item_count == 0) return false;
   // 0: no item under the cursor until the user moves it.
   initial = std::clamp(initial, 0, c.item_count);
@@ -205,84 +205,82 @@ bool open_chooser(RunState& rs, int initial) {
   c.page_cursor = initial - c.page_start;
 
   hide_cursor(p);
-  fep_off_if_enabled(rs);
-  remember_mouse_cell(rs);
-  restore_rows(rs);
-  save_rows(rs, c.top_row, c.visible_rows + 2);
-  draw_chooser(rs);
+  fep_off_if_enabled(screen);
+  remember_mouse_cell(screen);
+  restore_rows(screen);
+  save_rows(screen, c.top_row, c.visible_rows + 2);
+  draw_chooser(screen);
 
-  c.last_key_time = static_cast<int32_t>(seconds_now(rs));
-  c.previous_mode = rs.keyboard_mode;
-  rs.keyboard_mode = KeyboardMode::chooser;
-  flush_input(rs);
+  c.last_key_time = static_cast<int32_t>(seconds_now(screen));
+  c.previous_mode = screen.state.keyboard_mode;
+  screen.state.keyboard_mode = KeyboardMode::chooser;
+  flush_input(screen);
   c.outcome = ChooserOutcome::none;
-  point_pointer_at_cursor(rs);
+  point_pointer_at_cursor(screen);
   return true;
 }
 
-void chooser_pass(RunState& rs) {
-  ChooserState& c = chooser(rs);
-  Platform& p = rs.platform;
-  mouse_poll(rs);
+void chooser_pass(Screen& screen) {
+  ChooserState& c = chooser(screen);
+  Platform& p = screen.platform;
+  mouse_poll(screen);
   bool acted = c.outcome != ChooserOutcome::none;
   KeyCode k = 0;
   if (!acted && poll_key(p, k)) {
-    c.last_key_time = static_cast<int32_t>(seconds_now(rs));
-    handle_key(rs, k);
+    c.last_key_time = static_cast<int32_t>(seconds_now(screen));
+    handle_key(screen, k);
     acted = true;
   }
   if (c.outcome != ChooserOutcome::none) return;
   // Held Ctrl keeps it open; the Ctrl of the last key alone must not, or it never closes.
   if (ctrl_key_held(p)) {
-    c.last_key_time = static_cast<int32_t>(seconds_now(rs));
-  } else if (seconds_since(rs, c.last_key_time) > CHOOSER_IDLE_SECONDS) {
-    message_box(rs, CANCELLING);
+    c.last_key_time = static_cast<int32_t>(seconds_now(screen));
+  } else if (seconds_since(screen, c.last_key_time) > CHOOSER_IDLE_SECONDS) {
+    message_box(screen, CANCELLING);
     c.outcome = ChooserOutcome::cancelled;
     return;
   }
   if (acted) return;
   // Shift: a Shift-modified key is announced before it arrives. Wakes for input, and once a
   // second for the idle limit and the clock.
-  serve_and_wait(rs, {.shift = true, .clock = true, .breaks = true}, Deadline::after(1000));
+  serve_and_wait(screen, {.shift = true, .clock = true, .breaks = true}, Deadline::after(1000));
 }
 
-bool close_chooser(RunState& rs) {
-  ChooserState& c = chooser(rs);
-  Platform& p = rs.platform;
-  draw_row(rs, c.page_cursor, false);
-  flush_input(rs);
-  rs.keyboard_mode = c.previous_mode;
-  restore_rows(rs);
-  restore_mouse_cell(rs);
-  fep_on_if_enabled(rs);
+bool close_chooser(Screen& screen) {
+  ChooserState& c = chooser(screen);
+  Platform& p = screen.platform;
+  draw_row(screen, c.page_cursor, false);
+  flush_input(screen);
+  screen.state.keyboard_mode = c.previous_mode;
+  restore_rows(screen);
+  restore_mouse_cell(screen);
+  fep_on_if_enabled(screen);
   show_cursor(p);
-  rs.current_key = 0;
+  screen.state.current_key = 0;
   return c.outcome == ChooserOutcome::chosen;
 }
 
-bool run_chooser(RunState& rs, int initial) {
-  if (!open_chooser(rs, initial)) return false;
-  while (chooser(rs).outcome == ChooserOutcome::none) chooser_pass(rs);
-  return close_chooser(rs);
+bool run_chooser(Screen& screen, int initial) {
+  if (!open_chooser(screen, initial)) return false;
+  while (chooser(screen).outcome == ChooserOutcome::none) chooser_pass(screen);
+  return close_chooser(screen);
 }
 
-int chosen_index(const RunState& rs) {
-  const ChooserState& c = chooser(rs);
+int chosen_index(const ChooserState& c) {
   return c.outcome == ChooserOutcome::chosen ? c.page_start + c.page_cursor : 0;
 }
 
-std::string_view chosen_text(const RunState& rs) {
-  const ChooserState& c = chooser(rs);
-  const int i = chosen_index(rs);
+std::string_view chosen_text(const ChooserState& c) {
+  const int i = chosen_index(c);
   if (i == 0) return {};
   std::string_view text = c.items[i - 1].view();
   if (c.lettered) text.remove_prefix(std::min<size_t>(2, text.size()));
   return text;
 }
 
-int choose_option(RunState& rs, std::string_view options, std::string_view title, int row, int col,
+int choose_option(Screen& screen, std::string_view options, std::string_view title, int row, int col,
                   int initial) {
-  begin_chooser(rs, title, row, col);
+  begin_chooser(screen, title, row, col);
   std::string_view rest = trim_blanks(options);
   while (!rest.empty()) {
     size_t i = 0;
@@ -293,71 +291,71 @@ int choose_option(RunState& rs, std::string_view options, std::string_view title
       else word.append(rest.substr(i, code_size(ch)));
       i += code_size(ch);
     }
-    if (!word.empty()) add_item(rs, word);
+    if (!word.empty()) add_item(screen, word);
     rest.remove_prefix(i);
     while (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
   }
-  if (chooser(rs).item_count == 0) return 0;
-  return run_chooser(rs, initial) ? chosen_index(rs) : 0;
+  if (chooser(screen).item_count == 0) return 0;
+  return run_chooser(screen, initial) ? chosen_index(screen.state.chooser) : 0;
 }
 
-int function_label(const RunState& rs, int function) {
+int function_label(KeyTableView key_table, int function) {
   if (function <= 0) return 0;
   for (int slot = 1; slot <= 20; ++slot)
-    if (rs.keys.key_table[slot] == function) return slot;
+    if (static_cast<size_t>(slot) < key_table.size() && key_table[slot] == function) return slot;
   return 0;
 }
 
-std::pair<int, int> popup_position(const RunState& rs, int function) {
-  const int i = function_label(rs, function);
+std::pair<int, int> popup_position(KeyTableView key_table, int function) {
+  const int i = function_label(key_table, function);
   return {LABEL_ROW, i != 0 ? label_column(i) : 70};
 }
 
-void show_auto_assign_label(RunState& rs) {
-  const int n = function_label(rs, AUTO_ASSIGN_FUNCTION);
-  if (rs.env.auto_assign == 1) mark_label(rs, n);
-  else unmark_label(rs, n);
+void show_auto_assign_label(Screen& screen, KeyTableView key_table) {
+  const int n = function_label(key_table, AUTO_ASSIGN_FUNCTION);
+  if (screen.env.auto_assign == 1) mark_label(screen, n);
+  else unmark_label(screen, n);
 }
 
-void chooser_next_page(RunState& rs) {
-  const ChooserState& c = chooser(rs);
-  if (paged(c)) show_page(rs, current_page(c) + 1, c.page_cursor);
+void chooser_next_page(Screen& screen) {
+  const ChooserState& c = chooser(screen);
+  if (paged(c)) show_page(screen, current_page(c) + 1, c.page_cursor);
 }
 
-void chooser_previous_page(RunState& rs) {
-  const ChooserState& c = chooser(rs);
-  if (paged(c)) show_page(rs, current_page(c) - 1, c.page_cursor);
+void chooser_previous_page(Screen& screen) {
+  const ChooserState& c = chooser(screen);
+  if (paged(c)) show_page(screen, current_page(c) - 1, c.page_cursor);
 }
 
-void chooser_cursor_up(RunState& rs) {
-  const ChooserState& c = chooser(rs);
-  if (c.page_cursor > 1) move_cursor(rs, c.page_cursor - 1);
-  else if (paged(c)) show_page(rs, current_page(c) - 1, c.visible_rows);
-  else move_cursor(rs, c.visible_rows);
+void chooser_cursor_up(Screen& screen) {
+  const ChooserState& c = chooser(screen);
+  if (c.page_cursor > 1) move_cursor(screen, c.page_cursor - 1);
+  else if (paged(c)) show_page(screen, current_page(c) - 1, c.visible_rows);
+  else move_cursor(screen, c.visible_rows);
 }
 
-void chooser_cursor_down(RunState& rs) {
-  const ChooserState& c = chooser(rs);
-  if (c.page_cursor < c.visible_rows) move_cursor(rs, c.page_cursor + 1);
-  else if (paged(c)) show_page(rs, current_page(c) + 1, 1);
-  else move_cursor(rs, 1);
+void chooser_cursor_down(Screen& screen) {
+  const ChooserState& c = chooser(screen);
+  if (c.page_cursor < c.visible_rows) move_cursor(screen, c.page_cursor + 1);
+  else if (paged(c)) show_page(screen, current_page(c) + 1, 1);
+  else move_cursor(screen, 1);
 }
 
-void chooser_choose(RunState& rs) {
-  ChooserState& c = chooser(rs);
+void chooser_choose(Screen& screen) {
+  ChooserState& c = chooser(screen);
   if (c.page_cursor == 0) {
-    bell(rs.platform);
+    bell(screen.platform);
     return;
   }
   if (c.page_start + c.page_cursor <= c.item_count) c.outcome = ChooserOutcome::chosen;
 }
 
-void chooser_cancel(RunState& rs) { chooser(rs).outcome = ChooserOutcome::cancelled; }
+void chooser_cancel(Screen& screen) { chooser(screen).outcome = ChooserOutcome::cancelled; }
 
-void chooser_point_row(RunState& rs, int screen_row) {
-  const ChooserState& c = chooser(rs);
+void chooser_point_row(Screen& screen, int screen_row) {
+  const ChooserState& c = chooser(screen);
   if (c.visible_rows == 0) return;
-  move_cursor(rs, std::clamp(screen_row - c.top_row, 1, c.visible_rows));
+  move_cursor(screen, std::clamp(screen_row - c.top_row, 1, c.visible_rows));
 }
 
 }  // namespace chat3

@@ -8,22 +8,22 @@
 #include "screen/popups.h"
 #include "screen/serving.h"
 #include "screen/views.h"
-#include "state/run_state.h"
+#include "screen/screen.h"
 
 namespace chat3 {
 namespace {
 
-LineEditor& ed(RunState& rs) { return rs.input.live_editor; }
+LineEditor& ed(Screen& screen) { return screen.state.editor.live; }
 
-bool edit_ended(const RunState& rs) { return rs.input.live_editor.end_key != 0; }
+bool edit_ended(const ScreenState& state) { return state.editor.live.end_key != 0; }
 
 // One key into current_key, offered to the key dispatch first. Returns without a key when a
 // mouse action ended the edit.
-void wait_key_serving(RunState& rs) {
-  auto& p = rs.platform;
-  auto& e = ed(rs);
-  const bool input_line = rs.keyboard_mode == KeyboardMode::input_line;
-  reset_mouse_input(rs);
+void wait_key_serving(Screen& screen) {
+  auto& p = screen.platform;
+  auto& e = ed(screen);
+  const bool input_line = screen.state.keyboard_mode == KeyboardMode::input_line;
+  reset_mouse_input(screen);
   at(p, e.cursor_row, e.cursor_col);
   sync_hardware_cursor(p);
   show_cursor(p);
@@ -43,35 +43,35 @@ void wait_key_serving(RunState& rs) {
   KeyCode key = 0;
   for (;;) {
     if (poll_key(p, key)) break;
-    serve_and_wait(rs, serving);  // the platform wakes for the clock when it is shown
+    serve_and_wait(screen, serving);  // the platform wakes for the clock when it is shown
     if (e.end_key != 0) return;
     // A received line may have moved the text cursor; the key wait keeps the blinking one.
     at(p, e.cursor_row, e.cursor_col);
     sync_hardware_cursor(p);
   }
-  rs.current_key = key;
-  if (rs.hooks.dispatch_key) rs.hooks.dispatch_key(rs);
+  screen.state.current_key = key;
+  if (const auto& h = screen.state.hooks; h.dispatch_key) h.dispatch_key(h.context);
 }
 
 // Puts the input line back however the field edit ends, a disk-error restart included.
 struct FieldScope {
-  RunState& rs;
-  explicit FieldScope(RunState& r) : rs(r) {
-    rs.input.field_save = rs.input.live_editor;
-    rs.keyboard_mode = KeyboardMode::dialog_field;
+  Screen& screen;
+  explicit FieldScope(Screen& s) : screen(s) {
+    screen.state.editor.field_save = screen.state.editor.live;
+    screen.state.keyboard_mode = KeyboardMode::dialog_field;
   }
   ~FieldScope() {
-    rs.input.live_editor = rs.input.field_save;
-    rs.keyboard_mode = KeyboardMode::input_line;
+    screen.state.editor.live = screen.state.editor.field_save;
+    screen.state.keyboard_mode = KeyboardMode::input_line;
   }
 };
 
 }  // namespace
 
-InputText edit_line_at(RunState& rs, int row, int col) {
-  auto& p = rs.platform;
+InputText edit_line_at(Screen& screen, int row, int col) {
+  auto& p = screen.platform;
   {
-    auto& e = ed(rs);
+    auto& e = ed(screen);
     e.start_row = static_cast<int16_t>(row);
     e.start_col = static_cast<int16_t>(col);
     e.end_key = 0;
@@ -80,21 +80,21 @@ InputText edit_line_at(RunState& rs, int row, int col) {
     e.before_cursor.clear();
     e.after_cursor.clear();
   }
-  redraw_line(rs);
+  redraw_line(screen);
   for (;;) {
-    wait_key_serving(rs);
-    if (ed(rs).end_key != 0) break;
-    switch (rs.current_key) {
-      case 13: enter_line(rs); break;
-      case 8: backspace(rs); break;
-      case 9: insert_tab(rs); break;
-      default: insert_char(rs, rs.current_key); break;
+    wait_key_serving(screen);
+    if (ed(screen).end_key != 0) break;
+    switch (screen.state.current_key) {
+      case 13: enter_line(screen); break;
+      case 8: backspace(screen); break;
+      case 9: insert_tab(screen); break;
+      default: insert_char(screen, screen.state.current_key); break;
     }
-    if (rs.quit_requested) return {};
-    if (ed(rs).end_key != 0) break;
+    if (const auto& h = screen.state.hooks; h.quit_requested && h.quit_requested(h.context)) return {};
+    if (ed(screen).end_key != 0) break;
   }
-  auto& e = ed(rs);
-  if (rs.keyboard_mode == KeyboardMode::input_line) {
+  auto& e = ed(screen);
+  if (screen.state.keyboard_mode == KeyboardMode::input_line) {
     at(p, e.start_row + 1, e.start_col);
     erase_to_end_of_row(p);
     at(p, e.start_row, e.start_col);
@@ -102,22 +102,22 @@ InputText edit_line_at(RunState& rs, int row, int col) {
     sync_hardware_cursor(p);
     show_cursor(p);
   }
-  return input_line_text(rs);
+  return input_line_text(screen);
 }
 
-bool edit_field(RunState& rs, int max_len) {
-  FieldScope scope(rs);
-  auto& e = ed(rs);
+bool edit_field(Screen& screen, int max_len) {
+  FieldScope scope(screen);
+  auto& e = ed(screen);
   // No longer than field_text, which brings the value back.
-  constexpr int FIELD_MAX = static_cast<int>(decltype(rs.input.field_text)::capacity);
+  constexpr int FIELD_MAX = static_cast<int>(decltype(screen.state.editor.field_text)::capacity);
   e.capacity = static_cast<uint16_t>(std::clamp(max_len, 0, FIELD_MAX));
-  type_ahead(rs.platform, rs.input.field_text.view());
-  e.undo_before.assign(rs.input.field_previous.view());
+  type_ahead(screen.platform, screen.state.editor.field_text.view());
+  e.undo_before.assign(screen.state.editor.field_previous.view());
   e.undo_after.clear();
-  const auto [row, col] = cursor(rs.platform);
-  const InputText text = edit_line_at(rs, row, col);
-  rs.input.field_text.assign(text.view());
-  return ed(rs).end_key != 27;
+  const auto [row, col] = cursor(screen.platform);
+  const InputText text = edit_line_at(screen, row, col);
+  screen.state.editor.field_text.assign(text.view());
+  return ed(screen).end_key != 27;
 }
 
 }  // namespace chat3

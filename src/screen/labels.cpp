@@ -5,7 +5,7 @@
 
 #include "screen/pointer.h"
 #include "screen/popups.h"
-#include "state/run_state.h"
+#include "screen/screen.h"
 
 namespace chat3 {
 namespace {
@@ -24,7 +24,7 @@ constexpr std::string_view EDIT_KEY_STRINGS =
 
 uint8_t reverse_of(uint8_t attr) { return static_cast<uint8_t>((attr & 0x0F) << 4 | (attr >> 4)); }
 
-LabelState& labels(RunState& rs) { return rs.screen.labels; }
+LabelState& labels(Screen& screen) { return screen.state.labels; }
 
 }  // namespace
 
@@ -36,29 +36,29 @@ int label_column(int n) {
 
 std::pair<int, int> label_position(int n) { return {LABEL_ROW, label_column(n)}; }
 
-int label_index(const RunState& rs, int slot) {
+int label_index(const LabelState& l, int slot) {
   if (slot == SHIFT_LABEL) return SHIFT_LABEL;
-  return rs.screen.labels.shifted ? slot + 10 : slot;
+  return l.shifted ? slot + 10 : slot;
 }
 
-bool label_visible(const RunState& rs, int n) { return (n >= 11) == rs.screen.labels.shifted; }
+bool label_visible(const LabelState& l, int n) { return (n >= 11) == l.shifted; }
 
-void reset_labels(RunState& rs) {
-  LabelState& l = labels(rs);
+void reset_labels(Screen& screen) {
+  LabelState& l = labels(screen);
   l.shifted = false;
   l.marks.fill(0);
   for (auto& t : l.labels) t.clear();
   l.labels[SHIFT_LABEL].assign("SHIFT");
 }
 
-void set_label_text(RunState& rs, int n, std::string_view text) {
-  if (n >= 1 && n <= 20) labels(rs).labels[n].assign(text.substr(0, LABEL_BYTES));
+void set_label_text(Screen& screen, int n, std::string_view text) {
+  if (n >= 1 && n <= 20) labels(screen).labels[n].assign(text.substr(0, LABEL_BYTES));
 }
 
-void draw_label(RunState& rs, int n) {
+void draw_label(Screen& screen, int n) {
   if (n < 1 || n > SHIFT_LABEL) return;
-  Platform& p = rs.platform;
-  const LabelState& l = labels(rs);
+  Platform& p = screen.platform;
+  const LabelState& l = labels(screen);
   at(p, LABEL_ROW, label_column(n));
   set_normal(p);
   if (l.labels[n].empty()) {
@@ -74,67 +74,67 @@ void draw_label(RunState& rs, int n) {
   set_normal(p);
 }
 
-void draw_label_row(RunState& rs) {
-  draw_label(rs, SHIFT_LABEL);
-  for (int slot = 1; slot <= 10; ++slot) draw_label(rs, label_index(rs, slot));
+void draw_label_row(Screen& screen) {
+  draw_label(screen, SHIFT_LABEL);
+  for (int slot = 1; slot <= 10; ++slot) draw_label(screen, label_index(screen.state.labels, slot));
 }
 
-void mark_label(RunState& rs, int n) {
+void mark_label(Screen& screen, int n) {
   if (n < 1 || n > SHIFT_LABEL) return;
-  labels(rs).marks[n] |= LABEL_MARKED;
-  if (label_visible(rs, n)) draw_label(rs, n);
+  labels(screen).marks[n] |= LABEL_MARKED;
+  if (label_visible(screen.state.labels, n)) draw_label(screen, n);
 }
 
-void unmark_label(RunState& rs, int n) {
+void unmark_label(Screen& screen, int n) {
   if (n < 1 || n > SHIFT_LABEL) return;
-  labels(rs).marks[n] &= static_cast<uint8_t>(~LABEL_MARKED);
-  if (label_visible(rs, n)) draw_label(rs, n);
+  labels(screen).marks[n] &= static_cast<uint8_t>(~LABEL_MARKED);
+  if (label_visible(screen.state.labels, n)) draw_label(screen, n);
 }
 
-void set_hot(RunState& rs, int slot) {
-  const int n = label_index(rs, slot);
+void set_hot(Screen& screen, int slot) {
+  const int n = label_index(screen.state.labels, slot);
   if (n < 1 || n > SHIFT_LABEL) return;
-  labels(rs).marks[n] |= LABEL_HOT;
-  draw_label(rs, n);
+  labels(screen).marks[n] |= LABEL_HOT;
+  draw_label(screen, n);
 }
 
-void clear_hot(RunState& rs, int slot) {
-  const int n = label_index(rs, slot);
+void clear_hot(Screen& screen, int slot) {
+  const int n = label_index(screen.state.labels, slot);
   if (n < 1 || n > SHIFT_LABEL) return;
-  labels(rs).marks[n] &= static_cast<uint8_t>(~LABEL_HOT);
-  draw_label(rs, n);
+  labels(screen).marks[n] &= static_cast<uint8_t>(~LABEL_HOT);
+  draw_label(screen, n);
 }
 
-void track_shift(RunState& rs) {
-  LabelState& l = labels(rs);
-  l.shifted = shift_down(rs.platform) != l.shift_lock;
+void track_shift(Screen& screen) {
+  LabelState& l = labels(screen);
+  l.shifted = shift_down(screen.platform) != l.shift_lock;
   if (l.shifted == ((l.marks[SHIFT_LABEL] & LABEL_MARKED) != 0)) return;
-  hide_pointer(rs);
+  hide_pointer(screen);
   for (auto& m : l.marks) m &= static_cast<uint8_t>(~LABEL_HOT);
-  if (l.shifted) mark_label(rs, SHIFT_LABEL);
-  else unmark_label(rs, SHIFT_LABEL);
-  if (rs.screen.pointer.hot_label != 0) set_hot(rs, rs.screen.pointer.hot_label);
-  draw_label_row(rs);
+  if (l.shifted) mark_label(screen, SHIFT_LABEL);
+  else unmark_label(screen, SHIFT_LABEL);
+  if (screen.state.pointer.hot_label != 0) set_hot(screen, screen.state.pointer.hot_label);
+  draw_label_row(screen);
 }
 
-void toggle_shift_lock(RunState& rs) {
-  labels(rs).shift_lock = !labels(rs).shift_lock;
-  track_shift(rs);
+void toggle_shift_lock(Screen& screen) {
+  labels(screen).shift_lock = !labels(screen).shift_lock;
+  track_shift(screen);
 }
 
-void install_key_strings(RunState& rs) {
-  LabelState& l = labels(rs);
+void install_key_strings(Screen& screen) {
+  LabelState& l = labels(screen);
   if (l.key_strings_installed) return;
-  l.saved_key_table = save_key_table(rs.platform);
-  assign_keys(rs.platform, PF_STRINGS);
-  assign_keys(rs.platform, EDIT_KEY_STRINGS);
+  l.saved_key_table = save_key_table(screen.platform);
+  assign_keys(screen.platform, PF_STRINGS);
+  assign_keys(screen.platform, EDIT_KEY_STRINGS);
   l.key_strings_installed = true;
 }
 
-void remove_key_strings(RunState& rs) {
-  LabelState& l = labels(rs);
+void remove_key_strings(Screen& screen) {
+  LabelState& l = labels(screen);
   if (!l.key_strings_installed) return;
-  restore_key_table(rs.platform, l.saved_key_table);
+  restore_key_table(screen.platform, l.saved_key_table);
   l.key_strings_installed = false;
 }
 

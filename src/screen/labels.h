@@ -5,7 +5,8 @@
 
 namespace chat3 {
 
-struct RunState;
+struct Screen;
+struct LabelState;
 
 constexpr int LABEL_ROW = 24;
 constexpr int SHIFT_LABEL = 21;
@@ -19,25 +20,25 @@ constexpr uint8_t EMPTY_LABEL_CHAR = 0x1A;
 // Column of label 1 to 21 on row 24.
 int label_column(int n);
 // Label 1 to 20 of a visible position 1 to 10 in the current Shift state; 21 stays 21.
-int label_index(const RunState& rs, int slot);
+int label_index(const LabelState& labels, int slot);
 // Whether a single-label redraw of label n shows on the screen now.
-bool label_visible(const RunState& rs, int n);
+bool label_visible(const LabelState& labels, int n);
 
-void reset_labels(RunState& rs);
+void reset_labels(Screen& screen);
 // A label text from the key file, already centred in six columns.
-void set_label_text(RunState& rs, int n, std::string_view text);
-void draw_label(RunState& rs, int n);
-void draw_label_row(RunState& rs);
-void mark_label(RunState& rs, int n);
-void unmark_label(RunState& rs, int n);
-void set_hot(RunState& rs, int slot);
-void clear_hot(RunState& rs, int slot);
+void set_label_text(Screen& screen, int n, std::string_view text);
+void draw_label(Screen& screen, int n);
+void draw_label_row(Screen& screen);
+void mark_label(Screen& screen, int n);
+void unmark_label(Screen& screen, int n);
+void set_hot(Screen& screen, int slot);
+void clear_hot(Screen& screen, int slot);
 // Follows the Shift key and the shift lock; redraws the row only when the state changed.
-void track_shift(RunState& rs);
-void toggle_shift_lock(RunState& rs);
+void track_shift(Screen& screen);
+void toggle_shift_lock(Screen& screen);
 std::pair<int, int> label_position(int n);
 
-void install_key_strings(RunState& rs);
-void remove_key_strings(RunState& rs);
+void install_key_strings(Screen& screen);
+void remove_key_strings(Screen& screen);
 
 }  // namespace chat3

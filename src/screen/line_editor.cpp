@@ -7,14 +7,14 @@
 #include "screen/pointer.h"
 #include "screen/popups.h"
 #include "screen/views.h"
-#include "state/run_state.h"
+#include "screen/screen.h"
 
 namespace chat3 {
 namespace {
 
-LineEditor& ed(RunState& rs) { return rs.input.live_editor; }
-Platform& plat(RunState& rs) { return rs.platform; }
-bool in_field(const RunState& rs) { return rs.keyboard_mode == KeyboardMode::dialog_field; }
+LineEditor& ed(Screen& screen) { return screen.state.editor.live; }
+Platform& plat(Screen& screen) { return screen.platform; }
+bool in_field(const Screen& screen) { return screen.state.keyboard_mode == KeyboardMode::dialog_field; }
 
 size_t total(const LineEditor& e) { return e.before_cursor.size() + e.after_cursor.size(); }
 
@@ -96,9 +96,9 @@ void movement_undo_point(LineEditor& e) {
 
 // Before each character: past column 79 on the first row, the rest of that row goes and the
 // text continues on the second row. The second row never wraps.
-void wrap_rule(RunState& rs) {
-  auto& p = plat(rs);
-  const auto& e = ed(rs);
+void wrap_rule(Screen& screen) {
+  auto& p = plat(screen);
+  const auto& e = ed(screen);
   const auto [row, col] = cursor(p);
   if (col >= SCREEN_COLS && row == e.start_row) {
     // Past column 80 the row is full: a two-byte character took columns 79 and 80.
@@ -107,26 +107,26 @@ void wrap_rule(RunState& rs) {
   }
 }
 
-void show_wrapped(RunState& rs, std::string_view s) {
+void show_wrapped(Screen& screen, std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     const KeyCode c = char_at(s, i);
-    wrap_rule(rs);
-    put_char(plat(rs), c);
+    wrap_rule(screen);
+    put_char(plat(screen), c);
     i += code_size(c);
   }
 }
 
-void take_text_cursor(RunState& rs) {
-  const auto [row, col] = cursor(plat(rs));
-  ed(rs).cursor_row = static_cast<int16_t>(row);
-  ed(rs).cursor_col = static_cast<int16_t>(col);
+void take_text_cursor(Screen& screen) {
+  const auto [row, col] = cursor(plat(screen));
+  ed(screen).cursor_row = static_cast<int16_t>(row);
+  ed(screen).cursor_col = static_cast<int16_t>(col);
 }
 
-void redraw_after_cursor(RunState& rs) {
-  auto& p = plat(rs);
-  auto& e = ed(rs);
-  show_wrapped(rs, e.after_cursor.view());
-  if (in_field(rs)) {
+void redraw_after_cursor(Screen& screen) {
+  auto& p = plat(screen);
+  auto& e = ed(screen);
+  show_wrapped(screen, e.after_cursor.view());
+  if (in_field(screen)) {
     const int room = static_cast<int>(e.capacity) - static_cast<int>(total(e));
     if (room > 0) blank_columns(p, room);
     return;
@@ -138,120 +138,120 @@ void redraw_after_cursor(RunState& rs) {
   }
 }
 
-void show_inserted(RunState& rs, KeyCode c) {
-  auto& p = plat(rs);
-  resume_at(p, ed(rs).cursor_row, ed(rs).cursor_col);
-  wrap_rule(rs);
-  hide_pointer(rs);
+void show_inserted(Screen& screen, KeyCode c) {
+  auto& p = plat(screen);
+  resume_at(p, ed(screen).cursor_row, ed(screen).cursor_col);
+  wrap_rule(screen);
+  hide_pointer(screen);
   put_char(p, c);
-  take_text_cursor(rs);
+  take_text_cursor(screen);
   sync_hardware_cursor(p);
-  if (!ed(rs).after_cursor.empty()) redraw_after_cursor(rs);
+  if (!ed(screen).after_cursor.empty()) redraw_after_cursor(screen);
 }
 
 }  // namespace
 
-void redraw_line(RunState& rs) {
-  auto& p = plat(rs);
-  auto& e = ed(rs);
-  hide_pointer(rs);
+void redraw_line(Screen& screen) {
+  auto& p = plat(screen);
+  auto& e = ed(screen);
+  hide_pointer(screen);
   at(p, e.start_row, e.start_col);
-  show_wrapped(rs, e.before_cursor.view());
-  take_text_cursor(rs);
+  show_wrapped(screen, e.before_cursor.view());
+  take_text_cursor(screen);
   sync_hardware_cursor(p);
-  redraw_after_cursor(rs);
+  redraw_after_cursor(screen);
 }
 
-InputText input_line_text(RunState& rs) { return whole_text(ed(rs)); }
+InputText input_line_text(Screen& screen) { return whole_text(ed(screen)); }
 
 bool input_line_keeps(uint8_t byte) { return (byte >= 32 && byte < 127) || (byte > 160 && byte < 224); }
 
-void insert_char(RunState& rs, KeyCode c) {
+void insert_char(Screen& screen, KeyCode c) {
   if (c == 0) return;
   if (c <= 0xFF) {
     if (!input_line_keeps(static_cast<uint8_t>(c))) return;
   } else if (c >= 0x8841 && c <= 0x885D) {
     return;  // the codes of PF and editing keys
   }
-  auto& e = ed(rs);
+  auto& e = ed(screen);
   const size_t n = code_size(c);
   if (e.before_cursor.size() + n > e.capacity) return;
   e.deleting = false;
   e.moving = false;
   while (total(e) + n > e.capacity) drop_last(e.after_cursor);
   if (!e.before_cursor.append_char(c)) return;
-  show_inserted(rs, c);
+  show_inserted(screen, c);
 }
 
-void backspace(RunState& rs) {
-  auto& e = ed(rs);
+void backspace(Screen& screen) {
+  auto& e = ed(screen);
   if (e.before_cursor.empty()) return;
   deletion_undo_point(e);
   drop_last(e.before_cursor);
-  redraw_line(rs);
+  redraw_line(screen);
 }
 
-void insert_tab(RunState& rs) {
-  auto& e = ed(rs);
+void insert_tab(Screen& screen) {
+  auto& e = ed(screen);
   plain_undo_point(e);
   const size_t n = 8 - e.before_cursor.size() % 8;
   if (total(e) + n > e.capacity) return;
-  for (size_t i = 0; i < n; ++i) insert_char(rs, ' ');
+  for (size_t i = 0; i < n; ++i) insert_char(screen, ' ');
 }
 
-void enter_line(RunState& rs) {
-  auto& e = ed(rs);
+void enter_line(Screen& screen) {
+  auto& e = ed(screen);
   // A line that cannot go out stays in the input line: nothing typed is lost.
-  if (rs.keyboard_mode == KeyboardMode::input_line && rs.hooks.hold_input_line != nullptr &&
-      rs.hooks.hold_input_line(rs))
+  if (screen.state.keyboard_mode == KeyboardMode::input_line && screen.state.hooks.hold_input_line != nullptr &&
+      screen.state.hooks.hold_input_line(screen.state.hooks.context))
     return;
   e.end_key = 13;
   plain_undo_point(e);
-  rs.current_key = 0;
+  screen.state.current_key = 0;
 }
 
-void move_to_start(RunState& rs) {
-  auto& e = ed(rs);
+void move_to_start(Screen& screen) {
+  auto& e = ed(screen);
   plain_undo_point(e);
   cursor_to_start(e);
-  redraw_line(rs);
+  redraw_line(screen);
 }
 
-void move_to_end(RunState& rs) {
-  auto& e = ed(rs);
+void move_to_end(Screen& screen) {
+  auto& e = ed(screen);
   plain_undo_point(e);
   e.before_cursor.append(e.after_cursor.view());
   e.after_cursor.clear();
-  redraw_line(rs);
+  redraw_line(screen);
 }
 
-void move_right(RunState& rs) {
-  auto& e = ed(rs);
+void move_right(Screen& screen) {
+  auto& e = ed(screen);
   if (e.after_cursor.empty()) return;
-  if (rs.current_key == 28 && ctrl_down(plat(rs))) {
-    move_to_end(rs);
+  if (screen.state.current_key == 28 && ctrl_down(plat(screen))) {
+    move_to_end(screen);
     return;
   }
   movement_undo_point(e);
   shift_right(e);
-  redraw_line(rs);
+  redraw_line(screen);
 }
 
-void move_left(RunState& rs) {
-  auto& e = ed(rs);
+void move_left(Screen& screen) {
+  auto& e = ed(screen);
   if (e.before_cursor.empty()) return;
-  if (rs.current_key == 29 && ctrl_down(plat(rs))) {
-    move_to_start(rs);
+  if (screen.state.current_key == 29 && ctrl_down(plat(screen))) {
+    move_to_start(screen);
     return;
   }
   movement_undo_point(e);
   shift_left(e);
-  redraw_line(rs);
+  redraw_line(screen);
 }
 
-void move_other_row(RunState& rs) {
-  if (in_field(rs)) return;
-  auto& e = ed(rs);
+void move_other_row(Screen& screen) {
+  if (in_field(screen)) return;
+  auto& e = ed(screen);
   if (total(e) <= static_cast<size_t>(ROW_BYTES)) return;
   movement_undo_point(e);
   const size_t p = e.before_cursor.size();
@@ -265,61 +265,61 @@ void move_other_row(RunState& rs) {
     const size_t target = e.before_cursor.size() - ROW_BYTES;
     while (e.before_cursor.size() > target) shift_left(e);
   }
-  redraw_line(rs);
+  redraw_line(screen);
 }
 
-void delete_char(RunState& rs) {
-  auto& e = ed(rs);
+void delete_char(Screen& screen) {
+  auto& e = ed(screen);
   if (e.after_cursor.empty()) return;
   deletion_undo_point(e);
   drop_first(e.after_cursor);
-  resume_at(plat(rs), e.cursor_row, e.cursor_col);
-  redraw_after_cursor(rs);
+  resume_at(plat(screen), e.cursor_row, e.cursor_col);
+  redraw_after_cursor(screen);
 }
 
-void delete_to_end(RunState& rs) {
-  auto& e = ed(rs);
+void delete_to_end(Screen& screen) {
+  auto& e = ed(screen);
   plain_undo_point(e);
   e.after_cursor.clear();
-  redraw_line(rs);
+  redraw_line(screen);
 }
 
-void delete_to_start(RunState& rs) {
-  auto& e = ed(rs);
+void delete_to_start(Screen& screen) {
+  auto& e = ed(screen);
   plain_undo_point(e);
   e.before_cursor.clear();
-  redraw_line(rs);
+  redraw_line(screen);
 }
 
-void clear_line(RunState& rs) {
-  auto& e = ed(rs);
+void clear_line(Screen& screen) {
+  auto& e = ed(screen);
   if (total(e) == 0) return;
   plain_undo_point(e);
   e.before_cursor.clear();
   e.after_cursor.clear();
-  redraw_line(rs);
+  redraw_line(screen);
 }
 
-void undo_edit(RunState& rs) {
-  auto& e = ed(rs);
+void undo_edit(Screen& screen) {
+  auto& e = ed(screen);
   e.deleting = false;
   e.before_cursor = e.undo_before;
   e.after_cursor = e.undo_after;
-  redraw_line(rs);
+  redraw_line(screen);
 }
 
-void cancel_edit(RunState& rs) {
-  auto& e = ed(rs);
-  if (rs.keyboard_mode == KeyboardMode::input_line && rs.view_mode != ViewMode::none) {
-    view_close_function(rs);
+void cancel_edit(Screen& screen) {
+  auto& e = ed(screen);
+  if (screen.state.keyboard_mode == KeyboardMode::input_line && screen.state.view_mode != ViewMode::none) {
+    view_close_function(screen);
   } else if (total(e) > 0) {
-    clear_line(rs);
-  } else if (in_field(rs)) {
+    clear_line(screen);
+  } else if (in_field(screen)) {
     plain_undo_point(e);
     e.end_key = 27;
-    rs.current_key = 0;
+    screen.state.current_key = 0;
   }
-  flush_typeahead(rs);
+  flush_typeahead(screen);
 }
 
 }  // namespace chat3

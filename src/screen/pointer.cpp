@@ -3,7 +3,7 @@
 
 #include "screen/labels.h"
 #include "screen/popups.h"
-#include "state/run_state.h"
+#include "screen/screen.h"
 
 namespace chat3 {
 namespace {
@@ -14,15 +14,15 @@ constexpr std::string_view NO_MOUSE =
 constexpr int CELL_PIXELS = 8;
 constexpr MouseCell START_CELL = {21, 76};  // where the pointer appears when the mouse starts
 
-PointerState& pointer(RunState& rs) { return rs.screen.pointer; }
+PointerState& pointer(Screen& screen) { return screen.state.pointer; }
 
 MouseCell pointer_cell(Platform& p) {
   const auto [x, y] = mouse_position(p);
   return {y / CELL_PIXELS + 1, x / CELL_PIXELS + 1};
 }
 
-void move_pointer_to(RunState& rs, MouseCell cell) {
-  mouse_move_to(rs.platform, (cell.col - 1) * CELL_PIXELS + CELL_PIXELS / 2,
+void move_pointer_to(Screen& screen, MouseCell cell) {
+  mouse_move_to(screen.platform, (cell.col - 1) * CELL_PIXELS + CELL_PIXELS / 2,
                 (cell.row - 1) * CELL_PIXELS + CELL_PIXELS / 2);
 }
 
@@ -49,62 +49,62 @@ int label_at_column(int col) {
   return 0;
 }
 
-void mouse_start(RunState& rs) {
-  PointerState& m = pointer(rs);
-  Platform& p = rs.platform;
+void mouse_start(Screen& screen) {
+  PointerState& m = pointer(screen);
+  Platform& p = screen.platform;
   m.previous_mouse_cell = {1, 1};
   m.hot_label = 0;
   m.mouse_in_use = false;
   m.pointer_shown = false;
   // The terminal reports the mouse only while it is in use, so that without it the user
   // can select text with the mouse as in any other program.
-  if (rs.env.use_mouse == 0) return mouse_reporting(p, false);
+  if (screen.env.use_mouse == 0) return mouse_reporting(p, false);
   if (!m.mouse_ready) {
     if (!mouse_present(p) || !mouse_init(p)) {
       clear_error(p);
       mouse_reporting(p, false);
-      message_box(rs, NO_MOUSE);
+      message_box(screen, NO_MOUSE);
       return;
     }
     m.mouse_ready = true;
   }
-  move_pointer_to(rs, START_CELL);
+  move_pointer_to(screen, START_CELL);
   m.mouse_in_use = true;
   mouse_vertical_range(p, 0, 24 * CELL_PIXELS - 1);
   mouse_ratio(p, 4);
   mouse_reporting(p, true);
 }
 
-void mouse_end(RunState& rs) {
-  PointerState& m = pointer(rs);
+void mouse_end(Screen& screen) {
+  PointerState& m = pointer(screen);
   if (m.mouse_ready) {
-    hide_pointer(rs);
-    chat3::mouse_end(rs.platform);
+    hide_pointer(screen);
+    chat3::mouse_end(screen.platform);
     m.mouse_ready = false;
   }
   m.mouse_in_use = false;
   m.pointer_shown = false;
-  mouse_reporting(rs.platform, false);
+  mouse_reporting(screen.platform, false);
 }
 
-void hide_pointer(RunState& rs) {
-  PointerState& m = pointer(rs);
+void hide_pointer(Screen& screen) {
+  PointerState& m = pointer(screen);
   if (!m.mouse_in_use || !m.pointer_shown) return;
-  mouse_hide(rs.platform);
+  mouse_hide(screen.platform);
   m.pointer_shown = false;
 }
 
-void show_pointer(RunState& rs) {
-  PointerState& m = pointer(rs);
+void show_pointer(Screen& screen) {
+  PointerState& m = pointer(screen);
   if (!m.mouse_in_use || m.pointer_shown) return;
-  mouse_show(rs.platform);
+  mouse_show(screen.platform);
   m.pointer_shown = true;
 }
 
-void reset_mouse_input(RunState& rs) {
-  PointerState& m = pointer(rs);
+void reset_mouse_input(Screen& screen) {
+  PointerState& m = pointer(screen);
   if (m.mouse_in_use) {
-    Platform& p = rs.platform;
+    Platform& p = screen.platform;
     mouse_motion(p);
     left_presses(p);
     right_presses(p);
@@ -114,23 +114,23 @@ void reset_mouse_input(RunState& rs) {
   m.previous_mouse_cell = {0, 0};
 }
 
-void flush_input(RunState& rs) {
-  flush_typeahead(rs);
-  reset_mouse_input(rs);
+void flush_input(Screen& screen) {
+  flush_typeahead(screen);
+  reset_mouse_input(screen);
 }
 
-void remember_mouse_cell(RunState& rs) {
-  if (pointer(rs).mouse_in_use) pointer(rs).saved_mouse_cell = pointer_cell(rs.platform);
+void remember_mouse_cell(Screen& screen) {
+  if (pointer(screen).mouse_in_use) pointer(screen).saved_mouse_cell = pointer_cell(screen.platform);
 }
 
-void restore_mouse_cell(RunState& rs) {
-  if (pointer(rs).mouse_in_use) move_pointer_to(rs, pointer(rs).saved_mouse_cell);
+void restore_mouse_cell(Screen& screen) {
+  if (pointer(screen).mouse_in_use) move_pointer_to(screen, pointer(screen).saved_mouse_cell);
 }
 
-void mouse_poll(RunState& rs) {
-  PointerState& m = pointer(rs);
+void mouse_poll(Screen& screen) {
+  PointerState& m = pointer(screen);
   if (!m.mouse_in_use) return;
-  Platform& p = rs.platform;
+  Platform& p = screen.platform;
   MouseEvent event;
   event.cell = pointer_cell(p);
   if (!(event.cell == m.previous_mouse_cell)) {
@@ -138,22 +138,22 @@ void mouse_poll(RunState& rs) {
     event.moved = true;
   }
   event.click = read_click(p);
-  if (rs.hooks.route_mouse) rs.hooks.route_mouse(rs, event);
+  if (const auto& h = screen.state.hooks; h.route_mouse) h.route_mouse(h.context, event);
 }
 
-void hover_labels(RunState& rs, MouseCell cell) {
-  PointerState& m = pointer(rs);
-  hide_pointer(rs);
+void hover_labels(Screen& screen, MouseCell cell) {
+  PointerState& m = pointer(screen);
+  hide_pointer(screen);
   const int label = cell.row >= 23 ? label_at_column(cell.col) : 0;
   if (label == m.hot_label) return;
-  if (m.hot_label != 0) clear_hot(rs, m.hot_label);
+  if (m.hot_label != 0) clear_hot(screen, m.hot_label);
   m.hot_label = label;
-  if (label != 0) set_hot(rs, label);
+  if (label != 0) set_hot(screen, label);
 }
 
-void press_label(RunState& rs, int label) {
-  if (label == SHIFT_LABEL) toggle_shift_lock(rs);
-  else push_key(rs.platform, static_cast<KeyCode>(0x8840 + label));
+void press_label(Screen& screen, int label) {
+  if (label == SHIFT_LABEL) toggle_shift_lock(screen);
+  else push_key(screen.platform, static_cast<KeyCode>(0x8840 + label));
 }
 
 }  // namespace chat3

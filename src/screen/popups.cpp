@@ -6,7 +6,7 @@
 #include "platform/charset.h"
 #include "screen/pointer.h"
 #include "screen/serving.h"
-#include "state/run_state.h"
+#include "screen/screen.h"
 
 namespace chat3 {
 namespace {
@@ -27,17 +27,17 @@ constexpr int BREAK_PAUSE_MS = 200;  // between the two beeps of Ctrl-Break
 
 }  // namespace
 
-void pause_ms(RunState& rs, int ms) {
-  Platform& p = rs.platform;
+void pause_ms(Screen& screen, int ms) {
+  Platform& p = screen.platform;
   // Its own deadline, in whole 55 ms ticks: the platform timer may be someone else's.
   const int64_t deadline = now_ms(p) + static_cast<int64_t>(timer_ticks(ms)) * TICK_MS;
-  while (now_ms(p) < deadline && p.machine != nullptr) serve_and_wait(rs, {}, Deadline::at(deadline));
+  while (now_ms(p) < deadline && p.machine != nullptr) serve_and_wait(screen, {}, Deadline::at(deadline));
 }
 
-void break_beeps(RunState& rs) {
-  bell(rs.platform);
-  pause_ms(rs, BREAK_PAUSE_MS);
-  bell(rs.platform);
+void break_beeps(Screen& screen) {
+  bell(screen.platform);
+  pause_ms(screen, BREAK_PAUSE_MS);
+  bell(screen.platform);
 }
 
 namespace {
@@ -56,26 +56,26 @@ void put_boxed(Platform& p, std::string_view text) {
 
 }  // namespace
 
-void select_monochrome_colours(RunState& rs) { rs.screen.popups.monochrome_set = true; }
+void select_monochrome_colours(Screen& screen) { screen.state.popups.monochrome_set = true; }
 
-uint8_t colour_attr(const RunState& rs, uint8_t colour) {
+uint8_t colour_attr(const PopupState& popups, uint8_t colour) {
   colour &= 0x07;
-  if (rs.screen.popups.monochrome_set && (colour == GREEN || colour == CYAN || colour == YELLOW)) return WHITE;
+  if (popups.monochrome_set && (colour == GREEN || colour == CYAN || colour == YELLOW)) return WHITE;
   return colour;
 }
 
-uint8_t reverse_attr(const RunState& rs, uint8_t colour) { return static_cast<uint8_t>(colour_attr(rs, colour) << 4); }
+uint8_t reverse_attr(const PopupState& popups, uint8_t colour) { return static_cast<uint8_t>(colour_attr(popups, colour) << 4); }
 
-void use_colour(RunState& rs, uint8_t colour) { set_attribute(rs.platform, colour_attr(rs, colour)); }
+void use_colour(Screen& screen, uint8_t colour) { set_attribute(screen.platform, colour_attr(screen.state.popups, colour)); }
 
-void use_reverse(RunState& rs, uint8_t colour) { set_attribute(rs.platform, reverse_attr(rs, colour)); }
+void use_reverse(Screen& screen, uint8_t colour) { set_attribute(screen.platform, reverse_attr(screen.state.popups, colour)); }
 
-uint8_t list_colour(const RunState& rs) { return rs.screen.popups.monochrome_set ? WHITE : 0x30; }
+uint8_t list_colour(const PopupState& popups) { return popups.monochrome_set ? WHITE : 0x30; }
 
-void draw_list_frame(RunState& rs, int row, int col, int height, int width, std::string_view title) {
-  Platform& p = rs.platform;
+void draw_list_frame(Screen& screen, int row, int col, int height, int width, std::string_view title) {
+  Platform& p = screen.platform;
   erase_box(p, row, col, height, width);
-  set_attribute(p, list_colour(rs));
+  set_attribute(p, list_colour(screen.state.popups));
   open_window(p, row + 1, col + 1, height - 2, width - 2);
   window_title(p, title);
   set_normal(p);
@@ -88,11 +88,11 @@ int box_left(int len) {
   return left < 1 ? 1 : left;
 }
 
-void open_status_box(RunState& rs, std::string_view text) {
-  auto& s = rs.screen.popups;
-  Platform& p = rs.platform;
+void open_status_box(Screen& screen, std::string_view text) {
+  auto& s = screen.state.popups;
+  Platform& p = screen.platform;
   if (++s.status_depth > 1) return;
-  hide_pointer(rs);
+  hide_pointer(screen);
   s.status_row = save_row(p, 22);
   at(p, 22, box_left(static_cast<int>(text.size())));
   put_char(p, ' ');
@@ -102,31 +102,31 @@ void open_status_box(RunState& rs, std::string_view text) {
   set_normal(p);
 }
 
-void close_status_box(RunState& rs) {
-  auto& s = rs.screen.popups;
-  show_cursor(rs.platform);
+void close_status_box(Screen& screen) {
+  auto& s = screen.state.popups;
+  show_cursor(screen.platform);
   if (s.status_depth == 0) return;
-  if (s.status_depth == 1) restore_row(rs.platform, 22, s.status_row);
+  if (s.status_depth == 1) restore_row(screen.platform, 22, s.status_row);
   --s.status_depth;
 }
 
-CoveredStatus open_status_box_on_top(RunState& rs, std::string_view text) {
-  auto& s = rs.screen.popups;
+CoveredStatus open_status_box_on_top(Screen& screen, std::string_view text) {
+  auto& s = screen.state.popups;
   const CoveredStatus below{s.status_depth, s.status_row};
   s.status_depth = 0;
-  open_status_box(rs, text);
+  open_status_box(screen, text);
   return below;
 }
 
-void close_status_box_on_top(RunState& rs, const CoveredStatus& below) {
-  close_status_box(rs);
-  rs.screen.popups.status_depth = below.depth;
-  rs.screen.popups.status_row = below.row;
+void close_status_box_on_top(Screen& screen, const CoveredStatus& below) {
+  close_status_box(screen);
+  screen.state.popups.status_depth = below.depth;
+  screen.state.popups.status_row = below.row;
 }
 
-void message_box(RunState& rs, std::string_view text) {
-  Platform& p = rs.platform;
-  hide_pointer(rs);
+void message_box(Screen& screen, std::string_view text) {
+  Platform& p = screen.platform;
+  hide_pointer(screen);
   hide_cursor_once(p);
   const RowCells rows[3] = {save_row(p, 21), save_row(p, 22), save_row(p, 23)};
   bell(p);
@@ -140,53 +140,53 @@ void message_box(RunState& rs, std::string_view text) {
   at(p, 23, first);
   blank_columns(p, box_width(len));
   set_normal(p);
-  pause_ms(rs, MESSAGE_MS);
+  pause_ms(screen, MESSAGE_MS);
   for (int i = 0; i < 3; ++i) restore_row(p, 21 + i, rows[i]);
 }
 
-void show_pending_error(RunState& rs) { message_box(rs, std::string(pending_error(rs.platform))); }
+void show_pending_error(Screen& screen) { message_box(screen, std::string(pending_error(screen.platform))); }
 
-void report_pending_error(RunState& rs) {
-  show_pending_error(rs);
-  clear_error(rs.platform);
+void report_pending_error(Screen& screen) {
+  show_pending_error(screen);
+  clear_error(screen.platform);
 }
 
-void short_notice(RunState& rs, std::string_view text) {
-  open_status_box(rs, text);
-  pause_ms(rs, NOTICE_MS);
-  close_status_box(rs);
+void short_notice(Screen& screen, std::string_view text) {
+  open_status_box(screen, text);
+  pause_ms(screen, NOTICE_MS);
+  close_status_box(screen);
 }
 
-void notice_registered(RunState& rs) { short_notice(rs, TEXT_REGISTERED); }
+void notice_registered(Screen& screen) { short_notice(screen, TEXT_REGISTERED); }
 
-void notice_deleted(RunState& rs) { short_notice(rs, TEXT_DELETED); }
+void notice_deleted(Screen& screen) { short_notice(screen, TEXT_DELETED); }
 
-void reserve_screen_save(RunState& rs) {
-  auto& s = rs.screen.popups;
+void reserve_screen_save(Screen& screen) {
+  auto& s = screen.state.popups;
   if (s.save_reserved) return;
-  if (!allocate_block(rs.platform, SCREEN_SAVE_BYTES, s.screen_save)) {
-    clear_screen(rs.platform);
+  if (!allocate_block(screen.platform, SCREEN_SAVE_BYTES, s.screen_save)) {
+    clear_screen(screen.platform);
     fatal_error(TEXT_NO_MEMORY);
   }
   s.save_reserved = true;
 }
 
-void release_screen_save(RunState& rs) {
-  auto& s = rs.screen.popups;
+void release_screen_save(Screen& screen) {
+  auto& s = screen.state.popups;
   if (!s.save_reserved) return;
-  release_block(rs.platform, s.screen_save);
+  release_block(screen.platform, s.screen_save);
   s.save_reserved = false;
   s.rows_saved = false;
 }
 
-void save_rows(RunState& rs, int first, int count) {
-  auto& s = rs.screen.popups;
+void save_rows(Screen& screen, int first, int count) {
+  auto& s = screen.state.popups;
   if (s.rows_saved || count > SCREEN_ROWS || count < 0 || first < 1 || first + count - 1 > SCREEN_ROWS)
     fatal_error(TEXT_VRAM_ERROR);
   // A pop-up used without the start-up (a tool, a test) gets the area on first use.
-  reserve_screen_save(rs);
+  reserve_screen_save(screen);
   for (int i = 0; i < count; ++i) {
-    const RowCells cells = save_row(rs.platform, first + i);
+    const RowCells cells = save_row(screen.platform, first + i);
     std::copy(cells.begin(), cells.end(), s.screen_save.begin() + i * cells.size());
   }
   s.saved_first_row = static_cast<uint16_t>(first);
@@ -194,13 +194,13 @@ void save_rows(RunState& rs, int first, int count) {
   s.rows_saved = true;
 }
 
-void restore_rows(RunState& rs) {
-  auto& s = rs.screen.popups;
+void restore_rows(Screen& screen) {
+  auto& s = screen.state.popups;
   if (!s.rows_saved) return;
   for (int i = 0; i < s.saved_row_count; ++i) {
     RowCells cells;
     std::copy_n(s.screen_save.begin() + i * cells.size(), cells.size(), cells.begin());
-    restore_row(rs.platform, s.saved_first_row + i, cells);
+    restore_row(screen.platform, s.saved_first_row + i, cells);
   }
   s.rows_saved = false;
 }
@@ -236,8 +236,8 @@ FittedLine fit_line(std::string_view text, int width) {
   return out;
 }
 
-void flush_typeahead(RunState& rs) {
-  Platform& p = rs.platform;
+void flush_typeahead(Screen& screen) {
+  Platform& p = screen.platform;
   int quiet = 0;
   while (quiet < 4) {
     pump(p);
@@ -246,15 +246,15 @@ void flush_typeahead(RunState& rs) {
   }
 }
 
-bool escape_pressed(RunState& rs) {
-  pump(rs.platform);
+bool escape_pressed(Screen& screen) {
+  pump(screen.platform);
   KeyCode key = 0;
-  return poll_key(rs.platform, key) && key == 27;
+  return poll_key(screen.platform, key) && key == 27;
 }
 
-long seconds_now(RunState& rs) {
+long seconds_now(Screen& screen) {
   int h = 0, m = 0, s = 0;
-  get_time(rs.platform, h, m, s);
+  get_time(screen.platform, h, m, s);
   return h * 3600L + m * 60L + s;
 }
 
@@ -263,7 +263,7 @@ long seconds_between(long start, long now) {
   return d < 0 ? d + 86400 : d;
 }
 
-long seconds_since(RunState& rs, long start) { return seconds_between(start, seconds_now(rs)); }
+long seconds_since(Screen& screen, long start) { return seconds_between(start, seconds_now(screen)); }
 
 std::string two_digits(long n) {
   std::string s = std::to_string(n);
@@ -274,12 +274,12 @@ std::string_view trim_blanks(std::string_view text) { return trim_separators(tex
 
 bool is_blank_char(KeyCode code) { return is_blank_code(code); }
 
-void fep_on_if_enabled(RunState& rs) {
-  if (rs.env.fep_control == 1) fep_on(rs.platform);
+void fep_on_if_enabled(Screen& screen) {
+  if (screen.env.fep_control == 1) fep_on(screen.platform);
 }
 
-void fep_off_if_enabled(RunState& rs) {
-  if (rs.env.fep_control == 1) fep_off(rs.platform);
+void fep_off_if_enabled(Screen& screen) {
+  if (screen.env.fep_control == 1) fep_off(screen.platform);
 }
 
 }  // namespace chat3

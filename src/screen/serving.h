@@ -1,6 +1,6 @@
 // The one place the program waits above the platform. Every wait makes its passes through
 // serve_and_wait and names what a pass serves while it waits; what lives above the screen
-// level (the line, the clock, the log) is reached through rs.hooks.
+// level (the line, the clock, the log) is reached through the hooks of the screen record.
 #pragma once
 #include <cstdint>
 
@@ -8,7 +8,8 @@
 
 namespace chat3 {
 
-struct RunState;
+struct Screen;
+struct ScreenState;
 
 enum class LineService : uint8_t {
   none,
@@ -22,7 +23,7 @@ struct Serving {
   bool shift = false;    // the label row follows Shift
   bool mouse = false;    // pointer movement and buttons, routed by the keyboard mode
   // Looked at after the mouse: when it holds, the pass ends there, without serving or waiting.
-  bool (*ended)(const RunState&) = nullptr;
+  bool (*ended)(const ScreenState&) = nullptr;
   LineService line = LineService::none;
   bool line_loss = false;  // a line to the service that went away is told, once
   bool clock = false;   // the time records and the elapsed time
@@ -40,8 +41,8 @@ struct Deadline {
 };
 
 // One pass: serves what `what` names, then waits until `until`.
-void serve_and_wait(RunState& rs, const Serving& what, Deadline until = {});
+void serve_and_wait(Screen& screen, const Serving& what, Deadline until = {});
 // Waits for one key with nothing served meanwhile: what arrives on the line waits in its ring.
-KeyCode wait_for_key(RunState& rs);
+KeyCode wait_for_key(Screen& screen);
 
 }  // namespace chat3

@@ -5,48 +5,54 @@
 #include "screen/line_editor.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
-#include "state/run_state.h"
+#include "screen/screen.h"
 
 namespace chat3 {
 namespace {
 
-void search_backscroll_view(RunState& rs, std::string_view text) {
-  if (!search_backscroll(rs, text)) return;
-  if (rs.view_mode == ViewMode::none) give_way_for_view(rs);
-  show_found_line(rs);
+void search_backscroll_view(Screen& screen, std::string_view text) {
+  if (!search_backscroll(screen, text)) return;
+  if (screen.state.view_mode == ViewMode::none) give_way_for_view(screen);
+  show_found_line(screen);
 }
 
-void close_backscroll_view(RunState& rs) {
-  leave_view(rs);
-  restore_layout_after_view(rs);
+void close_backscroll_view(Screen& screen) {
+  leave_view(screen);
+  restore_layout_after_view(screen);
 }
 
 // The moves open the backscroll view from the display area when it holds lines.
-void before_backscroll_move(RunState& rs) {
-  if (rs.view_mode == ViewMode::none && rs.screen.backscroll.reserved) give_way_for_view(rs);
+void before_backscroll_move(Screen& screen) {
+  if (screen.state.view_mode == ViewMode::none && screen.state.backscroll.reserved) give_way_for_view(screen);
 }
 
-void copy_backscroll_line(RunState& rs) {
-  const BackscrollText text = view_top_line(rs);
+void copy_backscroll_line(Screen& screen) {
+  const BackscrollText text = view_top_line(screen);
   if (is_command_response(text.view())) {
-    bell(rs.platform);
+    bell(screen.platform);
     return;
   }
-  type_ahead(rs.platform, text.view());
+  type_ahead(screen.platform, text.view());
 }
 
-void nothing(RunState&) {}
+void nothing(Screen&, void*) {}
+
+// A backscroll function as a view operation: the backscroll is the screen level's own.
+template <void (*F)(Screen&)>
+void backscroll_op(Screen& screen, void*) {
+  F(screen);
+}
 
 constexpr ViewOperations BACKSCROLL_VIEW = {
-    .to_start = view_start,
-    .to_end = view_end,
-    .line_back = line_back,
-    .line_forward = line_forward,
-    .page_back = page_back,
-    .page_forward = page_forward,
-    .search = search_backscroll_view,
-    .copy_top_line = copy_backscroll_line,
-    .close = close_backscroll_view,
+    .to_start = backscroll_op<view_start>,
+    .to_end = backscroll_op<view_end>,
+    .line_back = backscroll_op<line_back>,
+    .line_forward = backscroll_op<line_forward>,
+    .page_back = backscroll_op<page_back>,
+    .page_forward = backscroll_op<page_forward>,
+    .search = [](Screen& screen, void*, std::string_view text) { search_backscroll_view(screen, text); },
+    .copy_top_line = backscroll_op<copy_backscroll_line>,
+    .close = backscroll_op<close_backscroll_view>,
 };
 
 // A file view left open with nothing behind it (the program did not install its
@@ -58,84 +64,84 @@ constexpr ViewOperations NO_FILE_VIEW = {
     .line_forward = nothing,
     .page_back = nothing,
     .page_forward = nothing,
-    .search = [](RunState&, std::string_view) {},
+    .search = [](Screen&, void*, std::string_view) {},
     .copy_top_line = nothing,
-    .close = close_backscroll_view,
+    .close = backscroll_op<close_backscroll_view>,
 };
 
 // Function 16 goes to the start and 17 to the end; Shift turns each into the other.
-void to_start_or_end(RunState& rs, bool start) {
-  const ViewOperations& v = view_operations(rs);
-  if (rs.view_mode == ViewMode::none || v.to_start == nullptr) return;
-  hide_pointer(rs);
-  if (shift_down(rs.platform)) start = !start;
-  (start ? v.to_start : v.to_end)(rs);
+void to_start_or_end(Screen& screen, bool start) {
+  const ViewOperations& v = view_operations(screen.state);
+  if (screen.state.view_mode == ViewMode::none || v.to_start == nullptr) return;
+  hide_pointer(screen);
+  if (shift_down(screen.platform)) start = !start;
+  (start ? v.to_start : v.to_end)(screen, screen.state.hooks.context);
 }
 
 }  // namespace
 
-void give_way_for_view(RunState& rs) {
-  if (rs.hooks.give_way_to_single_area) rs.hooks.give_way_to_single_area(rs);
+void give_way_for_view(Screen& screen) {
+  if (const auto& h = screen.state.hooks; h.give_way_to_single_area) h.give_way_to_single_area(h.context);
 }
 
-void restore_layout_after_view(RunState& rs) {
-  if (rs.hooks.restore_layout) rs.hooks.restore_layout(rs);
+void restore_layout_after_view(Screen& screen) {
+  if (const auto& h = screen.state.hooks; h.restore_layout) h.restore_layout(h.context);
 }
 
-const ViewOperations& view_operations(const RunState& rs) {
-  switch (rs.view_mode) {
+const ViewOperations& view_operations(const ScreenState& screen) {
+  switch (screen.view_mode) {
     case ViewMode::none:
     case ViewMode::backscroll: return BACKSCROLL_VIEW;
-    case ViewMode::file_view: return rs.hooks.file_view ? *rs.hooks.file_view : NO_FILE_VIEW;
+    case ViewMode::file_view: return screen.hooks.file_view ? *screen.hooks.file_view : NO_FILE_VIEW;
   }
   return BACKSCROLL_VIEW;
 }
 
-void view_start_function(RunState& rs) { to_start_or_end(rs, true); }
+void view_start_function(Screen& screen) { to_start_or_end(screen, true); }
 
-void view_end_function(RunState& rs) { to_start_or_end(rs, false); }
+void view_end_function(Screen& screen) { to_start_or_end(screen, false); }
 
-void view_back_function(RunState& rs) {
-  hide_pointer(rs);
-  before_backscroll_move(rs);
-  view_operations(rs).line_back(rs);
+void view_back_function(Screen& screen) {
+  hide_pointer(screen);
+  before_backscroll_move(screen);
+  view_operations(screen.state).line_back(screen, screen.state.hooks.context);
 }
 
-void view_forward_function(RunState& rs) {
-  hide_pointer(rs);
-  before_backscroll_move(rs);
-  view_operations(rs).line_forward(rs);
+void view_forward_function(Screen& screen) {
+  hide_pointer(screen);
+  before_backscroll_move(screen);
+  view_operations(screen.state).line_forward(screen, screen.state.hooks.context);
 }
 
-void view_page_back(RunState& rs) {
-  before_backscroll_move(rs);
-  view_operations(rs).page_back(rs);
+void view_page_back(Screen& screen) {
+  before_backscroll_move(screen);
+  view_operations(screen.state).page_back(screen, screen.state.hooks.context);
 }
 
-void view_page_forward(RunState& rs) {
-  before_backscroll_move(rs);
-  view_operations(rs).page_forward(rs);
+void view_page_forward(Screen& screen) {
+  before_backscroll_move(screen);
+  view_operations(screen.state).page_forward(screen, screen.state.hooks.context);
 }
 
-void view_search_function(RunState& rs) {
-  const auto line = input_line_text(rs);
+void view_search_function(Screen& screen) {
+  const auto line = input_line_text(screen);
   const std::string_view text = trim_separators(line.view());
   if (text.empty() || text.size() > LINE_TEXT) return;
-  hide_pointer(rs);
-  view_operations(rs).search(rs, text);
+  hide_pointer(screen);
+  view_operations(screen.state).search(screen, screen.state.hooks.context, text);
 }
 
-void view_copy_function(RunState& rs) {
-  hide_pointer(rs);
-  flush_input(rs);
-  view_operations(rs).copy_top_line(rs);
+void view_copy_function(Screen& screen) {
+  hide_pointer(screen);
+  flush_input(screen);
+  view_operations(screen.state).copy_top_line(screen, screen.state.hooks.context);
 }
 
-void view_close_function(RunState& rs) {
-  if (rs.view_mode == ViewMode::none) return;
-  hide_pointer(rs);
-  view_operations(rs).close(rs);
-  flush_typeahead(rs);
+void view_close_function(Screen& screen) {
+  if (screen.state.view_mode == ViewMode::none) return;
+  hide_pointer(screen);
+  view_operations(screen.state).close(screen, screen.state.hooks.context);
+  flush_typeahead(screen);
 }
 
 }  // namespace chat3

@@ -7,39 +7,41 @@
 
 namespace chat3 {
 
-struct RunState;
+struct Screen;
+struct ScreenState;
 
+// Each is called with the hooks' context, which a view above the screen level works on.
 struct ViewOperations {
-  void (*to_start)(RunState&);  // nullptr: the view has no start or end
-  void (*to_end)(RunState&);
+  void (*to_start)(Screen&, void* context);  // nullptr: the view has no start or end
+  void (*to_end)(Screen&, void* context);
   // With no view open these open one.
-  void (*line_back)(RunState&);
-  void (*line_forward)(RunState&);
-  void (*page_back)(RunState&);
-  void (*page_forward)(RunState&);
-  void (*search)(RunState&, std::string_view text);  // the view moves to what it finds
-  void (*copy_top_line)(RunState&);                  // into the input line
-  void (*close)(RunState&);                          // back to the display area
+  void (*line_back)(Screen&, void* context);
+  void (*line_forward)(Screen&, void* context);
+  void (*page_back)(Screen&, void* context);
+  void (*page_forward)(Screen&, void* context);
+  void (*search)(Screen&, void* context, std::string_view text);  // the view moves to what it finds
+  void (*copy_top_line)(Screen&, void* context);                  // into the input line
+  void (*close)(Screen&, void* context);                          // back to the display area
 };
 
 // Around every view: the member windows give way before one opens from the display area,
 // and their layout comes back when it closes.
-void give_way_for_view(RunState& rs);
-void restore_layout_after_view(RunState& rs);
+void give_way_for_view(Screen& screen);
+void restore_layout_after_view(Screen& screen);
 
 // With no view open the backscroll serves the functions that open a view; the file view's
-// entry is the one the program installs (rs.hooks.file_view).
-const ViewOperations& view_operations(const RunState& rs);
+// entry is the one the program installs (hooks.file_view).
+const ViewOperations& view_operations(const ScreenState& screen);
 
-void view_start_function(RunState& rs);    // 16: start; Shift: end
-void view_end_function(RunState& rs);      // 17: end; Shift: start
-void view_back_function(RunState& rs);     // 18
-void view_forward_function(RunState& rs);  // 19
-void view_search_function(RunState& rs);   // 20: the input line's text
-void view_copy_function(RunState& rs);     // 21: the top line into the input line
-void view_close_function(RunState& rs);    // 22
+void view_start_function(Screen& screen);    // 16: start; Shift: end
+void view_end_function(Screen& screen);      // 17: end; Shift: start
+void view_back_function(Screen& screen);     // 18
+void view_forward_function(Screen& screen);  // 19
+void view_search_function(Screen& screen);   // 20: the input line's text
+void view_copy_function(Screen& screen);     // 21: the top line into the input line
+void view_close_function(Screen& screen);    // 22
 // The left mouse button over the upper and the lower half of the view.
-void view_page_back(RunState& rs);
-void view_page_forward(RunState& rs);
+void view_page_back(Screen& screen);
+void view_page_forward(Screen& screen);
 
 }  // namespace chat3

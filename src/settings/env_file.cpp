@@ -2,6 +2,7 @@
 #include "disk/whole_file.h"
 #include "platform/charset.h"
 #include "screen/popups.h"
+#include "screen/forwarding.h"
 #include "settings/environment.h"
 #include "state/run_state.h"
 

@@ -5,6 +5,7 @@
 
 #include "platform/serial.h"
 #include "screen/chooser.h"
+#include "screen/forwarding.h"
 #include "settings/restarts.h"
 #include "state/run_state.h"
 

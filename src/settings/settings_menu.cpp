@@ -8,6 +8,7 @@
 #include "incoming/assembly.h"
 #include "screen/chooser.h"
 #include "screen/pointer.h"
+#include "screen/forwarding.h"
 #include "settings/line_speed.h"
 #include "settings/restarts.h"
 #include "state/run_state.h"

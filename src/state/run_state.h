@@ -1,18 +1,20 @@
 // Everything the program holds for the whole run, in one place, handed to every operation.
 #pragma once
+// The folders' own records, included from below them until the aggregate moves up to app:
+// the one exception the levels check makes.
+#include "input/input_state.h"
+#include "screen/screen_state.h"
+
 #include "platform/platform.h"
 #include "state/commands.h"
 #include "state/disk.h"
 #include "state/environment.h"
 #include "state/files.h"
-#include "state/hooks.h"
 #include "state/incoming.h"
-#include "state/input.h"
 #include "state/keys.h"
 #include "state/line.h"
 #include "state/members.h"
 #include "state/modes.h"
-#include "state/screen.h"
 #include "state/windows.h"
 
 namespace chat3 {
@@ -43,11 +45,7 @@ struct RunState {
   bool offline = false;
   bool owns_line = true;
   bool line_open = false;
-  KeyboardMode keyboard_mode = KeyboardMode::input_line;
-  KeyCode current_key = 0;
-  ViewMode view_mode = ViewMode::none;
   CommandOptions options;
-  ServingHooks hooks;
 
   // About the settings block (not saved).
   bool reset_environment = false;   // start from the defaults ("/I", or CHAT.ENV unreadable)

@@ -2,6 +2,7 @@
 
 #include "base/text_scan.h"
 #include "screen/backscroll.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 
 namespace chat3 {

@@ -1,6 +1,7 @@
 #include "windows/routing.h"
 
 #include "screen/popups.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 #include "windows/layout.h"
 

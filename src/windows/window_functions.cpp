@@ -6,6 +6,7 @@
 #include "screen/labels.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 #include "windows/layout.h"
 #include "windows/routing.h"
@@ -30,7 +31,7 @@ enum class MenuItem { none, register_member, delete_member, clear_all, clear_oth
 
 // Choosing a layout, or the single display area, abandons an open view.
 void abandon_view(RunState& rs) {
-  rs.view_mode = ViewMode::none;
+  rs.screen.view_mode = ViewMode::none;
   rs.commands.reopen_chooser = false;
   if (rs.commands.view_file >= 0) {
     close_file(rs.platform, rs.commands.view_file);
@@ -132,7 +133,7 @@ void mark_layout_label(RunState& rs, int function) {
 }
 
 void single_area_function(RunState& rs) {
-  if (rs.view_mode == ViewMode::none && is_single_area(rs)) return;
+  if (rs.screen.view_mode == ViewMode::none && is_single_area(rs)) return;
   hide_pointer(rs);
   flush_input(rs);
   abandon_view(rs);
@@ -201,7 +202,7 @@ void switch_layout(RunState& rs, int n) {
 void restore_layout(RunState& rs) { switch_layout(rs, rs.windows.layout_to_restore); }
 
 void toggle_layout(RunState& rs) {
-  if (rs.view_mode != ViewMode::none) return;
+  if (rs.screen.view_mode != ViewMode::none) return;
   hide_pointer(rs);
   flush_input(rs);
   if (is_single_area(rs)) switch_layout(rs, rs.windows.last_multi_count);

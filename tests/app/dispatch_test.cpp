@@ -13,6 +13,7 @@
 #include "screen/labels.h"
 #include "screen/line_editor.h"
 #include "screen/views.h"
+#include "screen/forwarding.h"
 #include "settings/quit.h"
 #include "settings/settings_menu.h"
 #include "state/run_state.h"
@@ -92,11 +93,11 @@ TEST(FunctionTables, NumberWithoutOperationStillConsumes) {
   TestSystem t;
   t.rs.keys.key_table[1] = 14;
   for (KeyboardMode mode : {KeyboardMode::dialog_field, KeyboardMode::chooser}) {
-    t.rs.keyboard_mode = mode;
-    t.rs.current_key = PF_FIRST;
+    t.rs.screen.keyboard_mode = mode;
+    t.rs.screen.current_key = PF_FIRST;
     const int before = bells_rung(t);
     dispatch_key(t.rs);
-    EXPECT_EQ(t.rs.current_key, 0) << static_cast<int>(mode);
+    EXPECT_EQ(t.rs.screen.current_key, 0) << static_cast<int>(mode);
     EXPECT_EQ(bells_rung(t), before) << static_cast<int>(mode);
   }
 }
@@ -120,9 +121,9 @@ TEST(Dispatch, KeysReachTheirSlots) {
     for (int bound = 1; bound <= KEY_SLOTS; ++bound) {
       t.rs.keys.key_table.fill(0);
       t.rs.keys.key_table[bound] = NOTHING;
-      t.rs.current_key = c.key;
+      t.rs.screen.current_key = c.key;
       dispatch_key(t.rs);
-      const bool consumed = t.rs.current_key == 0;
+      const bool consumed = t.rs.screen.current_key == 0;
       if (consumed != (bound == c.slot)) ADD_FAILURE() << "bound slot " << bound;
     }
   }
@@ -131,9 +132,9 @@ TEST(Dispatch, KeysReachTheirSlots) {
 TEST(Dispatch, UnboundKeyPassesThrough) {
   TestSystem t;
   for (KeyCode k : {KeyCode{0x8843}, KeyCode{13}, KeyCode{0x8855}}) {
-    t.rs.current_key = k;
+    t.rs.screen.current_key = k;
     dispatch_key(t.rs);
-    EXPECT_EQ(t.rs.current_key, k);
+    EXPECT_EQ(t.rs.screen.current_key, k);
   }
 }
 
@@ -150,9 +151,9 @@ TEST(Dispatch, ShiftAndShiftLockSelectTheSecondSet) {
       t.rs.screen.labels.shift_lock = c.lock;
       t.p.keyboard.shift = c.shift_held;
       track_shift(t.rs);
-      t.rs.current_key = 0x8843;
+      t.rs.screen.current_key = 0x8843;
       dispatch_key(t.rs);
-      EXPECT_EQ(t.rs.current_key == 0, bound == c.slot)
+      EXPECT_EQ(t.rs.screen.current_key == 0, bound == c.slot)
           << "shift " << c.shift_held << " lock " << c.lock << " bound " << bound;
     }
   }
@@ -162,9 +163,9 @@ TEST(Dispatch, ShiftedCodeBeyondTwentyIsNotConsumed) {
   TestSystem t;
   t.rs.keys.key_table.fill(NOTHING);
   t.p.keyboard.shift = true;
-  t.rs.current_key = 0x884B;  // slot 21 once shifted: beyond the PF keys
+  t.rs.screen.current_key = 0x884B;  // slot 21 once shifted: beyond the PF keys
   dispatch_key(t.rs);
-  EXPECT_EQ(t.rs.current_key, 0x884B);
+  EXPECT_EQ(t.rs.screen.current_key, 0x884B);
 }
 
 // F10 right after Shift+F1: Shift went with the first key only.
@@ -180,9 +181,9 @@ TEST(Dispatch, UnshiftedKeyAfterAShiftedOneTakesTheFirstSet) {
       track_shift(t.rs);  // the editor's pass between polls
       continue;
     }
-    t.rs.current_key = k;
+    t.rs.screen.current_key = k;
     dispatch_key(t.rs);
-    EXPECT_EQ(t.rs.current_key, 0) << "key " << consumed + 1;
+    EXPECT_EQ(t.rs.screen.current_key, 0) << "key " << consumed + 1;
     ++consumed;
   }
   EXPECT_FALSE(t.rs.screen.labels.shifted);
@@ -198,7 +199,7 @@ struct PrefixFixture : ::testing::Test {
     at(t.p, 23, 1);
     put_text(t.p, "abcdefgh");
     row23 = row_bytes(t.p, 23);
-    t.rs.current_key = 11;
+    t.rs.screen.current_key = 11;
   }
 };
 
@@ -208,10 +209,10 @@ TEST_F(PrefixFixture, SecondKeyAsLetterOrControlRunsTheSequence) {
     present(t.p);  // the terminal shows the restored row again
     t.machine.terminal_output.clear();
     t.machine.type(second, 300);
-    t.rs.current_key = 11;
+    t.rs.screen.current_key = 11;
     const int64_t start = t.machine.now;
     dispatch_key(t.rs);
-    EXPECT_EQ(t.rs.current_key, 0);
+    EXPECT_EQ(t.rs.screen.current_key, 0);
     EXPECT_LT(t.machine.now - start, 1000);
     // The prompt was on the screen while waiting, and row 23 is back.
     EXPECT_NE(t.machine.terminal_output.find("^K"), std::string::npos);
@@ -223,7 +224,7 @@ TEST_F(PrefixFixture, TimesOutAfterFiveSecondsAndRestoresRow23) {
   t.machine.type("s", 7000);  // too late: it stays for whoever reads next
   const int64_t start = t.machine.now;
   dispatch_key(t.rs);
-  EXPECT_EQ(t.rs.current_key, 0);
+  EXPECT_EQ(t.rs.screen.current_key, 0);
   EXPECT_GE(t.machine.now - start, 5000);
   EXPECT_LT(t.machine.now - start, 5100);
   EXPECT_EQ(row_bytes(t.p, 23), row23);
@@ -236,7 +237,7 @@ TEST_F(PrefixFixture, TimesOutAfterFiveSecondsAndRestoresRow23) {
 TEST_F(PrefixFixture, BlankPassesThroughToTheLine) {
   t.machine.type(" ", 100);
   dispatch_key(t.rs);
-  EXPECT_EQ(t.rs.current_key, ' ');
+  EXPECT_EQ(t.rs.screen.current_key, ' ');
   EXPECT_EQ(row_bytes(t.p, 23), row23);
 }
 
@@ -252,7 +253,7 @@ TEST_F(PrefixFixture, FrontEndIsOffWhileWaiting) {
 TEST_F(PrefixFixture, UnboundSequenceHandsTheSecondKeyOn) {
   t.machine.type("x", 100);  // Ctrl-K X: a control letter, but nothing bound
   dispatch_key(t.rs);
-  EXPECT_EQ(t.rs.current_key, 'x');  // no function in that slot: the key goes on
+  EXPECT_EQ(t.rs.screen.current_key, 'x');  // no function in that slot: the key goes on
 }
 
 TEST(ControlLetter, Values) {

@@ -68,7 +68,7 @@ TEST(RandomNight, AnyInputEndsThroughTheExitSequence) {
     // Every key and, online, every received byte was taken before the end.
     EXPECT_TRUE(t.machine.keys.empty());
     if (seed % 2) {
-      EXPECT_TRUE(t.machine.line_input.empty()) << "left in keyboard mode " << static_cast<int>(t.rs.keyboard_mode);
+      EXPECT_TRUE(t.machine.line_input.empty()) << "left in keyboard mode " << static_cast<int>(t.rs.screen.keyboard_mode);
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "disk/disk_errors.h"
 #include "platform/charset.h"
 #include "screen/popups.h"
+#include "screen/forwarding.h"
 #include "settings/environment.h"
 #include "state/run_state.h"
 #include "support/helpers.h"

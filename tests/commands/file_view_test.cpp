@@ -12,6 +12,7 @@
 #include "line/takeover.h"
 #include "screen/popups.h"
 #include "screen/views.h"
+#include "screen/forwarding.h"
 
 namespace chat3 {
 namespace {
@@ -42,7 +43,7 @@ struct FileView : ::testing::Test, ReceivingFixture {
     while (!out.empty() && out.back().empty()) out.pop_back();
     return out;
   }
-  void type_in_input_line(const std::string& text) { rs.input.live_editor.before_cursor.assign(text); }
+  void type_in_input_line(const std::string& text) { rs.screen.editor.live.before_cursor.assign(text); }
   void go_online() {
     rs.env.line_speed = 9600;
     rs.env.echo_mode = 1;
@@ -53,7 +54,7 @@ struct FileView : ::testing::Test, ReceivingFixture {
 
 TEST_F(FileView, FiveLinesLeaveTheRestBlankAndScrollUntilOneIsLeft) {
   show(numbered_lines(5));
-  ASSERT_EQ(rs.view_mode, ViewMode::file_view);
+  ASSERT_EQ(rs.screen.view_mode, ViewMode::file_view);
   EXPECT_EQ(view_rows(), (std::vector<std::string>{"line 1", "line 2", "line 3", "line 4", "line 5"}));
   EXPECT_EQ(row_bytes(t.p, 15).substr(36, 6), " file ");
   EXPECT_EQ(t.attr(15, 1), YELLOW);
@@ -112,7 +113,7 @@ TEST_F(FileView, NotTextRingsAndShowsNothing) {
   const int before = bells();
   show(std::string(11, '\x02') + "rest\r\n");
   EXPECT_EQ(bells() - before, 1);
-  EXPECT_EQ(rs.view_mode, ViewMode::none);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   EXPECT_EQ(rs.commands.view_file, -1);
 }
 
@@ -196,7 +197,7 @@ TEST_F(FileView, HelpFallsBackToTheKeyFileAndWithoutEitherTellsWhy) {
   help_function(rs);
   EXPECT_EQ(row_text(1), "key file line");
   view_close_function(rs);
-  ASSERT_EQ(rs.view_mode, ViewMode::none);
+  ASSERT_EQ(rs.screen.view_mode, ViewMode::none);
 
   t.write_host_file("CHAT3.HLP", "help line\r\n");
   help_function(rs);
@@ -207,7 +208,7 @@ TEST_F(FileView, HelpFallsBackToTheKeyFileAndWithoutEitherTellsWhy) {
   std::remove(t.host("CHAT3.KEY").c_str());
   const int before = bells();
   help_function(rs);
-  EXPECT_EQ(rs.view_mode, ViewMode::none);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   EXPECT_EQ(bells() - before, 1);
   EXPECT_NE(t.machine.terminal_output.find("ファイルが有りません。"), std::string::npos);
   EXPECT_FALSE(error_pending(t.p));
@@ -220,19 +221,19 @@ int restored = 0;
 
 TEST_F(FileView, LayoutGivesWayOnceAndComesBackOnClose) {
   gave_way = restored = 0;
-  rs.hooks.give_way_to_single_area = [](RunState&) { ++gave_way; };
-  rs.hooks.restore_layout = [](RunState&) { ++restored; };
+  rs.screen.hooks.give_way_to_single_area = [](void*) { ++gave_way; };
+  rs.screen.hooks.restore_layout = [](void*) { ++restored; };
   for (int i = 1; i <= 30; ++i) store_line(rs, NORMAL_ATTR, "said " + std::to_string(i));
   view_back_function(rs);  // the backscroll view
-  ASSERT_EQ(rs.view_mode, ViewMode::backscroll);
+  ASSERT_EQ(rs.screen.view_mode, ViewMode::backscroll);
   show(numbered_lines(3));
-  EXPECT_EQ(rs.view_mode, ViewMode::file_view);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::file_view);
   help_function(rs);  // the same file again, replacing itself
   EXPECT_EQ(gave_way, 1);
   EXPECT_EQ(restored, 0);
   const int shown = rs.commands.view_file;
   view_close_function(rs);
-  EXPECT_EQ(rs.view_mode, ViewMode::none);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   EXPECT_EQ(restored, 1);
   EXPECT_EQ(rs.commands.view_file, -1);
   EXPECT_LT(t.p.files.open[shown].fd, 0) << "the shown file was closed";
@@ -251,19 +252,19 @@ TEST_F(FileView, ClosingAViewFromTheChooserBringsTheChooserBack) {
   // Items: the drive item, ".", "..", A TXT, B TXT, BIN DAT.
   keys({down + down + down + enter, down + enter, down + enter, "\x1b"}, 2000);
   gave_way = restored = 0;
-  rs.hooks.give_way_to_single_area = [](RunState&) { ++gave_way; };
-  rs.hooks.restore_layout = [](RunState&) { ++restored; };
+  rs.screen.hooks.give_way_to_single_area = [](void*) { ++gave_way; };
+  rs.screen.hooks.restore_layout = [](void*) { ++restored; };
 
   choose_file_function(rs);
   EXPECT_EQ(row_text(1), "alpha");
   EXPECT_TRUE(rs.commands.reopen_chooser);
   view_close_function(rs);
   EXPECT_EQ(row_text(1), "beta") << "the chooser came back on A, and B was picked";
-  EXPECT_EQ(rs.view_mode, ViewMode::file_view);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::file_view);
   const int before = bells();
   view_close_function(rs);  // BIN.DAT is refused, then the chooser is cancelled
   EXPECT_EQ(bells() - before, 1);
-  EXPECT_EQ(rs.view_mode, ViewMode::none);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   EXPECT_EQ(rs.commands.view_file, -1);
   EXPECT_FALSE(rs.commands.reopen_chooser);
   EXPECT_EQ(gave_way, 1);
@@ -278,7 +279,7 @@ TEST_F(FileView, AFileThatCannotBeOpenedIsToldAndTheChooserComesAgain) {
   keys({"\x1b[B\x1b[B\x1b[B\r", "\x1b"}, 2000);
   choose_file_function(rs);
   EXPECT_NE(t.machine.terminal_output.find("ファイルが有りません"), std::string::npos);
-  EXPECT_EQ(rs.view_mode, ViewMode::none);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   EXPECT_FALSE(error_pending(t.p));
   EXPECT_TRUE(t.machine.keys.empty()) << "the chooser came again and took the Escape";
 }
@@ -293,7 +294,7 @@ TEST_F(FileView, AFileTooLargeToViewIsSaidToBe) {
   choose_file_function(rs);
   EXPECT_NE(t.machine.terminal_output.find("ファイルが大きすぎます"), std::string::npos);
   EXPECT_EQ(t.machine.terminal_output.find("ファイルが有りません"), std::string::npos);
-  EXPECT_EQ(rs.view_mode, ViewMode::none);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   EXPECT_FALSE(error_pending(t.p));
   EXPECT_TRUE(t.machine.keys.empty()) << "the chooser came again and took the Escape";
 }

@@ -15,6 +15,7 @@
 #include "files/messages.h"
 #include "screen/labels.h"
 #include "screen/line_editor.h"
+#include "screen/forwarding.h"
 
 namespace chat3 {
 namespace {
@@ -26,7 +27,7 @@ struct ShellCommand : ::testing::Test, ReceivingFixture {
     open_log(rs, false);
     install_key_strings(rs);
     install_disk_error_handler(rs);
-    rs.input.live_editor.before_cursor.assign("echo hello");
+    rs.screen.editor.live.before_cursor.assign("echo hello");
     at(t.p, 3, 1);
     put_text(t.p, "the chat screen");
     t.machine.type("x", 5 * 60 * 1000);  // the key that ends the wait, five minutes on
@@ -169,12 +170,12 @@ TEST_F(ShellCommand, AnOpenFileViewIsClosedAndDoesNotComeBack) {
   t.write_host_file("CHAT3.HLP", "help\r\n");
   help_function(rs);
   rs.commands.reopen_chooser = true;  // as if it had come from the chooser
-  ASSERT_EQ(rs.view_mode, ViewMode::file_view);
+  ASSERT_EQ(rs.screen.view_mode, ViewMode::file_view);
   ViewMode during = ViewMode::file_view;
-  t.machine.during_command = [&] { during = rs.view_mode; };
+  t.machine.during_command = [&] { during = rs.screen.view_mode; };
   run_shell_command_function(rs);
   EXPECT_EQ(during, ViewMode::none);
-  EXPECT_EQ(rs.view_mode, ViewMode::none);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   EXPECT_EQ(rs.commands.view_file, -1);
   EXPECT_FALSE(rs.commands.reopen_chooser);
   EXPECT_EQ(row_bytes(t.p, 15).find(" file "), std::string::npos) << "the view's edge is gone";

@@ -16,6 +16,7 @@ using namespace std::string_literals;
 #include "input/input_line.h"
 #include "line/takeover.h"
 #include "screen/line_editor.h"
+#include "screen/forwarding.h"
 
 namespace chat3 {
 namespace {
@@ -124,7 +125,7 @@ TEST_F(Log, ElapsedTimeOnRowOneAcrossMidnight) {
   EXPECT_EQ(today_log(), "") << "bit 0 off: no records";
 
   // Not while a view covers the upper rows.
-  rs.view_mode = ViewMode::backscroll;
+  rs.screen.view_mode = ViewMode::backscroll;
   at(t.p, 1, 1);
   put_text(t.p, std::string(80, '-'));
   advance(1000);

@@ -41,8 +41,8 @@ struct Messages : ::testing::Test, ReceivingFixture {
     return v;
   }
   void type_into_input_line(std::string_view text) {
-    rs.input.live_editor.before_cursor.assign(text);
-    rs.input.live_editor.after_cursor.clear();
+    rs.screen.editor.live.before_cursor.assign(text);
+    rs.screen.editor.live.after_cursor.clear();
   }
   std::string typed() const { return t.p.keyboard.typeahead; }
 };

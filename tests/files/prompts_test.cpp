@@ -164,28 +164,29 @@ TEST_F(Prompts, EscapeCancelsAndTheRowsComeBack) {
   EXPECT_TRUE(a.path.empty());
   EXPECT_TRUE(p.console.grid == before);
   EXPECT_EQ(t.machine.detached, (std::vector<std::string>{"fep-off", "fep-on"}));
-  EXPECT_EQ(rs.keyboard_mode, KeyboardMode::input_line);
+  EXPECT_EQ(rs.screen.keyboard_mode, KeyboardMode::input_line);
 }
 
 // Rows 21 (as text) and 22 (as bytes) as the Enter that ends the dialog finds them.
 std::string seen_title_row, seen_field_row;
-void (*real_dispatch)(RunState&) = nullptr;
-void note_rows_then_dispatch(RunState& rs) {
-  if (rs.current_key == 13) {
+void (*real_dispatch)(void*) = nullptr;
+void note_rows_then_dispatch(void* context) {
+  const RunState& rs = *static_cast<RunState*>(context);
+  if (rs.screen.current_key == 13) {
     seen_title_row = row_utf8(rs.platform, 21);
     seen_field_row = row_bytes(rs.platform, 22);
   }
-  real_dispatch(rs);
+  real_dispatch(context);
 }
 
 TEST_F(Prompts, TheFileWindowCarriesItsTitleAndTheFieldStartsWithTheValue) {
   touch("MEMBERS.SEL");
   seen_title_row.clear();
-  real_dispatch = rs.hooks.dispatch_key;
-  rs.hooks.dispatch_key = note_rows_then_dispatch;
+  real_dispatch = rs.screen.hooks.dispatch_key;
+  rs.screen.hooks.dispatch_key = note_rows_then_dispatch;
   keys({"\r"});
   const PathAnswer a = file("MEMBERS");
-  rs.hooks.dispatch_key = real_dispatch;
+  rs.screen.hooks.dispatch_key = real_dispatch;
   EXPECT_EQ(a.path.str(), "MEMBERS.SEL");
   const std::string title = "SEL　（パス名を付けてもよい）";
   EXPECT_NE(seen_title_row.find(title), std::string::npos) << seen_title_row;

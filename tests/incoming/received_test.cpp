@@ -270,7 +270,7 @@ TEST_F(Received, LineFeedAloneDoesNothing) {
 TEST_F(Received, WithAViewOpenOnlyTheLiveRowsScroll) {
   line("[::Ann]first");
   line_back(rs);  // opens the view
-  ASSERT_EQ(rs.view_mode, ViewMode::backscroll);
+  ASSERT_EQ(rs.screen.view_mode, ViewMode::backscroll);
   const std::string top = t.row(1), separator = t.row(15);
   line("[::Ann]second");
   EXPECT_EQ(t.row(1), top);

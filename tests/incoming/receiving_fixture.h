@@ -10,6 +10,7 @@
 #include "incoming/received.h"
 #include "members/member_list.h"
 #include "screen/backscroll.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"

@@ -12,6 +12,7 @@
 #include "line/takeover.h"
 #include "screen/backscroll.h"
 #include "screen/line_editor.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
@@ -24,7 +25,7 @@ using Step = std::function<void(RunState&)>;
 // A key as the editor handles it when no function took it.
 Step key(KeyCode c) {
   return [c](RunState& rs) {
-    rs.current_key = c;
+    rs.screen.current_key = c;
     if (c == 13) enter_line(rs);
     else if (c == 8) backspace(rs);
     else if (c == 9) insert_tab(rs);
@@ -45,7 +46,7 @@ Step fn(void (*op)(RunState&)) { return op; }
 Step cursor_key(KeyCode code, bool ctrl, void (*op)(RunState&)) {
   return [=](RunState& rs) {
     rs.platform.keyboard.ctrl = ctrl;
-    rs.current_key = code;
+    rs.screen.current_key = code;
     op(rs);
     rs.platform.keyboard.ctrl = false;
   };
@@ -150,7 +151,7 @@ TEST_P(EditTable, Case) {
   TestSystem t;
   init_line_editor(t.rs);
   show_input_prompt(t.rs);
-  auto& e = t.rs.input.live_editor;
+  auto& e = t.rs.screen.editor.live;
   ASSERT_TRUE(e.before_cursor.assign(c.before));
   ASSERT_TRUE(e.after_cursor.assign(c.after));
   redraw_line(t.rs);
@@ -188,7 +189,7 @@ TEST_F(EditorLoop, EnterEndsTheLineAndClearsTheRows) {
   t.machine.type("hello\r");
   const auto line = edit_input_line(t.rs);
   EXPECT_EQ(line.str(), "hello");
-  EXPECT_EQ(t.rs.input.live_editor.end_key, 13);
+  EXPECT_EQ(t.rs.screen.editor.live.end_key, 13);
   EXPECT_EQ(row_text(t.p, 22), PROMPT);
   EXPECT_EQ(t.p.console.hw_row, 22);
   EXPECT_EQ(t.p.console.hw_col, 7);
@@ -203,7 +204,7 @@ TEST_F(EditorLoop, UndoInTheNextLineBringsTheEndedLineBack) {
   t.machine.type("abcd\x08\r");  // the cursor stood after "abc"
   EXPECT_EQ(edit_input_line(t.rs).str(), "abc");
   undo_edit(t.rs);
-  EXPECT_EQ(t.rs.input.live_editor.before_cursor.str(), "abc");
+  EXPECT_EQ(t.rs.screen.editor.live.before_cursor.str(), "abc");
   EXPECT_EQ(row_text(t.p, 22), PROMPT + "abc");
 }
 
@@ -225,21 +226,21 @@ TEST_F(EditorLoop, CancelOnAnEmptyLineOnlyDiscardsTypeAhead) {
   cancel_edit(t.rs);
   KeyCode k = 0;
   EXPECT_FALSE(poll_key(t.p, k));
-  EXPECT_EQ(t.rs.input.live_editor.end_key, 0);
+  EXPECT_EQ(t.rs.screen.editor.live.end_key, 0);
   EXPECT_EQ(row_text(t.p, 22), PROMPT);
 }
 
 TEST_F(EditorLoop, CancelClosesAnOpenViewAndKeepsTheLine) {
-  t.rs.view_mode = ViewMode::backscroll;
-  t.rs.input.live_editor.before_cursor.assign("abc");
+  t.rs.screen.view_mode = ViewMode::backscroll;
+  t.rs.screen.editor.live.before_cursor.assign("abc");
   cancel_edit(t.rs);
-  EXPECT_EQ(t.rs.view_mode, ViewMode::none);
-  EXPECT_EQ(t.rs.input.live_editor.before_cursor.str(), "abc");
+  EXPECT_EQ(t.rs.screen.view_mode, ViewMode::none);
+  EXPECT_EQ(t.rs.screen.editor.live.before_cursor.str(), "abc");
 }
 
 TEST_F(EditorLoop, SwitchLineKeepsEachLineAndReversesThePrompt) {
   EXPECT_EQ(t.attr(22, 1), 0x07);
-  auto& e = t.rs.input.live_editor;
+  auto& e = t.rs.screen.editor.live;
   e.before_cursor.assign("one");
   redraw_line(t.rs);
   switch_line(t.rs);
@@ -357,12 +358,12 @@ TEST_P(MouseTable, Case) {
   reserve_backscroll(t.rs);
   for (int i = 0; i < 40; ++i) store_line(t.rs, NORMAL_ATTR, "line " + std::to_string(i));
   init_line_editor(t.rs);
-  t.rs.input.live_editor.before_cursor.assign("abc");
+  t.rs.screen.editor.live.before_cursor.assign("abc");
   if (c.view_open) page_back(t.rs);
-  ASSERT_EQ(t.rs.view_mode, c.view_open ? ViewMode::backscroll : ViewMode::none);
+  ASSERT_EQ(t.rs.screen.view_mode, c.view_open ? ViewMode::backscroll : ViewMode::none);
   const int bells_before = bells_rung(t);
   c.action(t.rs, c.row);
-  EXPECT_EQ(t.rs.view_mode, c.want_view);
+  EXPECT_EQ(t.rs.screen.view_mode, c.want_view);
   EXPECT_EQ(input_line_text(t.rs).str(), c.want_line);
   EXPECT_EQ(bells_rung(t) - bells_before, c.want_bells);
 }
@@ -387,40 +388,40 @@ struct Field : EditorLoop {
 };
 
 TEST_F(Field, UFieldOfSixBytesTakesThreeMore) {
-  t.rs.input.live_editor.before_cursor.assign("kept");
-  t.rs.input.field_text.assign("/U ");
+  t.rs.screen.editor.live.before_cursor.assign("kept");
+  t.rs.screen.editor.field_text.assign("/U ");
   at_field();
   t.machine.type("12345\r");
   EXPECT_TRUE(edit_field(t.rs, 6));
-  EXPECT_EQ(t.rs.input.field_text.str(), "/U 123");
+  EXPECT_EQ(t.rs.screen.editor.field_text.str(), "/U 123");
   EXPECT_EQ(row_text(t.p, 22), PROMPT + std::string(33, ' ') + "/U 123");
   // The input line and its context come back untouched.
-  EXPECT_EQ(t.rs.keyboard_mode, KeyboardMode::input_line);
-  EXPECT_EQ(t.rs.input.live_editor.before_cursor.str(), "kept");
-  EXPECT_EQ(t.rs.input.live_editor.capacity, 146);
+  EXPECT_EQ(t.rs.screen.keyboard_mode, KeyboardMode::input_line);
+  EXPECT_EQ(t.rs.screen.editor.live.before_cursor.str(), "kept");
+  EXPECT_EQ(t.rs.screen.editor.live.capacity, 146);
 }
 
 TEST_F(Field, AFieldHoldsNoMoreThanItsValueCanBringBack) {
   at(t.p, 21, 1);
   t.machine.type(std::string(79, 'a') + "あ\r");
   EXPECT_TRUE(edit_field(t.rs, 120));
-  EXPECT_EQ(t.rs.input.field_text.str(), std::string(79, 'a'));
+  EXPECT_EQ(t.rs.screen.editor.field_text.str(), std::string(79, 'a'));
 }
 
 TEST_F(Field, CursorStandsAfterTheInitialText) {
-  t.rs.input.field_text.assign("/U ");
+  t.rs.screen.editor.field_text.assign("/U ");
   at_field();
   t.machine.type("\r");
   EXPECT_TRUE(edit_field(t.rs, 6));
-  EXPECT_EQ(t.rs.input.field_text.str(), "/U ");
+  EXPECT_EQ(t.rs.screen.editor.field_text.str(), "/U ");
   EXPECT_EQ(t.p.console.hw_row, 22);
   EXPECT_EQ(t.p.console.hw_col, 43);
 }
 
 TEST_F(Field, CancelClearsAFieldWithTextAndCancelsAnEmptyOne) {
-  t.rs.keyboard_mode = KeyboardMode::dialog_field;
-  t.rs.view_mode = ViewMode::backscroll;  // an open view is not the field's to close
-  auto& e = t.rs.input.live_editor;
+  t.rs.screen.keyboard_mode = KeyboardMode::dialog_field;
+  t.rs.screen.view_mode = ViewMode::backscroll;  // an open view is not the field's to close
+  auto& e = t.rs.screen.editor.live;
   e.capacity = 10;
   e.before_cursor.assign("abc");
   cancel_edit(t.rs);
@@ -428,12 +429,12 @@ TEST_F(Field, CancelClearsAFieldWithTextAndCancelsAnEmptyOne) {
   EXPECT_TRUE(e.before_cursor.empty());
   cancel_edit(t.rs);
   EXPECT_EQ(e.end_key, 27);
-  EXPECT_EQ(t.rs.view_mode, ViewMode::backscroll);
+  EXPECT_EQ(t.rs.screen.view_mode, ViewMode::backscroll);
 }
 
 TEST_F(Field, RightButtonClearsThenCancelsLeftButtonEnters) {
-  t.rs.keyboard_mode = KeyboardMode::dialog_field;
-  auto& e = t.rs.input.live_editor;
+  t.rs.screen.keyboard_mode = KeyboardMode::dialog_field;
+  auto& e = t.rs.screen.editor.live;
   e.before_cursor.assign("abc");
   right_button_action(t.rs, 22);
   EXPECT_EQ(e.end_key, 0);
@@ -446,26 +447,26 @@ TEST_F(Field, RightButtonClearsThenCancelsLeftButtonEnters) {
 
 TEST_F(Field, UndoInAFieldBringsThePreviousValue) {
   bind_control_key(t.rs, 'U', 12);  // undo
-  t.rs.input.field_text.assign("new");
-  t.rs.input.field_previous.assign("old");
-  t.rs.input.live_editor.undo_before.assign("line undo");
+  t.rs.screen.editor.field_text.assign("new");
+  t.rs.screen.editor.field_previous.assign("old");
+  t.rs.screen.editor.live.undo_before.assign("line undo");
   at_field();
   t.machine.type("\x15\r");
   ASSERT_TRUE(edit_field(t.rs, 20));
-  EXPECT_EQ(t.rs.input.field_text.str(), "old");
+  EXPECT_EQ(t.rs.screen.editor.field_text.str(), "old");
   EXPECT_EQ(row_text(t.p, 22), PROMPT + std::string(33, ' ') + "old");
   // The input line keeps its own copy.
-  EXPECT_EQ(t.rs.input.live_editor.undo_before.str(), "line undo");
+  EXPECT_EQ(t.rs.screen.editor.live.undo_before.str(), "line undo");
 }
 
 TEST_F(Field, DeletingBlanksTheColumnsTheFieldNoLongerUses) {
   bind_control_key(t.rs, 'D', 6);  // delete the character after the cursor
   bind_control_key(t.rs, 'A', 7);  // to the start
-  t.rs.input.field_text.assign("abcdef");
+  t.rs.screen.editor.field_text.assign("abcdef");
   at_field();
   t.machine.type("\x01\x04\x04\r");
   ASSERT_TRUE(edit_field(t.rs, 10));
-  EXPECT_EQ(t.rs.input.field_text.str(), "cdef");
+  EXPECT_EQ(t.rs.screen.editor.field_text.str(), "cdef");
   EXPECT_EQ(row_text(t.p, 22), PROMPT + std::string(33, ' ') + "cdef");
 }
 
@@ -476,24 +477,24 @@ TEST_F(Field, ReceivedBytesWaitWhileAFieldIsEdited) {
   t.machine.type("\r", 1500);
   at_field();
   ASSERT_TRUE(edit_field(t.rs, 10));
-  EXPECT_EQ(t.rs.input.field_text.str(), "ab");
+  EXPECT_EQ(t.rs.screen.editor.field_text.str(), "ab");
   EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
   EXPECT_TRUE(char_ready(t.p));  // still in the receive ring
 }
 
 TEST_F(Field, SwitchLineDoesNothingInAField) {
-  t.rs.keyboard_mode = KeyboardMode::dialog_field;
-  t.rs.input.live_editor.before_cursor.assign("field");
+  t.rs.screen.keyboard_mode = KeyboardMode::dialog_field;
+  t.rs.screen.editor.live.before_cursor.assign("field");
   switch_line(t.rs);
   EXPECT_EQ(t.rs.input.active_line, 0);
-  EXPECT_EQ(t.rs.input.live_editor.before_cursor.str(), "field");
+  EXPECT_EQ(t.rs.screen.editor.live.before_cursor.str(), "field");
 }
 
 TEST_F(Field, MoveOtherRowDoesNothingInAField) {
-  t.rs.keyboard_mode = KeyboardMode::dialog_field;
-  t.rs.input.live_editor.after_cursor.assign(digits(100));
+  t.rs.screen.keyboard_mode = KeyboardMode::dialog_field;
+  t.rs.screen.editor.live.after_cursor.assign(digits(100));
   move_other_row(t.rs);
-  EXPECT_TRUE(t.rs.input.live_editor.before_cursor.empty());
+  EXPECT_TRUE(t.rs.screen.editor.live.before_cursor.empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "keys/key_file.h"
 #include "keys/key_table.h"
 #include "screen/labels.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 #include "support/test_system.h"
 

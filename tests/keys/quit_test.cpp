@@ -5,6 +5,7 @@
 #include "keys/key_file.h"
 #include "screen/chooser.h"
 #include "screen/labels.h"
+#include "screen/forwarding.h"
 #include "settings/quit.h"
 #include "state/run_state.h"
 #include "support/test_system.h"
@@ -23,7 +24,7 @@ struct QuitFixture : ::testing::Test {
   // PF10 pressed in the input line, with the answer typed after the chooser is up.
   void quit_key_then(const std::string& answer) {
     t.machine.type(answer, 50);
-    t.rs.current_key = 0x884A;
+    t.rs.screen.current_key = 0x884A;
     dispatch_key(t.rs);
   }
 };
@@ -53,8 +54,8 @@ TEST_F(QuitFixture, Answers) {
     t.rs.quit_requested = !c.quits;  // the answer sets or clears it either way
     quit_key_then(c.keys);
     EXPECT_EQ(t.rs.quit_requested, c.quits) << c.keys + 0;
-    EXPECT_EQ(t.rs.current_key, 0);
-    EXPECT_EQ(t.rs.keyboard_mode, KeyboardMode::input_line);
+    EXPECT_EQ(t.rs.screen.current_key, 0);
+    EXPECT_EQ(t.rs.screen.keyboard_mode, KeyboardMode::input_line);
   }
 }
 

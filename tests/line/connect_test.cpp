@@ -4,6 +4,7 @@
 
 #include "line/connect.h"
 #include "screen/popups.h"
+#include "screen/forwarding.h"
 #include "line/takeover.h"
 #include "state/run_state.h"
 #include "support/helpers.h"

@@ -8,6 +8,8 @@
 #include "screen/line_editor.h"
 #include "screen/popups.h"
 #include "screen/views.h"
+#include "screen/forwarding.h"
+#include "screen_rig.h"
 
 namespace chat3 {
 namespace {
@@ -35,22 +37,22 @@ TEST(BackscrollSize, SlotsFromBacklogLinesAndFreeMemory) {
     int slots;
   } cases[] = {{200, 0, 200}, {10, 0, 25}, {25, 0, 25}, {799, 0, 799}, {799, 30016, 366}, {200, 2050, 25}};
   for (const auto& c : cases) {
-    TestSystem t;
-    t.rs.env.backlog_lines = static_cast<uint16_t>(c.backlog_lines);
+    ScreenRig t;
+    t.env.backlog_lines = static_cast<uint16_t>(c.backlog_lines);
     if (c.free_bytes != 0) t.machine.free_memory = t.p.memory.in_use + c.free_bytes;
-    reserve_backscroll(t.rs);
-    EXPECT_EQ(t.rs.screen.backscroll.slot_count, c.slots) << c.backlog_lines << " lines, " << c.free_bytes << " free";
-    release_backscroll(t.rs);
-    EXPECT_FALSE(t.rs.screen.backscroll.reserved);
+    reserve_backscroll(t.screen);
+    EXPECT_EQ(t.state.backscroll.slot_count, c.slots) << c.backlog_lines << " lines, " << c.free_bytes << " free";
+    release_backscroll(t.screen);
+    EXPECT_FALSE(t.state.backscroll.reserved);
   }
 }
 
 TEST(BackscrollSize, TooLittleMemoryIsFatal) {
-  TestSystem t;
-  t.rs.env.backlog_lines = 200;
+  ScreenRig t;
+  t.env.backlog_lines = 200;
   t.machine.free_memory = t.p.memory.in_use + 2049;
   try {
-    reserve_backscroll(t.rs);
+    reserve_backscroll(t.screen);
     ADD_FAILURE() << "no error";
   } catch (const FatalError& e) {
     EXPECT_EQ(e.text, sj("メモリ不足で起動できません。"));
@@ -58,10 +60,10 @@ TEST(BackscrollSize, TooLittleMemoryIsFatal) {
 }
 
 TEST(BackscrollSize, ShownOnRow21) {
-  TestSystem t;
-  t.rs.env.backlog_lines = 200;
-  reserve_backscroll(t.rs);
-  show_backscroll_size(t.rs);
+  ScreenRig t;
+  t.env.backlog_lines = 200;
+  reserve_backscroll(t.screen);
+  show_backscroll_size(t.screen);
   EXPECT_EQ(row_text(t.p, 21), "backscroll = 200");
 }
 
@@ -105,7 +107,7 @@ struct SmallRing : Backscroll {
 
 TEST_F(SmallRing, OpeningShowsTheFourteenLinesAboveTheSevenNewest) {
   line_back(rs);
-  EXPECT_EQ(rs.view_mode, ViewMode::backscroll);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::backscroll);
   EXPECT_EQ(row_bytes_trimmed(1), "line 10");
   EXPECT_EQ(row_bytes_trimmed(14), "line 23");
   EXPECT_EQ(row_bytes(t.p, 15), std::string(80, '\x06'));
@@ -173,7 +175,7 @@ TEST_F(SmallRing, StartEndAndLeaving) {
   view_end(rs);
   EXPECT_EQ(row_bytes_trimmed(1), "line 10");
   leave_view(rs);
-  EXPECT_EQ(rs.view_mode, ViewMode::none);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   EXPECT_EQ(row_bytes_trimmed(1), "line 10");
   EXPECT_EQ(row_bytes_trimmed(21), "line 30");
 }
@@ -192,7 +194,7 @@ TEST_F(Backscroll, FewLinesOpenAViewOfTheBlankSlotsAboveThem) {
   line("[::handle]two");
   line("[::handle]three");
   page_back(rs);
-  ASSERT_EQ(rs.view_mode, ViewMode::backscroll);
+  ASSERT_EQ(rs.screen.view_mode, ViewMode::backscroll);
   for (int r = 1; r <= 14; ++r) EXPECT_EQ(row_bytes_trimmed(r), "") << "rows 1 to 14 showed nothing before: row " << r;
   EXPECT_EQ(row_text(21), "[::handle]three") << "the live rows stay";
   // The start is the marker, then the oldest slots, never written yet.
@@ -213,7 +215,7 @@ TEST_F(Backscroll, MouseOverTheUpperRowsPagesAndClosesTheView) {
   store(1, 60);
   init_line_editor(rs);
   left_button_action(rs, 7);  // opens
-  ASSERT_EQ(rs.view_mode, ViewMode::backscroll);
+  ASSERT_EQ(rs.screen.view_mode, ViewMode::backscroll);
   EXPECT_EQ(row_bytes_trimmed(1), "line 40");
   left_button_action(rs, 1);
   EXPECT_EQ(row_bytes_trimmed(1), "line 28") << "rows 1 to 7: twelve lines back";
@@ -223,7 +225,7 @@ TEST_F(Backscroll, MouseOverTheUpperRowsPagesAndClosesTheView) {
   left_button_action(rs, 16);
   EXPECT_EQ(row_bytes_trimmed(1), "line 52") << "row 16 and below: nothing";
   right_button_action(rs, 15);
-  EXPECT_EQ(rs.view_mode, ViewMode::none);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   EXPECT_EQ(row_bytes_trimmed(1), "line 40");
   EXPECT_EQ(row_bytes_trimmed(21), "line 60");
 }
@@ -234,9 +236,9 @@ TEST_F(Backscroll, SearchGoesToOlderLinesEachTime) {
   store_line(rs, NORMAL_ATTR, "apple two");
   store_line(rs, NORMAL_ATTR, "plum");
   ASSERT_TRUE(search_backscroll(rs, "apple"));
-  EXPECT_EQ(rs.view_mode, ViewMode::none) << "the search alone shows nothing";
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::none) << "the search alone shows nothing";
   show_found_line(rs);
-  EXPECT_EQ(rs.view_mode, ViewMode::backscroll);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::backscroll);
   EXPECT_EQ(row_bytes_trimmed(1), "apple two");
   ASSERT_TRUE(search_backscroll(rs, "apple"));
   show_found_line(rs);
@@ -247,7 +249,7 @@ TEST_F(Backscroll, SearchGoesToOlderLinesEachTime) {
   const std::string before = row_bytes(t.p, 1);
   EXPECT_FALSE(search_backscroll(rs, "cherry"));
   EXPECT_EQ(row_bytes(t.p, 1), before);
-  EXPECT_EQ(rs.view_mode, ViewMode::backscroll);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::backscroll);
 }
 
 TEST_F(Backscroll, SearchChecksTheNewestLineFirstAndNeverInsideACharacter) {
@@ -266,7 +268,7 @@ TEST_F(Backscroll, EscapeAbandonsTheSearch) {
   pump(t.p);
   t.machine.now += 100;  // a lone Escape is a key once its sequence time has passed
   EXPECT_FALSE(search_backscroll(rs, "apple"));
-  EXPECT_EQ(rs.view_mode, ViewMode::none);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   EXPECT_EQ(rs.screen.backscroll.found_line, 0);
   EXPECT_TRUE(search_backscroll(rs, "apple"));
 }
@@ -288,7 +290,7 @@ TEST_F(Backscroll, CopyTheTopLineIntoTheInputLine) {
   t.p.keyboard.typeahead.clear();
   store_line(rs, NORMAL_ATTR, "host(x)|list");
   view_close_function(rs);
-  EXPECT_EQ(rs.view_mode, ViewMode::none);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   for (int i = 0; i < 20; ++i) store_line(rs, NORMAL_ATTR, "pad");
   // Row 1 of the display area is now the command response.
   const int before = bells();
@@ -300,20 +302,20 @@ TEST_F(Backscroll, CopyTheTopLineIntoTheInputLine) {
 TEST_F(Backscroll, SearchFunctionTakesTheInputLineText) {
   store_line(rs, NORMAL_ATTR, "apple");
   store(1, 30);
-  rs.input.live_editor.before_cursor.assign(" ,app");
+  rs.screen.editor.live.before_cursor.assign(" ,app");
   view_search_function(rs);
-  EXPECT_EQ(rs.view_mode, ViewMode::backscroll);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::backscroll);
   EXPECT_EQ(row_bytes_trimmed(1), "apple");
-  rs.input.live_editor.before_cursor.assign(sj("　"));
-  rs.view_mode = ViewMode::none;
+  rs.screen.editor.live.before_cursor.assign(sj("　"));
+  rs.screen.view_mode = ViewMode::none;
   view_search_function(rs);  // nothing to look for
-  EXPECT_EQ(rs.view_mode, ViewMode::none);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
 }
 
 TEST_F(Backscroll, StartAndEndFunctionsOnlyWithTheViewOpen) {
   store(1, 30);
   view_start_function(rs);
-  EXPECT_EQ(rs.view_mode, ViewMode::none);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   line_back(rs);
   view_start_function(rs);
   EXPECT_EQ(row_bytes_trimmed(1), MARKER);

@@ -5,6 +5,7 @@
 
 #include "screen/chooser.h"
 #include "screen/labels.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
@@ -109,11 +110,11 @@ TEST_F(ChooserFixture, ClosingPutsTheScreenBack) {
   build(5, "T", 24, 30);
   ASSERT_TRUE(open_chooser(t.rs, 2));
   EXPECT_NE(t.p.console.grid, before);
-  EXPECT_EQ(t.rs.keyboard_mode, KeyboardMode::chooser);
+  EXPECT_EQ(t.rs.screen.keyboard_mode, KeyboardMode::chooser);
   press("\x1b");
   EXPECT_FALSE(close_chooser(t.rs));
   EXPECT_EQ(t.p.console.grid, before);
-  EXPECT_EQ(t.rs.keyboard_mode, KeyboardMode::input_line);
+  EXPECT_EQ(t.rs.screen.keyboard_mode, KeyboardMode::input_line);
 }
 
 TEST_F(ChooserFixture, FortyFiveItemsOnThreePages) {
@@ -265,7 +266,7 @@ TEST_F(ChooserFixture, FunctionKeysActThroughTheChooserTable) {
   install_key_strings(t.rs);
   build(45);
   ASSERT_TRUE(open_chooser(t.rs, 1));
-  t.rs.current_key = 0;
+  t.rs.screen.current_key = 0;
   press("\x1bOP");
   EXPECT_EQ(page(), 2);
   press("\x05");

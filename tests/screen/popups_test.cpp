@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
-#include "state/run_state.h"
+#include "screen_rig.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
 
@@ -11,8 +11,8 @@ namespace chat3 {
 namespace {
 
 struct PopupsTest : ::testing::Test {
-  TestSystem t;
-  RunState& rs = t.rs;
+  ScreenRig t;
+  Screen& screen = t.screen;
   Platform& p = t.p;
 
   void fill_row(int row, char c, uint8_t attr) {
@@ -25,7 +25,7 @@ struct PopupsTest : ::testing::Test {
 
 TEST_F(PopupsTest, StatusBoxIsCentredWithABlankBeforeIt) {
   fill_row(22, 'x', 0x05);
-  open_status_box(rs, sj("初期化中"));
+  open_status_box(screen, sj("初期化中"));
   // 8 bytes: 12 columns wide at 34 to 45, a half-width blank in the current colour at 33.
   EXPECT_EQ(cell_at(p, 22, 32).ch, 'x');
   EXPECT_EQ(cell_at(p, 22, 33).ch, ' ');
@@ -34,31 +34,31 @@ TEST_F(PopupsTest, StatusBoxIsCentredWithABlankBeforeIt) {
   EXPECT_EQ(cell_at(p, 22, 46).ch, 'x');
   EXPECT_EQ(t.row(22).substr(32, 1 + 3 + 12 + 3), " 　初期化中　");
   EXPECT_FALSE(p.console.hw_visible);
-  close_status_box(rs);
+  close_status_box(screen);
   EXPECT_EQ(t.row(22), std::string(80, 'x'));
   EXPECT_TRUE(p.console.hw_visible);
 }
 
 TEST_F(PopupsTest, OnlyTheOutermostStatusBoxShowsAndTheLastCloseRestores) {
   fill_row(22, 'y', 0x07);
-  open_status_box(rs, sj("初期化中"));
+  open_status_box(screen, sj("初期化中"));
   const std::string shown = t.row(22);
-  open_status_box(rs, sj("別の箱です"));
+  open_status_box(screen, sj("別の箱です"));
   EXPECT_EQ(t.row(22), shown);
-  EXPECT_EQ(rs.screen.popups.status_depth, 2);
-  close_status_box(rs);
+  EXPECT_EQ(t.state.popups.status_depth, 2);
+  close_status_box(screen);
   EXPECT_EQ(t.row(22), shown);
-  close_status_box(rs);
+  close_status_box(screen);
   EXPECT_EQ(t.row(22), std::string(80, 'y'));
-  EXPECT_EQ(rs.screen.popups.status_depth, 0);
+  EXPECT_EQ(t.state.popups.status_depth, 0);
 }
 
 TEST_F(PopupsTest, ClosingWithNoBoxOnlyShowsTheCursor) {
   fill_row(22, 'z', 0x07);
   hide_cursor(p);
-  close_status_box(rs);
+  close_status_box(screen);
   EXPECT_TRUE(p.console.hw_visible);
-  EXPECT_EQ(rs.screen.popups.status_depth, 0);
+  EXPECT_EQ(t.state.popups.status_depth, 0);
   EXPECT_EQ(t.row(22), std::string(80, 'z'));
 }
 
@@ -68,7 +68,7 @@ TEST_F(PopupsTest, MessageBoxBeepsStaysASecondAndLeavesRowsAsTheyWere) {
   t.machine.type("k");  // a key pressed before the box stays queued
   const int64_t start = t.machine.now;
   t.machine.terminal_output.clear();
-  message_box(rs, sj("環境を初期化しました"));
+  message_box(screen, sj("環境を初期化しました"));
   // 1000 ms on the 55 ms timer: 18 ticks.
   EXPECT_EQ(t.machine.now - start, 990);
   EXPECT_NE(t.machine.terminal_output.find('\a'), std::string::npos);
@@ -86,7 +86,7 @@ TEST_F(PopupsTest, MessageBoxGeometry) {
   for (int r = 21; r <= 23; ++r) fill_row(r, '.', 0x07);
   // A termination in the middle of the wait leaves the box on the grid to look at.
   t.machine.signal(SIGNAL_TERMINATE, 500);
-  EXPECT_THROW(message_box(rs, "ABCD"), TerminateRequest);
+  EXPECT_THROW(message_box(screen, "ABCD"), TerminateRequest);
   // 4 bytes: 8 columns, 36 to 43.
   for (int r = 21; r <= 23; ++r) {
     EXPECT_EQ(t.attr(r, 35), NORMAL_ATTR) << r;
@@ -100,63 +100,63 @@ TEST_F(PopupsTest, MessageBoxGeometry) {
 
 TEST_F(PopupsTest, MessageBoxOverAStatusBoxLeavesTheStatusBox) {
   fill_row(22, 'q', 0x07);
-  open_status_box(rs, sj("初期化中"));
+  open_status_box(screen, sj("初期化中"));
   const std::string with_box = t.row(22);
-  message_box(rs, "ABCD");
+  message_box(screen, "ABCD");
   EXPECT_EQ(t.row(22), with_box);
-  close_status_box(rs);
+  close_status_box(screen);
   EXPECT_EQ(t.row(22), std::string(80, 'q'));
 }
 
 TEST_F(PopupsTest, ShortNoticeLastsHalfASecond) {
   const int64_t start = t.machine.now;
-  notice_registered(rs);
+  notice_registered(screen);
   EXPECT_EQ(t.machine.now - start, 495);  // 9 ticks
   EXPECT_NE(t.machine.terminal_output.find("登録"), std::string::npos);
-  EXPECT_EQ(rs.screen.popups.status_depth, 0);
+  EXPECT_EQ(t.state.popups.status_depth, 0);
 }
 
 TEST_F(PopupsTest, SavedRowsComeBackAndASecondSaveIsFatal) {
   fill_row(3, 'm', 0x02);
   fill_row(4, 'n', 0x03);
   const Grid before = p.console.grid;
-  save_rows(rs, 3, 2);
+  save_rows(screen, 3, 2);
   erase_rows(p, 1, 24);
   try {
-    save_rows(rs, 5, 1);
+    save_rows(screen, 5, 1);
     FAIL() << "no fatal error";
   } catch (const FatalError& e) {
     EXPECT_EQ(e.text, sj("ＶＲＡＭ退避エラー"));
   }
-  restore_rows(rs);
+  restore_rows(screen);
   EXPECT_EQ(t.row(3), std::string(80, 'm'));
   EXPECT_EQ(t.attr(4, 1), 0x03);
   EXPECT_TRUE(p.console.grid[4] == before[4]);
-  EXPECT_FALSE(rs.screen.popups.rows_saved);
-  restore_rows(rs);  // nothing saved: nothing happens
+  EXPECT_FALSE(t.state.popups.rows_saved);
+  restore_rows(screen);  // nothing saved: nothing happens
   EXPECT_EQ(t.row(3), std::string(80, 'm'));
 }
 
 TEST_F(PopupsTest, MoreThanTwentyFiveRowsIsFatal) {
-  EXPECT_THROW(save_rows(rs, 1, 26), FatalError);
-  save_rows(rs, 1, 25);
-  EXPECT_TRUE(rs.screen.popups.rows_saved);
+  EXPECT_THROW(save_rows(screen, 1, 26), FatalError);
+  save_rows(screen, 1, 25);
+  EXPECT_TRUE(t.state.popups.rows_saved);
 }
 
 TEST_F(PopupsTest, ScreenSaveAreaIsReservedOnceAndFailsFatallyWithoutMemory) {
   t.machine.free_memory = 100;
   try {
-    reserve_screen_save(rs);
+    reserve_screen_save(screen);
     FAIL() << "no fatal error";
   } catch (const FatalError& e) {
     EXPECT_EQ(e.text, sj("メモリ不足で起動できません。"));
   }
   t.machine.free_memory = 600 * 1024;
-  reserve_screen_save(rs);
+  reserve_screen_save(screen);
   const size_t used = p.memory.in_use;
-  reserve_screen_save(rs);
+  reserve_screen_save(screen);
   EXPECT_EQ(p.memory.in_use, used);
-  release_screen_save(rs);
+  release_screen_save(screen);
   EXPECT_LT(p.memory.in_use, used);
 }
 
@@ -186,10 +186,10 @@ TEST(FitLine, Cases) {
 
 TEST_F(PopupsTest, SecondsSinceCrossesMidnight) {
   t.machine.start_time = {2026, 10, 9, 6, 23, 59, 50};
-  const long start = seconds_now(rs);
+  const long start = seconds_now(screen);
   EXPECT_EQ(start, 23 * 3600 + 59 * 60 + 50);
   t.machine.now += 15000;
-  EXPECT_EQ(seconds_since(rs, start), 15);
+  EXPECT_EQ(seconds_since(screen, start), 15);
 }
 
 TEST(SmallHelpers, SecondsBetweenTwoTimesOfDay) {
@@ -214,41 +214,41 @@ TEST(SmallHelpers, DigitsBlanksAndTrimming) {
 }
 
 TEST_F(PopupsTest, MonochromeSetTurnsColoursWhite) {
-  EXPECT_EQ(colour_attr(rs, GREEN), 0x02);
-  EXPECT_EQ(reverse_attr(rs, CYAN), 0x30);
-  EXPECT_EQ(list_colour(rs), 0x30);
-  select_monochrome_colours(rs);
+  EXPECT_EQ(colour_attr(t.state.popups, GREEN), 0x02);
+  EXPECT_EQ(reverse_attr(t.state.popups, CYAN), 0x30);
+  EXPECT_EQ(list_colour(t.state.popups), 0x30);
+  select_monochrome_colours(screen);
   for (uint8_t c : {GREEN, CYAN, YELLOW}) {
-    EXPECT_EQ(colour_attr(rs, c), 0x07);
-    EXPECT_EQ(reverse_attr(rs, c), 0x70);
+    EXPECT_EQ(colour_attr(t.state.popups, c), 0x07);
+    EXPECT_EQ(reverse_attr(t.state.popups, c), 0x70);
   }
-  for (uint8_t c : {BLACK, BLUE, RED, MAGENTA, WHITE}) EXPECT_EQ(colour_attr(rs, c), c);
-  EXPECT_EQ(reverse_attr(rs, RED), 0x40);
-  EXPECT_EQ(list_colour(rs), 0x07);
+  for (uint8_t c : {BLACK, BLUE, RED, MAGENTA, WHITE}) EXPECT_EQ(colour_attr(t.state.popups, c), c);
+  EXPECT_EQ(reverse_attr(t.state.popups, RED), 0x40);
+  EXPECT_EQ(list_colour(t.state.popups), 0x07);
 }
 
 TEST_F(PopupsTest, TypeaheadIsFlushedAndEscapeIsSeen) {
   t.machine.type("abc");
-  flush_typeahead(rs);
+  flush_typeahead(screen);
   KeyCode k = 0;
   pump(p);
   EXPECT_FALSE(poll_key(p, k));
   push_key(p, 27);
-  EXPECT_TRUE(escape_pressed(rs));
+  EXPECT_TRUE(escape_pressed(screen));
   push_key(p, 'x');
-  EXPECT_FALSE(escape_pressed(rs));
-  EXPECT_FALSE(escape_pressed(rs));
+  EXPECT_FALSE(escape_pressed(screen));
+  EXPECT_FALSE(escape_pressed(screen));
 }
 
 TEST_F(PopupsTest, FrontEndSwitchedOnlyWhenEnabled) {
   t.machine.env["FEPON"] = "fep-on";
   t.machine.env["FEPOFF"] = "fep-off";
-  fep_on_if_enabled(rs);
-  fep_off_if_enabled(rs);
+  fep_on_if_enabled(screen);
+  fep_off_if_enabled(screen);
   EXPECT_TRUE(t.machine.detached.empty());
-  rs.env.fep_control = 1;
-  fep_on_if_enabled(rs);
-  fep_off_if_enabled(rs);
+  t.env.fep_control = 1;
+  fep_on_if_enabled(screen);
+  fep_off_if_enabled(screen);
   EXPECT_EQ(t.machine.detached.size(), 2u);
 }
 

@@ -6,6 +6,8 @@
 
 #include "line/takeover.h"
 #include "screen/serving.h"
+#include "screen/forwarding.h"
+#include "screen_rig.h"
 #include "state/run_state.h"
 #include "support/test_system.h"
 
@@ -14,19 +16,21 @@ namespace {
 
 std::string calls;  // what the hooks were asked to do, in order
 
-bool take_char(RunState& rs) {
-  if (!byte_ready(rs.platform)) return false;
+// The hooks' context is the platform the line arrives on.
+bool take_char(void* context) {
+  Platform& p = *static_cast<Platform*>(context);
+  if (!byte_ready(p)) return false;
   calls += "line ";
-  recv_byte(rs.platform);
+  recv_byte(p);
   return true;
 }
-bool loss(RunState&) {
+bool loss(void*) {
   calls += "loss ";
   return false;
 }
-void tick(RunState&) { calls += "tick "; }
-void flush(RunState&) { calls += "flush "; }
-bool always(const RunState&) { return true; }
+void tick(void*) { calls += "tick "; }
+void flush(void*) { calls += "flush "; }
+bool always(const ScreenState&) { return true; }
 
 struct PassCase {
   const char* name;
@@ -58,12 +62,14 @@ TEST(ServingWait, APassServesWhatItNamesInOrderAndWaitsUnlessItTookACharacter) {
   for (const PassCase& c : cases) {
     SCOPED_TRACE(c.name);
     TestSystem t;
-    t.rs.hooks = {};
+    ServingHooks& h = t.rs.screen.hooks;
+    h = {};
     if (c.hooks) {
-      t.rs.hooks.poll_line = take_char;
-      t.rs.hooks.notice_line_loss = loss;
-      t.rs.hooks.time_tick = tick;
-      t.rs.hooks.flush_log = flush;
+      h.poll_line = take_char;
+      h.notice_line_loss = loss;
+      h.time_tick = tick;
+      h.flush_log = flush;
+      h.context = &t.p;
     }
     if (c.byte_waiting) {
       t.rs.env.line_speed = 9600;
@@ -88,11 +94,11 @@ TEST(ServingWait, APassServesWhatItNamesInOrderAndWaitsUnlessItTookACharacter) {
 TEST(ServingWait, ATimeAfterIsCountedFromTheWaitNotFromThePassStart) {
   for (const bool after : {true, false}) {
     SCOPED_TRACE(after ? "after" : "at");
-    TestSystem t;
+    ScreenRig t;
     t.machine.signal(SIGNAL_BREAK);
     pump(t.p);
     const int64_t start = t.machine.now;
-    serve_and_wait(t.rs, {.breaks = true}, after ? Deadline::after(500) : Deadline::at(start + 500));
+    serve_and_wait(t.screen, {.breaks = true}, after ? Deadline::after(500) : Deadline::at(start + 500));
     EXPECT_EQ(std::count(t.machine.terminal_output.begin(), t.machine.terminal_output.end(), '\a'), 2);
     // The pause between the beeps is four 55 ms ticks.
     EXPECT_EQ(t.machine.now - start, after ? 720 : 500);
@@ -102,12 +108,12 @@ TEST(ServingWait, ATimeAfterIsCountedFromTheWaitNotFromThePassStart) {
 // A key typed while the break's beeps sound is the caller's to take at once: the pass does
 // not go on to sleep over it, however long the wait it was given.
 TEST(ServingWait, AKeyTypedDuringTheBreaksBeepsEndsThePass) {
-  TestSystem t;
+  ScreenRig t;
   t.machine.signal(SIGNAL_BREAK);
   pump(t.p);
   t.machine.type("k", 100);
   const int64_t start = t.machine.now;
-  serve_and_wait(t.rs, {.breaks = true}, Deadline::after(60 * 1000));
+  serve_and_wait(t.screen, {.breaks = true}, Deadline::after(60 * 1000));
   EXPECT_EQ(t.machine.now - start, 220) << "the beeps' pause, then no more";
   KeyCode key = 0;
   ASSERT_TRUE(poll_key(t.p, key));

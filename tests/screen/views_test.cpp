@@ -3,6 +3,7 @@
 
 #include "../incoming/receiving_fixture.h"
 #include "screen/views.h"
+#include "screen/forwarding.h"
 
 namespace chat3 {
 namespace {
@@ -26,10 +27,10 @@ TEST_P(ViewRouting, Case) {
   for (int i = 1; i <= 40; ++i) store_line(f.rs, NORMAL_ATTR, "line " + std::to_string(i));
   at(f.t.p, 1, 1);
   put_text(f.t.p, "what the view mode shows");
-  f.rs.view_mode = c.before;
+  f.rs.screen.view_mode = c.before;
   const Grid before = f.t.p.console.grid;
   c.function(f.rs);
-  EXPECT_EQ(f.rs.view_mode, c.after);
+  EXPECT_EQ(f.rs.screen.view_mode, c.after);
   EXPECT_EQ(f.t.p.console.grid != before, c.screen_changes);
 }
 

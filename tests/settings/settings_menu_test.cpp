@@ -14,6 +14,7 @@
 #include "line/takeover.h"
 #include "screen/chooser.h"
 #include "screen/pointer.h"
+#include "screen/forwarding.h"
 #include "files/messages.h"
 #include "settings/environment.h"
 #include "settings/line_speed.h"
@@ -129,7 +130,7 @@ TEST_F(SettingsMenu, EachItemSetsItsFieldAndRestartsWhatItNeeds) {
     EXPECT_TRUE(f.rs.line_open);
     EXPECT_EQ(f.mouse_started(), c.effect.mouse_started);
     EXPECT_EQ(f.rs.screen.pointer.mouse_in_use, f.rs.env.use_mouse == 1) << "the mouse ends when it is switched off";
-    EXPECT_EQ(f.rs.keyboard_mode, KeyboardMode::input_line);
+    EXPECT_EQ(f.rs.screen.keyboard_mode, KeyboardMode::input_line);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "night_room.h"
 #include "platform/keyboard.h"
 #include "screen/backscroll.h"
+#include "screen/forwarding.h"
 #include "settings/environment.h"
 #include "state/run_state.h"
 #include "support/helpers.h"
@@ -203,7 +204,7 @@ struct Night : ::testing::Test {
   }
 
   bool idle() const {
-    return rs.keyboard_mode == KeyboardMode::input_line && rs.view_mode == ViewMode::none &&
+    return rs.screen.keyboard_mode == KeyboardMode::input_line && rs.screen.view_mode == ViewMode::none &&
            rs.screen.popups.status_depth == 0 && !rs.screen.popups.rows_saved;
   }
 
@@ -236,8 +237,8 @@ struct Night : ::testing::Test {
       take_stored(rs, stored_from, shown);
       const int hour = static_cast<int>(std::min<int64_t>(m.now / HOUR, HOURS - 1));
       layouts[hour].insert(rs.windows.window_count);
-      views[hour].insert(static_cast<int>(rs.view_mode));
-      modes[hour].insert(static_cast<int>(rs.keyboard_mode));
+      views[hour].insert(static_cast<int>(rs.screen.view_mode));
+      modes[hour].insert(static_cast<int>(rs.screen.keyboard_mode));
       // The checkpoint: the first moment of the hour's last half minute with nothing open.
       if (hourly.size() < HOURS && m.now >= static_cast<int64_t>(hourly.size() + 1) * HOUR - 30 * SECOND && idle()) {
         drain_recordings();

@@ -8,6 +8,7 @@
 #include "keys/key_file.h"
 #include "screen/labels.h"
 #include "screen/views.h"
+#include "screen/forwarding.h"
 #include "windows/layout.h"
 #include "windows/window_functions.h"
 
@@ -123,13 +124,13 @@ TEST_F(WindowFunctions, AViewGivesWayAndTheLayoutComesBackWhenItCloses) {
   line("[::Ann]a1");
   five_windows_function(rs);
   view_back_function(rs);  // opens the backscroll view
-  ASSERT_EQ(rs.view_mode, ViewMode::backscroll);
+  ASSERT_EQ(rs.screen.view_mode, ViewMode::backscroll);
   EXPECT_TRUE(is_single_area(rs));
   EXPECT_EQ(marked_layout_labels(), std::vector<int>{1});
   EXPECT_EQ(row_text(21), "[::Ann]a1") << "the live rows below the view hold the stored lines";
 
   view_close_function(rs);
-  EXPECT_EQ(rs.view_mode, ViewMode::none);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   EXPECT_EQ(window_count(rs), 5);
   EXPECT_EQ(row_text(1), " Ann");
   EXPECT_EQ(row_text(2), "　a1");
@@ -156,9 +157,9 @@ TEST_F(WindowFunctions, ChoosingALayoutAbandonsAnOpenView) {
     ASSERT_GE(h, 0);
     rs.commands.view_file = h;
     rs.commands.reopen_chooser = true;
-    rs.view_mode = ViewMode::file_view;
+    rs.screen.view_mode = ViewMode::file_view;
     c.run(rs);
-    EXPECT_EQ(rs.view_mode, ViewMode::none);
+    EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
     EXPECT_EQ(window_count(rs), c.count);
     EXPECT_EQ(rs.commands.view_file, -1);
     EXPECT_FALSE(rs.commands.reopen_chooser);
@@ -177,9 +178,9 @@ TEST_F(WindowFunctions, BothButtonsAlternateOnceALayoutWasChosen) {
     EXPECT_EQ(window_count(rs), count);
   }
   view_back_function(rs);
-  ASSERT_EQ(rs.view_mode, ViewMode::backscroll);
+  ASSERT_EQ(rs.screen.view_mode, ViewMode::backscroll);
   toggle_layout(rs);
-  EXPECT_EQ(rs.view_mode, ViewMode::backscroll) << "nothing while a view is open";
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::backscroll) << "nothing while a view is open";
   EXPECT_TRUE(is_single_area(rs));
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/program.h"
 #include "screen/backscroll.h"
+#include "screen/forwarding.h"
 #include "settings/environment.h"
 #include "state/run_state.h"
 #include "support/test_system.h"

@@ -1,5 +1,5 @@
-// Screen helpers, the label row, the backscroll, the chooser and the mouse pointer: their
-// run-time state.
+// The screen level's record: pop-ups, the label row, the backscroll, the chooser, the mouse
+// pointer, the line editors, the keyboard mode and the hooks its waits serve.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -8,6 +8,37 @@
 #include "state/modes.h"
 
 namespace chat3 {
+
+constexpr int INPUT_CAPACITY = 146;  // bytes an input line holds
+constexpr int ROW_BYTES = 73;        // bytes one display row of the input line holds
+constexpr int INPUT_ROW = 22;
+constexpr int INPUT_COL = 7;
+
+using InputText = Text<INPUT_CAPACITY>;
+
+// The whole state of one editor, copied as a unit when lines are switched or a field is edited.
+struct LineEditor {
+  InputText before_cursor;
+  InputText after_cursor;
+  InputText undo_before;
+  InputText undo_after;
+  uint16_t capacity = INPUT_CAPACITY;
+  int16_t start_row = INPUT_ROW;
+  int16_t start_col = INPUT_COL;
+  int16_t cursor_row = INPUT_ROW;
+  int16_t cursor_col = INPUT_COL;
+  bool deleting = false;  // a run of deletions is under way, its undo copy taken
+  bool moving = false;    // a run of cursor movements is under way, its undo copy taken
+  uint16_t end_key = 0;   // 13 ended with Enter, 27 a dialog field cancelled
+};
+
+// The editor in use and a dialog field's value.
+struct EditorState {
+  LineEditor live;
+  LineEditor field_save;    // the input line while a dialog field is edited
+  Text<80> field_text;      // the dialog field's value in and out
+  Text<80> field_previous;  // what undo brings back in a dialog field
+};
 
 // Status box, message box, the one-level row save and the colour set in force.
 struct PopupState {
@@ -85,7 +116,41 @@ struct PointerState {
   int hot_label = 0;         // label under the pointer: 0, 1 to 10, or 21
 };
 
+struct ViewOperations;
+
+// What the screen level serves and asks of the levels above it, each called with `context`.
+// The program installs these at start-up; a hook left empty is not served (a test that runs
+// without the program).
+struct ServingHooks {
+  bool (*poll_line)(void* context) = nullptr;  // received bytes into the line, one line at most; false when none
+  // The line to the service went away: says so the first time; true when it did.
+  bool (*notice_line_loss)(void* context) = nullptr;
+  void (*time_tick)(void* context) = nullptr;     // the time records and the elapsed time
+  void (*flush_log)(void* context) = nullptr;     // the log buffer to its file before a wait
+  void (*dispatch_key)(void* context) = nullptr;  // current_key to its function
+  bool (*quit_requested)(void* context) = nullptr;  // the run is to end: an edit stops
+  // Pointer movement and buttons to what they do in the keyboard mode.
+  void (*route_mouse)(void* context, const MouseEvent&) = nullptr;
+  // Enter in the input line: true when the line must stay in the editor (it cannot go out,
+  // the user has been told; the key is consumed).
+  bool (*hold_input_line)(void* context) = nullptr;
+  // A view is about to open over the display area: the member windows make way for the
+  // single display area. Called only when no view is open.
+  void (*give_way_to_single_area)(void* context) = nullptr;
+  // A view has closed: the member-window layout in use before it opened comes back.
+  void (*restore_layout)(void* context) = nullptr;
+  // The file view's operations, which live above the screen level; none: a file view left
+  // open only closes.
+  const ViewOperations* file_view = nullptr;
+  void* context = nullptr;
+};
+
 struct ScreenState {
+  KeyboardMode keyboard_mode = KeyboardMode::input_line;
+  KeyCode current_key = 0;
+  ViewMode view_mode = ViewMode::none;
+  EditorState editor;
+  ServingHooks hooks;
   PopupState popups;
   LabelState labels;
   BackscrollState backscroll;
