@@ -28,7 +28,4 @@ struct TestSystem : private rig_detail::OwnedRun, MachineRig {
   explicit TestSystem(bool start_now = true);
 };
 
-// The hooks a whole run's waits serve through, as the program installs them at start-up.
-void install_test_hooks(RunState& rs);
-
 }  // namespace chat3
