@@ -1,7 +1,7 @@
 // One piece on the test machine, no run around it: the fake machine, a platform on it and
 // drive C: on a fresh temporary directory, removed again at the end.
-//   MachineRig m;  m.machine.press(PF1);  idle(m.p, 10);  EXPECT_EQ(m.row(24).substr(0, 6), "...");
-// A test of a screen piece adds the records it needs beside it: Screen s{m.p, state, env};
+//   MachineRig m;  m.machine.type("a");  pump(m.p);  EXPECT_EQ(m.row(1), "...");
+// A test of one piece builds that piece's record beside it and hands it m.p.
 #pragma once
 #include <cstdint>
 #include <memory>
