@@ -8,7 +8,7 @@
 #include <string>
 
 #include "disk/whole_file.h"
-#include "support/test_system.h"
+#include "support/machine_rig.h"
 
 namespace chat3 {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct WholeFile : ::testing::Test {
-  TestSystem t;
+  MachineRig t;
   mode_t old_mask = umask(022);
   ~WholeFile() override { umask(old_mask); }
 

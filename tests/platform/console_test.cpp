@@ -3,7 +3,7 @@
 #include <random>
 
 #include "platform/platform.h"
-#include "support/helpers.h"
+#include "support/machine_helpers.h"
 
 namespace chat3 {
 namespace {

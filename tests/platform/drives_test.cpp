@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <string>
 
-#include "support/test_system.h"
+#include "support/machine_rig.h"
 
 namespace chat3 {
 namespace {
 
 struct DriveSetup : ::testing::Test {
-  TestSystem t;
+  MachineRig t;
   Platform& p = t.p;
   const Drive& drive(char letter) const { return p.files.drives[letter - 'A']; }
 };
@@ -64,7 +64,7 @@ TEST_F(DriveSetup, StartsOnTheDriveWhoseRootHoldsTheWorkingDirectory) {
   EXPECT_EQ(current_directory(p, 'C'), "\\USR\\SHARE");
 }
 
-TEST_F(DriveSetup, TheTestSystemStartsOnItsTemporaryDrive) {
+TEST_F(DriveSetup, TheMachineRigStartsOnItsTemporaryDrive) {
   EXPECT_EQ(current_drive(p), 'C');
   EXPECT_EQ(current_directory(p, 0), "\\");
   std::string host;

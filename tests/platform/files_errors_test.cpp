@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "support/test_system.h"
+#include "support/machine_rig.h"
 
 namespace chat3 {
 namespace {
 
 // A disk-error handler that records every report and answers as told.
 struct DiskErrors : ::testing::Test {
-  TestSystem t;
+  MachineRig t;
   Platform& p = t.p;
   FakeMachine& m = t.machine;
   std::vector<DiskErrorReport> reports;

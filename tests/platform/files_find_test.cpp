@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "support/test_system.h"
+#include "support/machine_rig.h"
 
 namespace chat3 {
 namespace {
 
 struct Find : ::testing::Test {
-  TestSystem t;
+  MachineRig t;
   Platform& p = t.p;
 
   void SetUp() override {

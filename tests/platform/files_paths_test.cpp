@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <string>
 
-#include "support/test_system.h"
+#include "support/machine_rig.h"
 
 namespace chat3 {
 namespace {
 
 struct Paths : ::testing::Test {
-  TestSystem t;
+  MachineRig t;
   Platform& p = t.p;
 
   void SetUp() override {

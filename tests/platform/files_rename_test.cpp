@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "support/test_system.h"
+#include "support/machine_rig.h"
 
 namespace chat3 {
 namespace {
 
 // C: writable, D: write-protected, E: another writable drive.
 struct Rename : ::testing::Test {
-  TestSystem t;
+  MachineRig t;
   Platform& p = t.p;
   std::vector<DiskErrorReport> reports;
 

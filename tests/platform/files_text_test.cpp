@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "support/test_system.h"
+#include "support/machine_rig.h"
 
 namespace chat3 {
 namespace {
 
 struct TextFiles : ::testing::Test {
-  TestSystem t;
+  MachineRig t;
   Platform& p = t.p;
 
   std::vector<std::string> lines_of(const std::string& name) {

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "support/test_system.h"
+#include "support/machine_rig.h"
 
 namespace chat3 {
 namespace {
 
 struct Idle : ::testing::Test {
-  TestSystem t;
+  MachineRig t;
   Platform& p = t.p;
   FakeMachine& m = t.machine;
 };
@@ -116,7 +116,7 @@ TEST(IdleAfterBusy, InputWhoseTimeRanOutMeanwhileEndsTheWait) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestSystem t{false};
+    MachineRig t{false};
     t.machine.caps.mouse = true;
     t.start();
     ASSERT_TRUE(mouse_init(t.p));
@@ -252,7 +252,7 @@ TEST_F(Idle, WaitingForSomethingNeverScriptedEndsTheTest) {
 }
 
 TEST(Lifecycle, StartMapsDrivesAndStopIsSafeTwice) {
-  TestSystem t;
+  MachineRig t;
   EXPECT_TRUE(t.machine.terminal_running);
   EXPECT_TRUE(drive_exists(t.p, 'C'));
   platform_stop(t.p);
@@ -262,7 +262,7 @@ TEST(Lifecycle, StartMapsDrivesAndStopIsSafeTwice) {
 }
 
 TEST(Lifecycle, WithoutATerminalNothingIsReadOrWaitedOn) {
-  TestSystem t(false);
+  MachineRig t(false);
   t.machine.has_terminal = false;
   t.start();
   EXPECT_NO_THROW(idle(t.p, 100));

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "support/test_system.h"
+#include "support/machine_rig.h"
 
 namespace chat3 {
 namespace {
 
 struct Keys : ::testing::Test {
-  TestSystem t;
+  MachineRig t;
   Platform& p = t.p;
   FakeMachine& m = t.machine;
 
@@ -188,7 +188,7 @@ TEST_F(Keys, LoneEscapeNeedsTheTimeoutOnThePlatformClock) {
 }
 
 TEST(KittyKeys, HeldModifiersAreTheRealState) {
-  TestSystem t(false);
+  MachineRig t(false);
   t.machine.caps.kitty_keyboard = true;
   t.start();
   Platform& p = t.p;
@@ -206,7 +206,7 @@ TEST(KittyKeys, HeldModifiersAreTheRealState) {
 }
 
 TEST(KittyKeys, ShiftedKeyStillAnnouncedThenShiftFollowsTheRealKey) {
-  TestSystem t(false);
+  MachineRig t(false);
   t.machine.caps.kitty_keyboard = true;
   t.start();
   Platform& p = t.p;
@@ -225,7 +225,7 @@ TEST(KittyKeys, ShiftedKeyStillAnnouncedThenShiftFollowsTheRealKey) {
 
 // The mouse, with terminal mouse reporting.
 struct MouseTest : ::testing::Test {
-  TestSystem t{false};
+  MachineRig t{false};
   Platform& p = t.p;
   FakeMachine& m = t.machine;
   void SetUp() override {
@@ -242,9 +242,9 @@ struct MouseTest : ::testing::Test {
 
 TEST_F(MouseTest, PresentOnlyWithReportingAndNotWhenTurnedOff) {
   EXPECT_TRUE(mouse_present(p));
-  TestSystem plain;
+  MachineRig plain;
   EXPECT_FALSE(mouse_present(plain.p));
-  TestSystem off(false);
+  MachineRig off(false);
   off.machine.caps.mouse = true;
   off.machine.env["CHAT_MOUSE"] = "0";
   off.start();
@@ -257,7 +257,7 @@ TEST_F(MouseTest, InitialisingTwiceOrWithoutAMouseIsRefused) {
   clear_error(p);
   mouse_end(p);
   EXPECT_TRUE(mouse_init(p));
-  TestSystem plain;
+  MachineRig plain;
   EXPECT_FALSE(mouse_init(plain.p));
   EXPECT_EQ(pending_error(plain.p), sj("マウスが装着されていません。"));
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/test_system.h"
+#include "support/machine_rig.h"
 
 namespace chat3 {
 namespace {
@@ -20,7 +20,7 @@ const std::string A_SJIS = "\x82\xA0";     // あ
 const std::string A_UTF8 = "\xE3\x81\x82";  // あ
 
 struct NetworkLine : ::testing::Test {
-  TestSystem t{false};
+  MachineRig t{false};
   Platform& p = t.p;
   FakeMachine& m = t.machine;
 

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "support/test_system.h"
+#include "support/machine_rig.h"
 
 namespace chat3 {
 namespace {
 
 // A line opened on the test machine, with C: mapped as usual.
 struct OpenLine : ::testing::Test {
-  TestSystem t;
+  MachineRig t;
   Platform& p = t.p;
   FakeMachine& m = t.machine;
 
@@ -229,7 +229,7 @@ TEST(SerialOpen, OwnedLineOpensTheDeviceOfThePortWithTheSpeedAndKeepFlag) {
       {1, "CHAT_PORT2", "/home/me/.chat3-line", false, "/home/me/.chat3-line"},
   };
   for (const Case& c : cases) {
-    TestSystem t;
+    MachineRig t;
     if (c.env_name) t.machine.env[c.env_name] = c.env_value;
     EXPECT_EQ(runtime_user_count(t.p), 1);
     set_defaults(t.p);
@@ -248,7 +248,7 @@ TEST(SerialOpen, OwnedLineOpensTheDeviceOfThePortWithTheSpeedAndKeepFlag) {
 
 TEST(SerialOpen, ADeviceThatCannotBeHadIsAnOpenFailureAndLeavesNothingToClose) {
   for (LineOpenResult r : {LineOpenResult::cannot_open, LineOpenResult::not_a_tty, LineOpenResult::busy}) {
-    TestSystem t;
+    MachineRig t;
     t.machine.open_result = r;
     keep_line_parameters(t.p, true);  // even with the parent's parameters kept
     open_line(t.p);
@@ -261,7 +261,7 @@ TEST(SerialOpen, ADeviceThatCannotBeHadIsAnOpenFailureAndLeavesNothingToClose) {
 }
 
 TEST(SerialOpen, TheInheritedLineIsUsedAsItStandsAndNeverOpenedOrClosed) {
-  TestSystem t;
+  MachineRig t;
   t.machine.inherited = true;
   EXPECT_EQ(runtime_user_count(t.p), 2);
   t.machine.receive("hi");
@@ -278,7 +278,7 @@ TEST(SerialOpen, TheInheritedLineIsUsedAsItStandsAndNeverOpenedOrClosed) {
 }
 
 TEST(SerialSettings, BadPortNumberIsFatal) {
-  TestSystem t;
+  MachineRig t;
   for (int bad : {-1, 2, 7}) {
     try {
       set_port(t.p, bad);
@@ -292,7 +292,7 @@ TEST(SerialSettings, BadPortNumberIsFatal) {
 }
 
 TEST(SerialSettings, DefaultsAndSpeeds) {
-  TestSystem t;
+  MachineRig t;
   t.p.line.recv_timeout_ms = 5;
   t.p.line.data_bits = 7;
   set_speed(t.p, 9600);
@@ -310,7 +310,7 @@ TEST(SerialSettings, DefaultsAndSpeeds) {
 }
 
 TEST(SerialSettings, NoMemoryForTheRingsIsFatal) {
-  TestSystem t;
+  MachineRig t;
   t.machine.free_memory = RECEIVE_RING + TRANSMIT_RING - 1;
   try {
     open_line(t.p);

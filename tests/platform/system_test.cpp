@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "support/test_system.h"
+#include "support/machine_rig.h"
 
 namespace chat3 {
 namespace {
@@ -19,7 +19,7 @@ TEST(Timer, TicksOf55MsRoundedAsTheClockDoes) {
 }
 
 TEST(Timer, ExpiresAfterItsTicksOnThePlatformClock) {
-  TestSystem t;
+  MachineRig t;
   t.machine.now = 5000;
   start_timer(t.p, 1000);  // 18 ticks
   t.machine.now = 5000 + 18 * TICK_MS - 1;
@@ -33,7 +33,7 @@ TEST(Timer, ExpiresAfterItsTicksOnThePlatformClock) {
 }
 
 TEST(Clock, DateAndTimeFromTheMachine) {
-  TestSystem t;
+  MachineRig t;
   t.machine.start_time = {2026, 12, 31, 5, 23, 59, 58};
   t.machine.now = 3000;
   int y, mo, d, wd, h, mi, s;
@@ -43,7 +43,7 @@ TEST(Clock, DateAndTimeFromTheMachine) {
 }
 
 TEST(Memory, BlocksAreCappedAndCountedAgainstWhatIsFree) {
-  TestSystem t;
+  MachineRig t;
   t.machine.free_memory = 100000;
   std::vector<uint8_t> a, b, c;
   EXPECT_EQ(allocate_largest(t.p, 2050, a), MAX_BLOCK);
@@ -79,7 +79,7 @@ TEST(Commands, InterpreterIsComspecElseShellElseBinSh) {
       {nullptr, false, nullptr, false, false, nullptr},
   };
   for (const auto& c : cases) {
-    TestSystem t;
+    MachineRig t;
     if (c.comspec) t.machine.env["COMSPEC"] = c.comspec;
     if (c.comspec_exists) t.machine.env[std::string("EXISTS:") + c.comspec] = "";
     if (c.shell) t.machine.env["SHELL"] = c.shell;
@@ -99,7 +99,7 @@ TEST(Commands, InterpreterIsComspecElseShellElseBinSh) {
 }
 
 TEST(Commands, TerminalIsHandedBackWhileTheCommandRuns) {
-  TestSystem t;
+  MachineRig t;
   ASSERT_TRUE(run_command(t.p, ""));
   EXPECT_EQ(t.machine.commands, std::vector<std::string>{"/bin/sh|"});  // empty: interactive
   EXPECT_EQ(t.machine.command_saw_terminal, std::vector<bool>{false});
@@ -109,7 +109,7 @@ TEST(Commands, TerminalIsHandedBackWhileTheCommandRuns) {
 // The file chooser moves the current directory in the drive mapping only; a command must
 // see it too.
 TEST(Commands, TheCommandStartsInTheCurrentDriveAndDirectory) {
-  TestSystem t;
+  MachineRig t;
   const std::string start = std::string(1, current_drive(t.p)) + ":" + current_directory(t.p, current_drive(t.p)).str();
   ASSERT_TRUE(make_directory(t.p, "SUB"));
   ASSERT_TRUE(change_directory(t.p, "SUB"));
@@ -122,7 +122,7 @@ TEST(Commands, TheCommandStartsInTheCurrentDriveAndDirectory) {
 
 TEST(Commands, TheCommandGoesInTheTerminalsEncoding) {
   for (const bool sjis_terminal : {false, true}) {
-    TestSystem t;
+    MachineRig t;
     t.p.display.options.sjis_output = sjis_terminal;
     ASSERT_TRUE(run_command(t.p, sj("type 日本語.TXT")));
     const std::string text = sjis_terminal ? sj("type 日本語.TXT") : "type 日本語.TXT";
@@ -131,7 +131,7 @@ TEST(Commands, TheCommandGoesInTheTerminalsEncoding) {
 }
 
 TEST(Commands, PlainConsoleStaysUntilAKeyThenTheScreenComesBack) {
-  TestSystem t;
+  MachineRig t;
   put_text(t.p, "chat screen");
   idle(t.p, t.machine.now + 10);
   ASSERT_NE(t.machine.terminal_output.find("chat screen"), std::string::npos);
@@ -150,7 +150,7 @@ TEST(Commands, PlainConsoleStaysUntilAKeyThenTheScreenComesBack) {
 }
 
 TEST(Commands, FepOperationsRunWhatTheVariablesSay) {
-  TestSystem t;
+  MachineRig t;
   t.machine.env["FEPON"] = "ibus engine mozc-jp";
   t.machine.env["FEPSAVE"] = "fep-state save";
   fep_on(t.p);
@@ -161,10 +161,10 @@ TEST(Commands, FepOperationsRunWhatTheVariablesSay) {
 }
 
 TEST(Output, StandardOutputIsUtf8UnlessTheTerminalTakesShiftJis) {
-  TestSystem t;
+  MachineRig t;
   write_stdout(t.p, sj("終了\r\n"));
   EXPECT_EQ(t.machine.stdout_output, "終了\r\n");
-  TestSystem s(false);
+  MachineRig s(false);
   s.machine.caps.sjis_codeset = true;
   s.start();
   write_stdout(s.p, sj("終了"));
@@ -172,11 +172,11 @@ TEST(Output, StandardOutputIsUtf8UnlessTheTerminalTakesShiftJis) {
 }
 
 TEST(Output, BellRingsOnTheTerminalOrStandardOutputWithoutOne) {
-  TestSystem t;
+  MachineRig t;
   t.machine.terminal_output.clear();
   bell(t.p);
   EXPECT_EQ(t.machine.terminal_output, "\a");
-  TestSystem none(false);
+  MachineRig none(false);
   none.machine.has_terminal = false;
   none.start();
   bell(none.p);
@@ -184,7 +184,7 @@ TEST(Output, BellRingsOnTheTerminalOrStandardOutputWithoutOne) {
 }
 
 TEST(Output, EnvironmentVariables) {
-  TestSystem t;
+  MachineRig t;
   t.machine.env["FEPON"] = "x";
   EXPECT_EQ(environment_variable(t.p, "FEPON"), "x");
   EXPECT_EQ(environment_variable(t.p, "NOPE"), "");

@@ -1,58 +1,16 @@
 #include "support/test_system.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
+#include "app/serving_hooks.h"
 #include "state/run_state.h"
 
 namespace chat3 {
 
-TestSystem::TestSystem(bool start_now) : state(std::make_unique<RunState>()), rs(*state), p(rs.platform) {
-  char tmpl[] = "/tmp/chat3-test-XXXXXX";
-  root = mkdtemp(tmpl);
-  machine.cwd = root;
-  machine.exe_path = root + "/chat3";
-  machine.env["CHAT_DRIVES"] = "C=" + root;
-  install_test_hooks(rs);
+rig_detail::OwnedRun::OwnedRun() : state(std::make_unique<RunState>()) {}
+rig_detail::OwnedRun::~OwnedRun() = default;
+
+TestSystem::TestSystem(bool start_now) : MachineRig(state->platform), rs(*state) {
+  install_serving_hooks(rs);
   if (start_now) start();
 }
-
-TestSystem::~TestSystem() {
-  p.exiting = true;
-  platform_stop(p);
-  std::error_code ec;
-  std::filesystem::remove_all(root, ec);
-}
-
-void TestSystem::start() { platform_start(p, machine); }
-
-std::string TestSystem::row(int r) const { return row_utf8(p, r); }
-uint8_t TestSystem::attr(int r, int c) const { return cell_at(p, r, c).attr; }
-
-void TestSystem::write_host_file(const std::string& relative, const std::string& bytes) const {
-  std::filesystem::create_directories(std::filesystem::path(host(relative)).parent_path());
-  std::ofstream(host(relative), std::ios::binary) << bytes;
-}
-
-std::string TestSystem::read_host_file(const std::string& relative) const {
-  std::ifstream in(host(relative), std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool TestSystem::host_file_exists(const std::string& relative) const { return std::filesystem::exists(host(relative)); }
-
-std::string shipped_data_file(const std::string& name) {
-  const std::filesystem::path repo = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-  std::ifstream in(repo / "data" / name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string sj(std::string_view utf8) { return utf8_to_sjis(utf8, 0); }
 
 }  // namespace chat3
