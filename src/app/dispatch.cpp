@@ -24,8 +24,7 @@
 namespace chat3 {
 namespace {
 
-constexpr int FUNCTIONS = 46;
-using Table = std::array<Operation, FUNCTIONS + 1>;
+using Table = std::array<Operation, FUNCTION_COUNT + 1>;
 
 constexpr Table MAIN_TABLE = {
     nullptr,
@@ -64,7 +63,7 @@ constexpr Table CHOOSER_TABLE = [] {
   return t;
 }();
 
-Operation table_entry(const Table& t, int f) { return f >= 1 && f <= FUNCTIONS ? t[f] : nullptr; }
+Operation table_entry(const Table& t, int f) { return f >= 1 && f <= FUNCTION_COUNT ? t[f] : nullptr; }
 
 }  // namespace
 

@@ -31,7 +31,6 @@ constexpr std::string_view QUIT_UNBOUND =
 
 constexpr std::array<std::string_view, 9> NAMED_KEYS = {"UP", "DO", "HE", "HO", "CL", "IN", "DE", "DU", "EN"};
 constexpr int QUIT_FUNCTION = 45;
-constexpr int HIGHEST_FUNCTION = 46;
 
 // The line as read, but a control byte in it must not act on the terminal at the exit.
 [[noreturn]] void bad_line(std::string_view line) {
@@ -50,10 +49,10 @@ int function_number(std::string_view field) {
   int n = 0;
   for (char ch : field) {
     if (ch < '0' || ch > '9') return 0;
-    if (n <= HIGHEST_FUNCTION) n = n * 10 + (ch - '0');
+    if (n <= FUNCTION_COUNT) n = n * 10 + (ch - '0');
   }
   if (negative) return n == 0 ? 0 : -1;
-  return n > HIGHEST_FUNCTION ? 0 : n;
+  return n > FUNCTION_COUNT ? 0 : n;
 }
 
 // The label field centred in six columns; characters that no longer fit are dropped.

@@ -19,14 +19,8 @@ constexpr int TITLE_TAIL_BLANKS = 20;   // wipes what a longer title left
 }  // namespace
 
 int height_for_count(int count) {
-  switch (count) {
-    case 1: return 22;
-    case 2: return 11;
-    case 3: return 7;
-    case 5: return 4;
-    case 7: return 3;
-    default: return 0;
-  }
+  const WindowLayout* l = layout_of(count);
+  return l ? l->height : 0;
 }
 
 int window_top(int count, int w) { return (w - 1) * height_for_count(count) + 1; }
@@ -38,13 +32,8 @@ int text_rows(int count, int w) {
 }
 
 int others_entry(int count) {
-  switch (count) {
-    case 7: return 21;
-    case 5: return 22;
-    case 3: return 23;
-    case 2: return 24;
-    default: return 0;
-  }
+  const WindowLayout* l = layout_of(count);
+  return l ? l->others_entry : 0;
 }
 
 int shown_entry(int count, int w) { return w < count ? w : others_entry(count); }
@@ -86,7 +75,8 @@ void clear_member_entries(RunState& rs) {
 }
 
 void clear_other_entries(RunState& rs) {
-  for (int e = LAST_OTHERS_ENTRY; e >= FIRST_OTHERS_ENTRY; --e) clear_entry(rs, e);
+  for (auto l = LAYOUTS.rbegin(); l != LAYOUTS.rend(); ++l)
+    if (l->others_entry != 0) clear_entry(rs, l->others_entry);
 }
 
 void add_history(WindowEntry& entry, std::string_view text) {

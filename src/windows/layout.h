@@ -4,20 +4,17 @@
 #include <string_view>
 
 #include "state/windows.h"
+#include "windows/layouts.h"
 
 namespace chat3 {
 
 struct RunState;
 
-constexpr int FIRST_OTHERS_ENTRY = 21;  // 21 to 24: the window for everybody else, one per layout
-constexpr int LAST_OTHERS_ENTRY = FIRST_OTHERS_ENTRY + 3;  // 24, the 2-window layout's
-
 // The geometry of a window count, pure. A count other than 1, 2, 3, 5 and 7 has height 0.
 int height_for_count(int count);
 int window_top(int count, int w);  // the title row of window w
 int text_rows(int count, int w);   // the rows below the title; 21 for the single display area
-// The entry for everybody else of a layout: 21 for 7 windows, 22 for 5, 23 for 3, 24 for 2;
-// 0 for the single display area.
+// The entry for everybody else of a layout (21 to 24); 0 for the single display area.
 int others_entry(int count);
 int shown_entry(int count, int w);
 bool entry_visible(int count, int e);

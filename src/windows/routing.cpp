@@ -38,11 +38,10 @@ int route_speaker(RunState& rs, std::string_view speaker, bool may_register) {
 }
 
 int others_depth(int slot) {
-  if (slot == 1) return -1;
-  if (slot == 2) return 0;
-  if (slot == 3 || slot == 4) return 1;
-  if (slot == 5 || slot == 6) return 2;
-  return 3;
+  int without = 0;
+  for (const WindowLayout& l : LAYOUTS)
+    if (l.others_entry != 0 && !has_own_window(l, slot)) ++without;
+  return without - 1;
 }
 
 void show_line_in_windows(RunState& rs, int slot, std::string_view whole_line, std::string_view text,
@@ -58,15 +57,16 @@ void show_line_in_windows(RunState& rs, int slot, std::string_view whole_line, s
       text = f.rest;
     } while (!text.empty());
   }
-  const int depth = others_depth(slot);
-  if (depth < 0) return;
+  if (others_depth(slot) < 0) return;
   bool first = true;
   while (!whole_line.empty()) {
     const FittedLine f = fit_line(whole_line, WINDOW_PIECE_COLUMNS);
     if (f.piece.empty()) break;
     whole_line = f.rest;
-    for (int e = LAST_OTHERS_ENTRY; e >= LAST_OTHERS_ENTRY - depth; --e)
-      put_in_entry(rs, f.piece.view(), e, first && new_utterance);
+    // From the layout with the fewest windows up: entries 24, 23, 22, 21.
+    for (auto l = LAYOUTS.rbegin(); l != LAYOUTS.rend(); ++l)
+      if (l->others_entry != 0 && !has_own_window(*l, slot))
+        put_in_entry(rs, f.piece.view(), l->others_entry, first && new_utterance);
     first = false;
   }
 }

@@ -116,19 +116,13 @@ bool confirm_clear(RunState& rs, std::string_view title, int row, int col) {
 }  // namespace
 
 int layout_function(int count) {
-  switch (count) {
-    case 1: return SINGLE_AREA_FUNCTION;
-    case 7: return 38;
-    case 5: return 39;
-    case 3: return 40;
-    case 2: return 41;
-    default: return 0;
-  }
+  const WindowLayout* l = layout_of(count);
+  return l ? l->function : 0;
 }
 
 void mark_layout_label(RunState& rs, int function) {
-  for (int f = TWO_WINDOWS_FUNCTION; f >= SINGLE_AREA_FUNCTION; --f)
-    if (f != function) unmark_label(rs, function_label(rs, f));
+  for (auto l = LAYOUTS.rbegin(); l != LAYOUTS.rend(); ++l)
+    if (l->function != function) unmark_label(rs, function_label(rs, l->function));
   mark_label(rs, function_label(rs, function));
 }
 
@@ -195,7 +189,7 @@ void give_way_to_single_area(RunState& rs) {
 }
 
 void switch_layout(RunState& rs, int n) {
-  if (n == 1 || layout_function(n) == 0) return;
+  if (n == 1 || layout_of(n) == nullptr) return;
   choose_windows(rs, n);
 }
 

@@ -1,13 +1,13 @@
 // The window functions of the function table (37 to 44), and the layout switches the views
 // and the mouse ask for.
 #pragma once
+#include "windows/layouts.h"
 
 namespace chat3 {
 
 struct RunState;
 
-constexpr int SINGLE_AREA_FUNCTION = 37;
-constexpr int TWO_WINDOWS_FUNCTION = 41;
+constexpr int SINGLE_AREA_FUNCTION = layout_of(1)->function;
 constexpr int MOVE_TO_TOP_FUNCTION = 43;
 constexpr int WINDOW_MENU_FUNCTION = 44;
 

@@ -5,6 +5,7 @@
 
 #include "../incoming/receiving_fixture.h"
 #include "windows/layout.h"
+#include "windows/window_functions.h"
 
 namespace chat3 {
 namespace {
@@ -48,6 +49,20 @@ TEST(LayoutGeometry, EveryCountFillsRowsOneToTwentyOne) {
   EXPECT_EQ(text_rows(1, 1), 21);
   EXPECT_EQ(others_entry(1), 0);
   for (int e = 1; e <= 25; ++e) EXPECT_FALSE(entry_visible(1, e)) << e;
+}
+
+TEST(LayoutGeometry, HeightsAndFunctionsOfTheFiveLayoutsAndNoOther) {
+  struct Case {
+    int count, height, function;
+  } cases[] = {
+      {1, 22, 37}, {7, 3, 38}, {5, 4, 39}, {3, 7, 40}, {2, 11, 41},
+      {0, 0, 0}, {4, 0, 0}, {6, 0, 0}, {8, 0, 0}, {-1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    EXPECT_EQ(height_for_count(c.count), c.height);
+    EXPECT_EQ(layout_function(c.count), c.function);
+  }
 }
 
 TEST_F(Layout, TitleRowsShowTheHandleInReverseAndWipeTwentyColumnsAfterIt) {

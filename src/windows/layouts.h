@@ -1,0 +1,34 @@
+// The five layouts of the display area, written once: whatever depends on the window count
+// is read from this table.
+#pragma once
+#include <array>
+
+namespace chat3 {
+
+struct WindowLayout {
+  int count;         // windows, the last one for everybody else; 1: the single display area
+  int height;        // rows of each window but the last, its title row included
+  int others_entry;  // the entry the window for everybody else shows; 0: there is none
+  int function;      // the function that selects the layout
+};
+
+// In the order of their functions; the entries for everybody else follow the same order.
+inline constexpr std::array<WindowLayout, 5> LAYOUTS = {{
+    {1, 22, 0, 37},
+    {7, 3, 21, 38},
+    {5, 4, 22, 39},
+    {3, 7, 23, 40},
+    {2, 11, 24, 41},
+}};
+
+// The layout of a window count; nullptr for a count that has none.
+constexpr const WindowLayout* layout_of(int count) {
+  for (const WindowLayout& l : LAYOUTS)
+    if (l.count == count) return &l;
+  return nullptr;
+}
+
+// A registration slot (1 to 20; 0: none) that has a window of its own in layout l.
+constexpr bool has_own_window(const WindowLayout& l, int slot) { return slot >= 1 && slot < l.count; }
+
+}  // namespace chat3
