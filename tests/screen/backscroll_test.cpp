@@ -9,7 +9,7 @@
 #include "screen/popups.h"
 #include "screen/views.h"
 #include "screen/forwarding.h"
-#include "screen_rig.h"
+#include "support/screen_rig.h"
 
 namespace chat3 {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
-#include "screen_rig.h"
+#include "support/screen_rig.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
 

@@ -7,7 +7,7 @@
 #include "line/takeover.h"
 #include "screen/serving.h"
 #include "screen/forwarding.h"
-#include "screen_rig.h"
+#include "support/screen_rig.h"
 #include "state/run_state.h"
 #include "support/test_system.h"
 
