@@ -19,16 +19,19 @@ struct UnicodeToSjis {
 // build machine's converter maps (ASCII stands for itself).
 #include "sjis_from_unicode.inc"
 
+// The helpers are constexpr rather than consteval (clang 14 refuses consteval calls nested in
+// them); only the operator is immediate, so none of this runs in the program.
+
 template <size_t N>
 struct Utf8Literal {
   char text[N];
-  consteval Utf8Literal(const char (&s)[N]) {
+  constexpr Utf8Literal(const char (&s)[N]) {
     for (size_t i = 0; i < N; ++i) text[i] = s[i];
   }
 };
 
 // The CP932 code of u, 0 when there is none.
-consteval uint16_t code_of(char32_t u) {
+constexpr uint16_t code_of(char32_t u) {
   if (u < 0x80) return static_cast<uint16_t>(u);
   size_t lo = 0, hi = sizeof FROM_UNICODE / sizeof FROM_UNICODE[0];
   while (lo < hi) {
@@ -41,7 +44,7 @@ consteval uint16_t code_of(char32_t u) {
 }
 
 // One scalar of s from i (i moves past it); 0 for bytes that are not UTF-8.
-consteval char32_t next_scalar(const char* s, size_t n, size_t& i) {
+constexpr char32_t next_scalar(const char* s, size_t n, size_t& i) {
   const auto b = static_cast<unsigned char>(s[i]);
   int more = 0;
   char32_t u = 0, min = 0;
@@ -64,7 +67,7 @@ consteval char32_t next_scalar(const char* s, size_t n, size_t& i) {
 constexpr size_t NOT_CP932 = static_cast<size_t>(-1);
 
 // The Shift-JIS length of the UTF-8 text s (n bytes, no NUL inside), or NOT_CP932.
-consteval size_t sjis_length(const char* s, size_t n) {
+constexpr size_t sjis_length(const char* s, size_t n) {
   size_t length = 0;
   for (size_t i = 0; i < n;) {
     const char32_t u = next_scalar(s, n, i);
@@ -81,12 +84,12 @@ struct SjisBytes {
 };
 
 template <Utf8Literal S>
-consteval size_t length_of() {
+constexpr size_t length_of() {
   return sjis_length(S.text, sizeof S.text - 1);
 }
 
 template <Utf8Literal S>
-consteval auto convert() {
+constexpr auto convert() {
   constexpr size_t length = length_of<S>();
   SjisBytes<(length == NOT_CP932 ? 0 : length) + 1> out{};
   if constexpr (length != NOT_CP932) {
