@@ -1,7 +1,6 @@
 // On-screen texts written in UTF-8 and turned into Shift-JIS (CP932) by the compiler:
-// "通信ポート"_sjis is the constant array of the Shift-JIS bytes, NUL-terminated, as the
-// hex-escaped literal was. A character CP932 lacks (or bytes that are not UTF-8) does not
-// compile.
+// "通信ポート"_sjis is the constant array of its Shift-JIS bytes, NUL-terminated like a string
+// literal. A character CP932 lacks (or bytes that are not UTF-8) does not compile.
 #pragma once
 #include <cstddef>
 #include <cstdint>

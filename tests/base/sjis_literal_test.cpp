@@ -9,7 +9,7 @@
 namespace chat3 {
 namespace {
 
-// The literal keeps the shape of the hex-escaped literal it replaces: an array, NUL-terminated.
+// The literal stands where a string literal did: an array, NUL-terminated.
 static_assert(sizeof "通信ポート"_sjis == 11);
 static_assert("通信ポート"_sjis[10] == '\0');
 constexpr std::string_view PORT_WORD = "通信ポート"_sjis;
@@ -22,7 +22,7 @@ struct Case {
 };
 
 // Characters whose CP932 code differs from plain Shift-JIS or is easy to get wrong, each
-// with the bytes the texts have always been written in.
+// with its CP932 bytes.
 constexpr Case CASES[] = {
     {"～", "～"_sjis, "\x81\x60"},  // fullwidth tilde
     {"〜", "〜"_sjis, "\x81\x60"},  // wave dash: the same code
