@@ -5,6 +5,7 @@
 #include <array>
 
 #include "app/program.h"
+#include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "disk/paths.h"
 #include "incoming/assembly.h"
@@ -18,60 +19,56 @@ namespace chat3 {
 namespace {
 
 constexpr std::string_view USAGE_LINES[] = {
-    "/I n\x81@\x81@\x81@\x81@\x81@\x8F\x89\x8A\xFA\x89\xBB n \x82\xCD\x83|\x81[\x83g\x94\xD4\x8D\x86 1\x81`2",  // /I n　　　　　初期化 n はポート番号 1～2
-    "/E \xCA\xDF\xBD\x96\xBC\x81@\x81@\x81@\x8A\xC2\x8B\xAB\x83t\x83@\x83" "C\x83\x8B(CHAT.ENV)\x83p\x83X\x8Ew\x92\xE8",  // /E ﾊﾟｽ名　　　環境ファイル(CHAT.ENV)パス指定
-    "/C\x81@\x81@\x81@\x81@\x81@\x81@\x83J\x83\x89\x81[\x95\\\x8E\xA6\x90\xD8\x82\xE8\x8A\xB7\x82\xA6",  // /C　　　　　　カラー表示切り換え
-    "/M\x81@\x81@\x81@\x81@\x81@\x81@\x83\x82\x83m\x83N\x83\x8D\x95\\\x8E\xA6\x90\xD8\x82\xE8\x8A\xB7\x82\xA6",  // /M　　　　　　モノクロ表示切り換え
-    "/K1 \x81@\x81@\x81@\x81@\x81@\x82" "e\x82" "d\x82o\x83R\x83\x93\x83g\x83\x8D\x81[\x83\x8B\x89\xC2",  // /K1 　　　　　ＦＥＰコントロール可
-    "/K0 \x81@\x81@\x81@\x81@\x81@\x93\xAF\x81" "E\x97}\x8E~",  // /K0 　　　　　同・抑止
-    "/A1 \x81@\x81@\x81@\x81@\x81@" "A\x81`T \x82\xC5\x83" "E\x83" "C\x83\x93\x83h\x8D\x80\x96\xDA\x91I\x91\xF0\x89\xC2",  // /A1 　　　　　A～T でウインド項目選択可
-    "/A0 \x81@\x81@\x81@\x81@\x81@\x93\xAF\x81" "E\x97}\x8E~",  // /A0 　　　　　同・抑止
-    "/T3 \x81@\x81@\x81@\x81@\x81@\x8Co\x89\xDF\x8E\x9E\x8A\xD4\x95\\\x8E\xA6\x81" "A\x8E\x9E\x8D\x8F\x8BL\x98^",  // /T3 　　　　　経過時間表示、時刻記録
-    "/T2 \x81@\x81@\x81@\x81@\x81@\x8Co\x89\xDF\x8E\x9E\x8A\xD4\x95\\\x8E\xA6",  // /T2 　　　　　経過時間表示
-    "/T1 \x81@\x81@\x81@\x81@\x81@\x8E\x9E\x8D\x8F\x8BL\x98^",  // /T1 　　　　　時刻記録
-    "/T0 \x81@\x81@\x81@\x81@\x81@\x82\xC7\x82\xBF\x82\xE7\x82\xE0\x82\xB5\x82\xC8\x82\xA2",  // /T0 　　　　　どちらもしない
-    "/B0 \x81@\x81@\x81@\x81@\x81@\x83o\x83" "b\x83N\x83\x8D\x83O\x8Ds\x90\x94(\x8D\xC5\x91\xE5" "799)",  // /B0 　　　　　バックログ行数(最大799)
+    "/I n　　　　　初期化 n はポート番号 1～2"_sjis,
+    "/E ﾊﾟｽ名　　　環境ファイル(CHAT.ENV)パス指定"_sjis,
+    "/C　　　　　　カラー表示切り換え"_sjis,
+    "/M　　　　　　モノクロ表示切り換え"_sjis,
+    "/K1 　　　　　ＦＥＰコントロール可"_sjis,
+    "/K0 　　　　　同・抑止"_sjis,
+    "/A1 　　　　　A～T でウインド項目選択可"_sjis,
+    "/A0 　　　　　同・抑止"_sjis,
+    "/T3 　　　　　経過時間表示、時刻記録"_sjis,
+    "/T2 　　　　　経過時間表示"_sjis,
+    "/T1 　　　　　時刻記録"_sjis,
+    "/T0 　　　　　どちらもしない"_sjis,
+    "/B0 　　　　　バックログ行数(最大799)"_sjis,
 };
 
 // What --help adds after the usage lines.
 constexpr std::string_view HELP_LINES[] = {
-    "/F                      \x89\xF1\x90\xFC\x82\xF0\x8Eg\x82\xED\x82\xC8\x82\xA2 (\x93\xFC\x97\xCD\x82\xB5\x82\xBD\x8Ds\x82\xAA\x82\xBB\x82\xCC\x82\xDC\x82\xDC\x95\xD4\x82\xE9)",  // /F                      回線を使わない (入力した行がそのまま返る)
-    "/H \xCA\xDF\xC0\xB0\xDD                \x94\xAD\x8C\xBE\x8E\xD2\x82\xCC\x8B\xE6\x90\xD8\x82\xE8\x83p\x83^\x81[\x83\x93\x82\xF0\x91\xAB\x82\xB7 (\x8Ds\x82\xCC\x8D\xC5\x8C\xE3\x82\xC9\x92u\x82\xAD)",  // /H ﾊﾟﾀｰﾝ                発言者の区切りパターンを足す (行の最後に置く)
-    "chat3 --help, -h        \x82\xB1\x82\xCC\x90\xE0\x96\xBE",  // chat3 --help, -h        この説明
-    "chat3 --version         \x94\xC5\x90\x94",  // chat3 --version         版数
-    "\x8A\xC2\x8B\xAB\x95\xCF\x90\x94:",  // 環境変数:
-    "  CHAT_PORT1, CHAT_PORT2  \x83|\x81[\x83g\x82P\x81" "E\x82Q\x82\xCC\x91\x95\x92u (\x8A\xF9\x92\xE8 /dev/ttyS0, /dev/ttyS1)",  //   CHAT_PORT1, CHAT_PORT2  ポート１・２の装置 (既定 /dev/ttyS0, /dev/ttyS1)
-    "                          \x82\xDC\x82\xBD\x82\xCD tcp:\x83z\x83X\x83g:\x83|\x81[\x83g, telnet:\x83z\x83X\x83g:\x83|\x81[\x83g",  //                           または tcp:ホスト:ポート, telnet:ホスト:ポート
-    "  CHAT_LINE_CHARSET       \x89\xF1\x90\xFC\x82\xCC\x95\xB6\x8E\x9A\x83R\x81[\x83h (\x8A\xF9\x92\xE8 Shift-JIS\x81" "AUTF-8 \x82\xE0\x89\xC2)",  //   CHAT_LINE_CHARSET       回線の文字コード (既定 Shift-JIS、UTF-8 も可)
-    "  CHAT_LINE_FD            \x90" "e\x83\\\x83t\x83g\x82\xAA\x93n\x82\xB5\x82\xBD\x89\xF1\x90\xFC\x82\xCC\x8BL\x8Fq\x8Eq\x94\xD4\x8D\x86",  //   CHAT_LINE_FD            親ソフトが渡した回線の記述子番号
-    "  CHAT_DRIVES             \x83h\x83\x89\x83" "C\x83u (\x97\xE1 A=/media/floppy,D=/srv/chat:ro)",  //   CHAT_DRIVES             ドライブ (例 A=/media/floppy,D=/srv/chat:ro)
-    "  CHAT_AMBIGUOUS, CHAT_MOUSE, CHAT_KITTY  \x89\xE6\x96\xCA\x82\xC6\x93\xFC\x97\xCD\x82\xCC\x8D\xD7\x82\xA9\x82\xA2\x90\xDD\x92\xE8",  //   CHAT_AMBIGUOUS, CHAT_MOUSE, CHAT_KITTY  画面と入力の細かい設定
-    "  LANG, LC_ALL, LC_CTYPE  \x89\xE6\x96\xCA\x82\xCC\x95\xB6\x8E\x9A\x83R\x81[\x83h (Shift-JIS \x82\xA9 UTF-8)",  //   LANG, LC_ALL, LC_CTYPE  画面の文字コード (Shift-JIS か UTF-8)
-    "  COMSPEC, SHELL          \x83R\x83}\x83\x93\x83h\x8E\xC0\x8Ds\x82\xC9\x8Eg\x82\xA4\x83V\x83" "F\x83\x8B",  //   COMSPEC, SHELL          コマンド実行に使うシェル
-    "  FEPON, FEPOFF, FEPSAVE, FEPLOAD  \x93\xFA\x96{\x8C\xEA\x93\xFC\x97\xCD\x82\xF0\x91\x80\x8D\xEC\x82\xB7\x82\xE9\x83R\x83}\x83\x93\x83h",  //   FEPON, FEPOFF, FEPSAVE, FEPLOAD  日本語入力を操作するコマンド
-    "\x83t\x83@\x83" "C\x83\x8B (Shift-JIS):",  // ファイル (Shift-JIS):
-    "  CHAT3.KEY, CHAT3.HLP    \x83L\x81[\x92\xE8\x8B` (\x95K\x90{)\x81" "A\x83w\x83\x8B\x83v\x81" "F\x83v\x83\x8D\x83O\x83\x89\x83\x80\x82\xC6\x93\xAF\x82\xB6\x8F\xEA\x8F\x8A",  //   CHAT3.KEY, CHAT3.HLP    キー定義 (必須)、ヘルプ：プログラムと同じ場所
-    "  CHAT.SEL, HANDLE.TXT    \x91I\x91\xF0\x83t\x83@\x83" "C\x83\x8B (\x92\xE8\x8C^\x95\xB6)\x81" "A\x8E\xA9\x95\xAA\x82\xCC\x95\xCA\x96\xBC",  //   CHAT.SEL, HANDLE.TXT    選択ファイル (定型文)、自分の別名
-    "  CHAT.ENV, CHAT.MES      \x90\xDD\x92\xE8\x81" "A\x93o\x98^\x83\x81\x83" "b\x83Z\x81[\x83W\x81" "F\x8FI\x97\xB9\x8E\x9E\x82\xC9\x95\xDB\x91\xB6",  //   CHAT.ENV, CHAT.MES      設定、登録メッセージ：終了時に保存
-    "  CB.\x8C\x8E\x93\xFA                 \x82\xBB\x82\xCC\x93\xFA\x82\xCC\x83\x8D\x83O (\x8C\x8E\x82\xCD 1\x81`9, A\x81`C\x81" "A\x93\xFA\x82\xCD\x82Q\x8C\x85)",  //   CB.月日                 その日のログ (月は 1～9, A～C、日は２桁)
+    "/F                      回線を使わない (入力した行がそのまま返る)"_sjis,
+    "/H ﾊﾟﾀｰﾝ                発言者の区切りパターンを足す (行の最後に置く)"_sjis,
+    "chat3 --help, -h        この説明"_sjis,
+    "chat3 --version         版数"_sjis,
+    "環境変数:"_sjis,
+    "  CHAT_PORT1, CHAT_PORT2  ポート１・２の装置 (既定 /dev/ttyS0, /dev/ttyS1)"_sjis,
+    "                          または tcp:ホスト:ポート, telnet:ホスト:ポート"_sjis,
+    "  CHAT_LINE_CHARSET       回線の文字コード (既定 Shift-JIS、UTF-8 も可)"_sjis,
+    "  CHAT_LINE_FD            親ソフトが渡した回線の記述子番号"_sjis,
+    "  CHAT_DRIVES             ドライブ (例 A=/media/floppy,D=/srv/chat:ro)"_sjis,
+    "  CHAT_AMBIGUOUS, CHAT_MOUSE, CHAT_KITTY  画面と入力の細かい設定"_sjis,
+    "  LANG, LC_ALL, LC_CTYPE  画面の文字コード (Shift-JIS か UTF-8)"_sjis,
+    "  COMSPEC, SHELL          コマンド実行に使うシェル"_sjis,
+    "  FEPON, FEPOFF, FEPSAVE, FEPLOAD  日本語入力を操作するコマンド"_sjis,
+    "ファイル (Shift-JIS):"_sjis,
+    "  CHAT3.KEY, CHAT3.HLP    キー定義 (必須)、ヘルプ：プログラムと同じ場所"_sjis,
+    "  CHAT.SEL, HANDLE.TXT    選択ファイル (定型文)、自分の別名"_sjis,
+    "  CHAT.ENV, CHAT.MES      設定、登録メッセージ：終了時に保存"_sjis,
+    "  CB.月日                 その日のログ (月は 1～9, A～C、日は２桁)"_sjis,
 };
 
-constexpr std::string_view TEXT_BAD_PARAMETER =
-    "\x81" "F\x83p\x83\x89\x83\x81\x81[\x83^\x82\xAA\x88\xD9\x8F\xED\x82\xC5\x82\xB7\x81" "B";  // ：パラメータが異常です。
-constexpr std::string_view TEXT_NO_ENV_PATH = "\x8A\xC2\x8B\xAB\x83p\x83X\x82\xAA\x97L\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // 環境パスが有りません
-constexpr std::string_view TEXT_ENV_PATH_READ_ONLY =
-    "\x8A\xC2\x8B\xAB\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83p\x83X\x82\xAA\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x8B\xD6\x8E~"
-    "\x82\xC5\x82\xB7\x81" "B";  // 環境ファイルのパスが書き込み禁止です。
+constexpr std::string_view TEXT_BAD_PARAMETER = "：パラメータが異常です。"_sjis;
+constexpr std::string_view TEXT_NO_ENV_PATH = "環境パスが有りません"_sjis;
+constexpr std::string_view TEXT_ENV_PATH_READ_ONLY = "環境ファイルのパスが書き込み禁止です。"_sjis;
 
 // Why the settings' directory was refused, said on standard error after the fatal text.
-constexpr std::string_view ON_NO_DRIVE = " \x82\xCD\x82\xC7\x82\xCC\x83h\x83\x89\x83" "C\x83u\x82\xC9\x82\xE0\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // はどのドライブにもありません
-constexpr std::string_view NO_SUCH_DIRECTORY = " \x82\xC6\x82\xA2\x82\xA4\x83" "f\x83" "B\x83\x8C\x83N\x83g\x83\x8A\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // というディレクトリがありません
-constexpr std::string_view NOT_A_DIRECTORY = " \x82\xCD\x83" "f\x83" "B\x83\x8C\x83N\x83g\x83\x8A\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // はディレクトリではありません
-constexpr std::string_view ON_A_WRITE_PROTECTED_DRIVE = " \x82\xCD\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x8B\xD6\x8E~\x82\xCC\x83h\x83\x89\x83" "C\x83u\x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB7";  // は書き込み禁止のドライブにあります
-constexpr std::string_view NOT_WRITABLE = " \x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDE\x8C\xA0\x8C\xC0\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // に書き込む権限がありません
-constexpr std::string_view NO_SUCH_DRIVE = " \x82\xC6\x82\xA2\x82\xA4\x83h\x83\x89\x83" "C\x83u\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  // というドライブがありません
-constexpr std::string_view TEXT_SEE_HELP =
-    "\x8f\xda\x82\xb5\x82\xad\x82\xcd 'chat3 --help' \x82\xf0\x8e\xc0\x8d\x73\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42";  // 詳しくは 'chat3 --help' を実行してください。
+constexpr std::string_view ON_NO_DRIVE = " はどのドライブにもありません"_sjis;
+constexpr std::string_view NO_SUCH_DIRECTORY = " というディレクトリがありません"_sjis;
+constexpr std::string_view NOT_A_DIRECTORY = " はディレクトリではありません"_sjis;
+constexpr std::string_view ON_A_WRITE_PROTECTED_DRIVE = " は書き込み禁止のドライブにあります"_sjis;
+constexpr std::string_view NOT_WRITABLE = " に書き込む権限がありません"_sjis;
+constexpr std::string_view NO_SUCH_DRIVE = " というドライブがありません"_sjis;
+constexpr std::string_view TEXT_SEE_HELP = "詳しくは 'chat3 --help' を実行してください。"_sjis;
 
 constexpr std::string_view CR_LF = "\r\n";
 

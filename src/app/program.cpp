@@ -3,6 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/serving_hooks.h"
+#include "base/sjis_literal.h"
 #include "base/visible_text.h"
 #include "disk/disk_errors.h"
 #include "disk/paths.h"
@@ -30,12 +31,9 @@
 namespace chat3 {
 namespace {
 
-constexpr std::string_view TEXT_INITIALISING = "\x8F\x89\x8A\xFA\x89\xBB\x92\x86";  // 初期化中
-constexpr std::string_view TITLE_BANNER =
-    "\x81@\x82\xA8\x82\xB5\x82\xE1\x82\xD7\x82\xE8\x82\xB5\x82\xDC\x82\xB5\x82\xE5\x81@\x89\x8F\x91\xE4\x89\xEF"
-    "\x82X\x82P(\x95\xB8)\x89\xFC  ";  // 　おしゃべりしましょ　縁台会９１(丙)改
-constexpr std::string_view TITLE_SECOND =
-    "\x83`\x83\x83\x83" "b\x83g\x83\x8B\x81[\x83\x80\x97p\x83t\x83\x8D\x83\x93\x83g\x83G\x83\x93\x83h";  // チャットルーム用フロントエンド
+constexpr std::string_view TEXT_INITIALISING = "初期化中"_sjis;
+constexpr std::string_view TITLE_BANNER = "　おしゃべりしましょ　縁台会９１(丙)改  "_sjis;
+constexpr std::string_view TITLE_SECOND = "チャットルーム用フロントエンド"_sjis;
 
 // The directory of the running program, as a DOS path ending in "\".
 void find_program_dir(RunState& rs, Machine& m) {

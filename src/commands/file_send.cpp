@@ -1,6 +1,7 @@
 // Function 15: the shown file goes to the service line by line from its top line shown, each
 // line waiting for the service's answer before the next.
 #include "commands/file_view.h"
+#include "base/sjis_literal.h"
 #include "commands/view_file.h"
 #include "disk/text_lines.h"
 #include "input/sending.h"
@@ -13,7 +14,7 @@ namespace chat3 {
 namespace {
 
 constexpr int SENT_COLUMNS = 256;
-constexpr std::string_view SENDING = "\x91\x97\x90M\x92\x86(ESC=\x92\x86\x8e~)";  // 送信中(ESC=中止)
+constexpr std::string_view SENDING = "送信中(ESC=中止)"_sjis;
 
 }  // namespace
 

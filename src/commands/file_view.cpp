@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "commands/view_file.h"
 #include "disk/text_lines.h"
@@ -24,8 +25,8 @@ constexpr int EDGE_ROW = 15;
 constexpr int EDGE_LABEL_COLUMN = 37;
 constexpr uint8_t HORIZONTAL_LINE = 0x06;  // line-drawing glyph of the text screen
 constexpr int SHIFT_SCROLL_MS = 30;        // pace of the continuous scroll while Shift is held
-constexpr std::string_view NO_SUCH_FILE = "\x83t\x83@\x83""C\x83\x8b\x82\xaa\x97L\x82\xe8\x82\xdc\x82\xb9\x82\xf1";  // ファイルが有りません
-constexpr std::string_view SEARCHING = "\x8c\x9f\x8d\xf5\x92\x86(ESC=\x92\x86\x8e~)";  // 検索中(ESC=中止)
+constexpr std::string_view NO_SUCH_FILE = "ファイルが有りません"_sjis;
+constexpr std::string_view SEARCHING = "検索中(ESC=中止)"_sjis;
 constexpr std::string_view HELP_FILE = "CHAT3.HLP";
 constexpr std::string_view KEY_FILE = "CHAT3.KEY";
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/sjis_literal.h"
 #include "commands/file_view.h"
 #include "disk/disk_errors.h"
 #include "files/log.h"
@@ -19,8 +20,7 @@ namespace {
 
 // Homed too: the terminal's cursor stands wherever the chat screen or the last command left it.
 constexpr std::string_view CLEAR_CONSOLE = "\x1b[2J\x1b[H";
-// なにかキーを押してください:
-constexpr std::string_view PRESS_A_KEY = "\x82\xc8\x82\xc9\x82\xa9\x83L\x81[\x82\xf0\x89\x9f\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2:";
+constexpr std::string_view PRESS_A_KEY = "なにかキーを押してください:"_sjis;
 
 // The chat's own key strings, disk-error handler and input method make way for the command's
 // console, and come back afterwards.

@@ -1,20 +1,20 @@
 // The critical-error handler.
 #include "disk/disk_errors.h"
 
+#include "base/sjis_literal.h"
 #include "state/run_state.h"
 
 namespace chat3 {
 namespace {
 
-constexpr std::string_view TEXT_DRIVE = "\x83h\x83\x89\x83" "C\x83u";  // ドライブ
-constexpr std::string_view TEXT_WRITE_PROTECTED = "\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xC8\x82\xA2";  // に書き込めない
-constexpr std::string_view TEXT_NOT_READY =
-    "\x82\xAA\x83" "A\x83N\x83Z\x83X\x82\xC5\x82\xAB\x82\xC8\x82\xA2";  // がアクセスできない
-constexpr std::string_view TEXT_SEEK = "\x82\xC5\x83V\x81[\x83N\x83G\x83\x89\x81[";         // でシークエラー
-constexpr std::string_view TEXT_NO_SECTOR = "\x82\xCC\x83Z\x83N\x83^\x96\xB3\x82\xB5";     // のセクタ無し
-constexpr std::string_view TEXT_READ_FAULT = "\x82\xAA\x93\xC7\x82\xDD\x8Fo\x82\xB9\x82\xC8\x82\xA2";  // が読み出せない
-constexpr std::string_view TEXT_GENERAL = "\x82\xCC\x83" "f\x83" "B\x83X\x83N\x82\xAA\x95s\x97\xC7";  // のディスクが不良
-constexpr std::string_view TEXT_OS_ERROR = "\x82n\x82r\x93\xE0\x82\xC5\x83G\x83\x89\x81[\x94\xAD\x90\xB6";  // ＯＳ内でエラー発生
+constexpr std::string_view TEXT_DRIVE = "ドライブ"_sjis;
+constexpr std::string_view TEXT_WRITE_PROTECTED = "に書き込めない"_sjis;
+constexpr std::string_view TEXT_NOT_READY = "がアクセスできない"_sjis;
+constexpr std::string_view TEXT_SEEK = "でシークエラー"_sjis;
+constexpr std::string_view TEXT_NO_SECTOR = "のセクタ無し"_sjis;
+constexpr std::string_view TEXT_READ_FAULT = "が読み出せない"_sjis;
+constexpr std::string_view TEXT_GENERAL = "のディスクが不良"_sjis;
+constexpr std::string_view TEXT_OS_ERROR = "ＯＳ内でエラー発生"_sjis;
 
 std::string_view text_of_code(uint8_t code) {
   switch (code) {

@@ -1,6 +1,7 @@
 // Quiet drive and directory checks and the "\..\" resolution.
 #include "disk/paths.h"
 
+#include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "disk/disk_errors.h"
 #include "platform/charset.h"
@@ -11,8 +12,8 @@
 namespace chat3 {
 namespace {
 
-constexpr std::string_view TEXT_DRIVE = "\x83h\x83\x89\x83" "C\x83u";                        // ドライブ
-constexpr std::string_view TEXT_NOT_EXIST = "\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xDC\x82\xB9\x82\xF1";  // が存在しません
+constexpr std::string_view TEXT_DRIVE = "ドライブ"_sjis;
+constexpr std::string_view TEXT_NOT_EXIST = "が存在しません"_sjis;
 constexpr std::string_view TEST_FILE = "$D$D$D$D";
 
 char upper_letter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }

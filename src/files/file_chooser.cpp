@@ -2,6 +2,7 @@
 // drives; it reopens where it was left.
 #include <string>
 
+#include "base/sjis_literal.h"
 #include "disk/paths.h"
 #include "files/path_text.h"
 #include "files/prompts.h"
@@ -13,11 +14,8 @@
 namespace chat3 {
 namespace {
 
-// "ドライブ切り換え"
-constexpr std::string_view CHANGE_DRIVE = "\x83\x68\x83\x89\x83\x43\x83\x75\x90\xd8\x82\xe8\x8a\xb7\x82\xa6";
-// "パス名（ドライブ指定可）"
-constexpr std::string_view ASK_PATH =
-    "\x83\x70\x83\x58\x96\xbc\x81\x69\x83\x68\x83\x89\x83\x43\x83\x75\x8e\x77\x92\xe8\x89\xc2\x81\x6a";
+constexpr std::string_view CHANGE_DRIVE = "ドライブ切り換え"_sjis;
+constexpr std::string_view ASK_PATH = "パス名（ドライブ指定可）"_sjis;
 constexpr int CHANGE_DRIVE_ITEM = 1;
 
 FileChooserState& state(RunState& rs) { return rs.files.chooser; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/sjis_literal.h"
 #include "disk/paths.h"
 #include "screen/backscroll.h"
 #include "screen/popups.h"
@@ -13,11 +14,9 @@
 namespace chat3 {
 namespace {
 
-constexpr std::string_view CANNOT_CREATE =
-    "\x8bL\x98^\x83t\x83@\x83" "C\x83\x8b\x82\xaa\x8d\xec\x82\xea\x82\xdc\x82\xb9\x82\xf1";  // 記録ファイルが作れません
-constexpr std::string_view STOPPED = "\x8bL\x98^\x82\xf0\x92\x86\x8e~\x82\xb5\x82\xdc\x82\xb7";  // 記録を中止します
-constexpr std::string_view BACKLOG_QUESTION =
-    "\x83o\x83" "b\x83N\x83\x8d\x83O\x82\xf0\x8bL\x98^\x82\xb5\x82\xdc\x82\xb7\x82\xa9(CR=yes,\x91\xbc=no)";  // バックログを記録しますか(CR=yes,他=no)
+constexpr std::string_view CANNOT_CREATE = "記録ファイルが作れません"_sjis;
+constexpr std::string_view STOPPED = "記録を中止します"_sjis;
+constexpr std::string_view BACKLOG_QUESTION = "バックログを記録しますか(CR=yes,他=no)"_sjis;
 constexpr std::string_view CRLF = "\r\n";
 constexpr long RECORD_EVERY_S = 300;  // a time record every five minutes of the day
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "disk/paths.h"
 #include "disk/text_lines.h"
@@ -16,11 +17,8 @@
 namespace chat3 {
 namespace {
 
-// 選択ファイルが読み出せません
-constexpr std::string_view CANNOT_READ_SELECTION =
-    "\x91\x49\x91\xF0\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x93\xC7\x82\xDD\x8F\x6F\x82\xB9\x82\xDC\x82\xB9\x82\xF1";
-// メッセージ選択
-constexpr std::string_view CHOOSER_TITLE = "\x83\x81\x83\x62\x83\x5A\x81\x5B\x83\x57\x91\x49\x91\xF0";
+constexpr std::string_view CANNOT_READ_SELECTION = "選択ファイルが読み出せません"_sjis;
+constexpr std::string_view CHOOSER_TITLE = "メッセージ選択"_sjis;
 constexpr std::string_view MESSAGE_FILE = "CHAT.MES";
 
 constexpr int SELECTION_FUNCTION = 26;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "disk/paths.h"
 #include "platform/files.h"
@@ -9,7 +10,7 @@
 namespace chat3 {
 namespace {
 
-constexpr std::string_view SHORTENED = "\xa5\xa5";  // "･･"
+constexpr std::string_view SHORTENED = "･･"_sjis;
 constexpr size_t TITLE_DIRECTORY_MAX = 14;
 constexpr size_t TITLE_TAIL = 12;
 

@@ -2,15 +2,14 @@
 #pragma once
 #include <string_view>
 
+#include "base/sjis_literal.h"
 #include "base/text.h"
 
 namespace chat3 {
 
 struct FindEntry;
 
-// "パス名に誤りが有ります"
-constexpr std::string_view BAD_PATH_TEXT =
-    "\x83\x70\x83\x58\x96\xbc\x82\xc9\x8c\xeb\x82\xe8\x82\xaa\x97\x4c\x82\xe8\x82\xdc\x82\xb7";
+constexpr std::string_view BAD_PATH_TEXT = "パス名に誤りが有ります"_sjis;
 
 // A directory as typed, completed: "b" -> "b:", "C:\LOG" -> "C:\LOG\", "" stays empty.
 Text<80> completed_directory(std::string_view typed);

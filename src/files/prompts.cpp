@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/sjis_literal.h"
 #include "disk/paths.h"
 #include "files/path_text.h"
 #include "screen/line_editor.h"
@@ -12,16 +13,10 @@
 namespace chat3 {
 namespace {
 
-// "ファイルが有りません"
-constexpr std::string_view NO_FILE = "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x97\x4c\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
-// "　（パス名を付けてもよい）"
-constexpr std::string_view PATH_ALLOWED =
-    "\x81\x40\x81\x69\x83\x70\x83\x58\x96\xbc\x82\xf0\x95\x74\x82\xaf\x82\xc4\x82\xe0\x82\xe6\x82\xa2\x81\x6a";
+constexpr std::string_view NO_FILE = "ファイルが有りません"_sjis;
+constexpr std::string_view PATH_ALLOWED = "　（パス名を付けてもよい）"_sjis;
 
-// "どのドライブにも入っていないパスです"
-constexpr std::string_view OUTSIDE_EVERY_DRIVE =
-    "\x82\xc7\x82\xcc\x83\x68\x83\x89\x83\x43\x83\x75\x82\xc9\x82\xe0\x93\xfc\x82\xc1\x82\xc4\x82\xa2\x82\xc8"
-    "\x82\xa2\x83\x70\x83\x58\x82\xc5\x82\xb7";
+constexpr std::string_view OUTSIDE_EVERY_DRIVE = "どのドライブにも入っていないパスです"_sjis;
 
 constexpr int WINDOW_ROW = 21, WINDOW_COL = 9, WINDOW_HEIGHT = 3, WINDOW_WIDTH = 67;
 constexpr int FIELD_COLUMNS = 64;

@@ -1,5 +1,6 @@
 #include "incoming/assembly.h"
 
+#include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "incoming/received.h"
 #include "screen/chooser.h"
@@ -11,8 +12,7 @@ namespace {
 
 constexpr KeyCode NO_OPENING = 0x96B3;        // 無
 constexpr KeyCode OPTIONAL_OPENING = 0x8160;  // ～
-constexpr std::string_view CHOOSER_TITLE =
-    "\x83n\x83\x93\x83h\x83\x8b\x8b\xe6\x90\xd8\x82\xe8\x91I\x91\xf0";  // ハンドル区切り選択
+constexpr std::string_view CHOOSER_TITLE = "ハンドル区切り選択"_sjis;
 
 // Takes the first character off a pattern copy.
 KeyCode take_first(std::string_view& p) {
@@ -48,7 +48,7 @@ bool escape_continues(IncomingState& in, uint8_t b) {
   return true;
 }
 
-constexpr std::string_view CUT_MARK = "\x81i\x88\xc8\x89\xba\x97\xaa\x81j";  // （以下略）
+constexpr std::string_view CUT_MARK = "（以下略）"_sjis;
 static_assert(CUT_MARK.size() == CUT_MARK_BYTES);
 
 // Once a character does not fit, the rest of the line is only counted, so that no later

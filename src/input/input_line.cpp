@@ -1,6 +1,7 @@
 // The two-row input line.
 #include "input/input_line.h"
 
+#include "base/sjis_literal.h"
 #include "input/sending.h"
 #include "line/takeover.h"
 #include "screen/line_editor.h"
@@ -10,8 +11,8 @@
 namespace chat3 {
 namespace {
 
-constexpr char PROMPT_WORD[] = "\x93\xfc\x97\xcd";  // 入力
-constexpr char PROMPT_SIGN[] = "\x81\x84";          // ＞
+constexpr const char* PROMPT_WORD = "入力"_sjis;
+constexpr const char* PROMPT_SIGN = "＞"_sjis;
 constexpr uint8_t REVERSE_WHITE = 0x70;
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "incoming/assembly.h"
 #include "incoming/received.h"
@@ -19,10 +20,7 @@ constexpr int ECHO_WAIT_AFTER_SILENCE_S = 2;
 constexpr int DRAIN_LIMIT_S = 5;
 constexpr int MAX_SENT = 256;
 constexpr KeyCode ESCAPE = 27;
-// 送信できません（回線が送信待ちで一杯です）
-constexpr std::string_view SEND_REFUSED =
-    "\x91\x97\x90\x4d\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x69\x89\xf1\x90\xfc\x82\xaa\x91\x97\x90\x4d"
-    "\x91\xd2\x82\xbf\x82\xc5\x88\xea\x94\x74\x82\xc5\x82\xb7\x81\x6a";
+constexpr std::string_view SEND_REFUSED = "送信できません（回線が送信待ちで一杯です）"_sjis;
 
 // Waits are counted in whole seconds of the time of day; a few wake-ups a second find the
 // change soon enough without busy waiting.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "base/visible_text.h"
 #include "keys/key_table.h"
@@ -16,18 +17,9 @@ namespace chat3 {
 namespace {
 
 constexpr std::string_view KEY_FILE_NAME = "CHAT3.KEY";
-// "キー定義ファイルが有りません。"
-constexpr std::string_view NO_KEY_FILE =
-    "\x83\x4c\x81\x5b\x92\xe8\x8b\x60\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x97\x4c\x82\xe8\x82\xdc"
-    "\x82\xb9\x82\xf1\x81\x42";
-// "：キー定義に誤りがあります。"
-constexpr std::string_view BAD_DEFINITION =
-    "\x81\x46\x83\x4c\x81\x5b\x92\xe8\x8b\x60\x82\xc9\x8c\xeb\x82\xe8\x82\xaa\x82\xa0\x82\xe8\x82\xdc"
-    "\x82\xb7\x81\x42";
-// "終了（機能４５）を割り付けてください。"
-constexpr std::string_view QUIT_UNBOUND =
-    "\x8f\x49\x97\xb9\x81\x69\x8b\x40\x94\x5c\x82\x53\x82\x54\x81\x6a\x82\xf0\x8a\x84\x82\xe8\x95\x74"
-    "\x82\xaf\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42";
+constexpr std::string_view NO_KEY_FILE = "キー定義ファイルが有りません。"_sjis;
+constexpr std::string_view BAD_DEFINITION = "：キー定義に誤りがあります。"_sjis;
+constexpr std::string_view QUIT_UNBOUND = "終了（機能４５）を割り付けてください。"_sjis;
 
 constexpr std::array<std::string_view, 9> NAMED_KEYS = {"UP", "DO", "HE", "HO", "CL", "IN", "DE", "DU", "EN"};
 constexpr int QUIT_FUNCTION = 45;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "screen/popups.h"
 #include "screen/serving.h"
@@ -11,26 +12,14 @@
 namespace chat3 {
 namespace {
 
-// に接続中（ESCで中止）
-constexpr std::string_view CONNECTING = "\x82\xc9\x90\xda\x91\xb1\x92\x86\x81iESC\x82\xc5\x92\x86\x8e~\x81j";
-// ：ホスト名が見つかりません
-constexpr std::string_view NO_SUCH_HOST =
-    "\x81""F\x83z\x83X\x83g\x96\xbc\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
-// ：アドレスの書式が誤りです（tcp:ホスト:ポート）
-constexpr std::string_view BAD_ADDRESS =
-    "\x81""F\x83""A\x83h\x83\x8c\x83X\x82\xcc\x8f\x91\x8e\xae\x82\xaa\x8c\xeb\x82\xe8\x82\xc5\x82\xb7\x81itcp:\x83z"
-    "\x83X\x83g:\x83|\x81[\x83g\x81j";
-// ：接続を拒否されました
-constexpr std::string_view REFUSED = "\x81""F\x90\xda\x91\xb1\x82\xf0\x8b\x91\x94\xdb\x82\xb3\x82\xea\x82\xdc\x82\xb5\x82\xbd";
-// ：ホストに届きません
-constexpr std::string_view UNREACHABLE = "\x81""F\x83z\x83X\x83g\x82\xc9\x93\xcd\x82\xab\x82\xdc\x82\xb9\x82\xf1";
-// ：接続できません
-constexpr std::string_view FAILED = "\x81""F\x90\xda\x91\xb1\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";
-// ：接続を中止しました
-constexpr std::string_view CANCELLED = "\x81""F\x90\xda\x91\xb1\x82\xf0\x92\x86\x8e~\x82\xb5\x82\xdc\x82\xb5\x82\xbd";
-// ：時間内に接続できません
-constexpr std::string_view TOO_SLOW =
-    "\x81""F\x8e\x9e\x8a\xd4\x93\xe0\x82\xc9\x90\xda\x91\xb1\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";
+constexpr std::string_view CONNECTING = "に接続中（ESCで中止）"_sjis;
+constexpr std::string_view NO_SUCH_HOST = "：ホスト名が見つかりません"_sjis;
+constexpr std::string_view BAD_ADDRESS = "：アドレスの書式が誤りです（tcp:ホスト:ポート）"_sjis;
+constexpr std::string_view REFUSED = "：接続を拒否されました"_sjis;
+constexpr std::string_view UNREACHABLE = "：ホストに届きません"_sjis;
+constexpr std::string_view FAILED = "：接続できません"_sjis;
+constexpr std::string_view CANCELLED = "：接続を中止しました"_sjis;
+constexpr std::string_view TOO_SLOW = "：時間内に接続できません"_sjis;
 
 std::string with_address(const LineAddress& a, std::string_view words) {
   // The address is the user's own setting: only its printable ASCII is shown.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 
+#include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "base/visible_text.h"
 #include "line/connect.h"
@@ -15,41 +16,31 @@
 namespace chat3 {
 namespace {
 
-constexpr char PORT_WORD[] = "\x92\xca\x90\x4d\x83\x7c\x81\x5b\x83\x67";  // 通信ポート
-constexpr char CANNOT_OPEN[] =                                             // がオープンできません
-    "\x82\xaa\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";
-constexpr char LINE_LOST[] =  // 回線が切断されました
-    "\x89\xf1\x90\xfc\x82\xaa\x90\xd8\x92\x66\x82\xb3\x82\xea\x82\xdc\x82\xb5\x82\xbd";
+constexpr const char* PORT_WORD = "通信ポート"_sjis;
+constexpr const char* CANNOT_OPEN = "がオープンできません"_sjis;
+constexpr const char* LINE_LOST = "回線が切断されました"_sjis;
 
-constexpr char NO_SUCH_DEVICE[] =  // という装置がありません
-    " \x82\xC6\x82\xA2\x82\xA4\x91\x95\x92u\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
-constexpr char NO_PERMISSION[] =  // を使う権限がありません
-    " \x82\xF0\x8Eg\x82\xA4\x8C\xA0\x8C\xC0\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
-constexpr char JOIN_GROUP[] = "\x81i\x83O\x83\x8B\x81[\x83v ";  // （グループ
-constexpr char JOIN_GROUP_END[] =                                  // に入ってください）
-    " \x82\xC9\x93\xFC\x82\xC1\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81j";
-constexpr char HELD[] =  // は他のプログラムが使用中です
-    " \x82\xCD\x91\xBC\x82\xCC\x83v\x83\x8D\x83O\x83\x89\x83\x80\x82\xAA\x8Eg\x97p\x92\x86\x82\xC5\x82\xB7";
-constexpr char PID_OPEN[] = "\x81iPID ";  // （PID
-constexpr char CLOSE_PAREN[] = "\x81j";   // ）
-constexpr char NOT_A_TERMINAL[] =        // は端末装置（tty）ではありません
-    " \x82\xCD\x92[\x96\x96\x91\x95\x92u\x81itty\x81j\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
-constexpr char CANNOT_OPEN_BECAUSE[] =  // をオープンできません（
-    " \x82\xF0\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81i";
-constexpr char ERROR_WORD[] = "\x83G\x83\x89\x81[ ";  // エラー
-constexpr char NOT_OPEN[] =  // は開いている記述子ではありません
-    " \x82\xCD\x8AJ\x82\xA2\x82\xC4\x82\xA2\x82\xE9\x8BL\x8Fq\x8Eq\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
-constexpr char NOT_A_NUMBER[] =  // は記述子の番号ではありません
-    " \x82\xCD\x8BL\x8Fq\x8Eq\x82\xCC\x94\xD4\x8D\x86\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
-constexpr char OWN_TERMINAL[] = " \x82\xCD chat3 \x8E\xA9\x90g\x82\xCC\x92[\x96\x96\x82\xC5\x82\xB7";  // は chat3 自身の端末です
+constexpr const char* NO_SUCH_DEVICE = " という装置がありません"_sjis;
+constexpr const char* NO_PERMISSION = " を使う権限がありません"_sjis;
+constexpr const char* JOIN_GROUP = "（グループ "_sjis;
+constexpr const char* JOIN_GROUP_END = " に入ってください）"_sjis;
+constexpr const char* HELD = " は他のプログラムが使用中です"_sjis;
+constexpr const char* PID_OPEN = "（PID "_sjis;
+constexpr const char* CLOSE_PAREN = "）"_sjis;
+constexpr const char* NOT_A_TERMINAL = " は端末装置（tty）ではありません"_sjis;
+constexpr const char* CANNOT_OPEN_BECAUSE = " をオープンできません（"_sjis;
+constexpr const char* ERROR_WORD = "エラー "_sjis;
+constexpr const char* NOT_OPEN = " は開いている記述子ではありません"_sjis;
+constexpr const char* NOT_A_NUMBER = " は記述子の番号ではありません"_sjis;
+constexpr const char* OWN_TERMINAL = " は chat3 自身の端末です"_sjis;
 
-constexpr std::string_view UNKNOWN_CHARSET = "\x81" "F\x92m\x82\xE7\x82\xC8\x82\xA2\x95\xB6\x8E\x9A\x83R\x81[\x83h\x82\xC5\x82\xB7\x81iShift-JIS \x82\xC5\x91\xB1\x82\xAF\x82\xDC\x82\xB7\x81j";  // ：知らない文字コードです（Shift-JIS で続けます）
+constexpr std::string_view UNKNOWN_CHARSET = "：知らない文字コードです（Shift-JIS で続けます）"_sjis;
 constexpr size_t CHARSET_SHOWN_MAX = 24;
 
 // Bottom right of the label row, the two columns no label uses.
 constexpr int SIGN_COLUMN = 79;
 constexpr uint8_t SIGN_ATTR = 0x4F;     // bright white on red
-constexpr char SIGN[] = "\x92" "f";    // 断
+constexpr const char* SIGN = "断"_sjis;
 constexpr char NO_SIGN[] = "  ";
 
 // Host names (paths, groups) come in the host's charset, and may hold anything.

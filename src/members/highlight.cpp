@@ -1,5 +1,6 @@
 #include "members/highlight.h"
 
+#include "base/sjis_literal.h"
 #include "members/member_list.h"
 #include "screen/chooser.h"
 #include "screen/pointer.h"
@@ -12,18 +13,15 @@ namespace {
 
 constexpr int HIGHLIGHT_FUNCTION = 23;
 
-constexpr std::string_view MENU_OPTIONS =
-    "_\x93o__\x98^ _\x8d\xed__\x8f\x9c _\x83N\x83\x8a\x83" "A _\x8e\xa9\x95\xaa\x88\xb6";  // _登__録 _削__除 _クリア _自分宛
-constexpr std::string_view MENU_TITLE = "\x8b\xad\x92\xb2\x95\x5c\x8e\xa6";              // 強調表示
-constexpr std::string_view FULL = "\x93o\x98^\x90\x94\x8c\xc0\x8a" "E\x82\xc5\x82\xb7";   // 登録数限界です
-constexpr std::string_view REGISTER_TITLE = "\x8b\xad\x92\xb2\x95\x5c\x8e\xa6\x93o\x98^";  // 強調表示登録
-constexpr std::string_view DELETE_TITLE = "\x8b\xad\x92\xb2\x95\x5c\x8e\xa6\x8d\xed\x8f\x9c";  // 強調表示削除
-constexpr std::string_view CLEAR_OPTIONS =
-    "\x83N\x83\x8a\x83" "A\x82\xb5\x82\xc8\x82\xa2 \x83N\x83\x8a\x83" "A_\x82\xb7\x82\xe9";  // クリアしない クリア_する
-constexpr std::string_view CLEAR_TITLE = "\x91S\x83n\x83\x93\x83h\x83\x8b";  // 全ハンドル
-constexpr std::string_view MENTION_OPTIONS =
-    "\x8b\xad\x92\xb2\x82\xb5\x82\xc8\x82\xa2 \x8b\xad\x92\xb2_\x82\xb7\x82\xe9";  // 強調しない 強調_する
-constexpr std::string_view MENTION_TITLE = "\x8e\xa9\x95\xaa\x88\xb6\x94\xad\x8c\xbe";  // 自分宛発言
+constexpr std::string_view MENU_OPTIONS = "_登__録 _削__除 _クリア _自分宛"_sjis;
+constexpr std::string_view MENU_TITLE = "強調表示"_sjis;
+constexpr std::string_view FULL = "登録数限界です"_sjis;
+constexpr std::string_view REGISTER_TITLE = "強調表示登録"_sjis;
+constexpr std::string_view DELETE_TITLE = "強調表示削除"_sjis;
+constexpr std::string_view CLEAR_OPTIONS = "クリアしない クリア_する"_sjis;
+constexpr std::string_view CLEAR_TITLE = "全ハンドル"_sjis;
+constexpr std::string_view MENTION_OPTIONS = "強調しない 強調_する"_sjis;
+constexpr std::string_view MENTION_TITLE = "自分宛発言"_sjis;
 
 void register_handle(RunState& rs, int row, int col) {
   auto& list = rs.members.highlight_list;

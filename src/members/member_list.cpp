@@ -1,5 +1,6 @@
 #include "members/member_list.h"
 
+#include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "screen/chooser.h"
 #include "screen/pointer.h"
@@ -10,37 +11,35 @@
 namespace chat3 {
 namespace {
 
-constexpr std::string_view EVERYBODY = "\x8a" "F\x82\xb3\x82\xf1";  // 皆さん
-constexpr std::string_view ALL = "\x82`\x82k\x82k";                 // ＡＬＬ
-constexpr std::string_view PREFIX = "\x81\x84";                     // ＞
-constexpr std::string_view SAN = "\x82\xb3\x82\xf1";                // さん
-constexpr std::string_view CHOOSER_TITLE = "\x83\x81\x83\x93\x83o\x91I\x91\xf0";  // メンバ選択
-constexpr std::string_view MENU_TITLE = "\x83\x81\x83\x93\x83o";                   // メンバ
-constexpr std::string_view MENU_OPTIONS =
-    "\x83N\x83\x8a\x83" "A \x8ch__\x8f\xcc \x91\x97__\x90M";  // クリア 敬__称 送__信
-constexpr std::string_view CLEAR = "\x83N\x83\x8a\x83" "A";    // クリア
-constexpr std::string_view HONORIFIC_TITLE = "\x8ch\x81@\x8f\xcc";  // 敬　称
-constexpr std::string_view HONORIFIC_OPTIONS =
-    "(\x82\xb3\x82\xf1)\x96\xb3\x82\xb5 (\x82\xb3\x82\xf1)\x97L\x82\xe8";  // (さん)無し (さん)有り
-constexpr std::string_view SEND_TITLE = "\x91\x97\x81@\x90M";                      // 送　信
-constexpr std::string_view SEND_OPTIONS = "_\x82\xb7\x82\xe9 \x82\xb5\x82\xc8\x82\xa2";  // _する しない
+constexpr std::string_view EVERYBODY = "皆さん"_sjis;
+constexpr std::string_view ALL = "ＡＬＬ"_sjis;
+constexpr std::string_view PREFIX = "＞"_sjis;
+constexpr std::string_view SAN = "さん"_sjis;
+constexpr std::string_view CHOOSER_TITLE = "メンバ選択"_sjis;
+constexpr std::string_view MENU_TITLE = "メンバ"_sjis;
+constexpr std::string_view MENU_OPTIONS = "クリア 敬__称 送__信"_sjis;
+constexpr std::string_view CLEAR = "クリア"_sjis;
+constexpr std::string_view HONORIFIC_TITLE = "敬　称"_sjis;
+constexpr std::string_view HONORIFIC_OPTIONS = "(さん)無し (さん)有り"_sjis;
+constexpr std::string_view SEND_TITLE = "送　信"_sjis;
+constexpr std::string_view SEND_OPTIONS = "_する しない"_sjis;
 
 constexpr int SELECT_MEMBER_FUNCTION = 24;
 constexpr int MEMBER_MENU_FUNCTION = 25;
 
 // Endings that already address politely, by how many characters they take.
 constexpr std::string_view THREE_CHAR_ENDINGS[] = {
-    "\x82\xbf\x82\xe1\x82\xf1",  // ちゃん
-    "\xc1\xac\xdd",              // ﾁｬﾝ
+    "ちゃん"_sjis,
+    "ﾁｬﾝ"_sjis,
 };
 constexpr std::string_view TWO_CHAR_ENDINGS[] = {
-    "\x82\xb3\x82\xf1",  // さん
-    "\x82\xad\x82\xf1",  // くん
-    "\x82\xb3\x82\xdc",  // さま
-    "\x82\xcd\x82\xf1",  // はん
-    "\xbb\xdd",          // ｻﾝ
-    "\xb8\xdd",          // ｸﾝ
-    "\xbb\xcf",          // ｻﾏ
+    "さん"_sjis,
+    "くん"_sjis,
+    "さま"_sjis,
+    "はん"_sjis,
+    "ｻﾝ"_sjis,
+    "ｸﾝ"_sjis,
+    "ｻﾏ"_sjis,
 };
 constexpr KeyCode ONE_CHAR_ENDINGS[] = {0x8C4E /* 君 */, 0x976C /* 様 */, 0x9361 /* 殿 */};
 

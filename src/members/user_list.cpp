@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "members/member_list.h"
 #include "screen/chooser.h"
@@ -20,22 +21,17 @@ namespace {
 constexpr int USER_LIST_FUNCTION = 31;
 constexpr int ID_SELECT_FUNCTION = 32;
 
-constexpr std::string_view CHOOSE_TITLE = "\x91\x49\x91\xF0";                      // 選択
-constexpr std::string_view COMMAND_OPTIONS = "/U /U_1 /U_2 \x93\xFC\x97\xCD";     // /U /U_1 /U_2 入力
+constexpr std::string_view CHOOSE_TITLE = "選択"_sjis;
+constexpr std::string_view COMMAND_OPTIONS = "/U /U_1 /U_2 入力"_sjis;
 constexpr std::string_view COMMANDS[] = {"/U", "/U 1", "/U 2"};
-constexpr std::string_view PROMPT_TITLE = "\x93\xFC\x97\xCD";                      // 入力
+constexpr std::string_view PROMPT_TITLE = "入力"_sjis;
 constexpr std::string_view PROMPT_START = "/U ";
 constexpr int PROMPT_BYTES = 6;
-constexpr std::string_view ID_OPTIONS = "/SEND /PROF \x49\x44\x82\xCC\x82\xDD";  // /SEND /PROF IDのみ
+constexpr std::string_view ID_OPTIONS = "/SEND /PROF IDのみ"_sjis;
 constexpr std::string_view ID_PREFIXES[] = {"/SEND ", "/PROF ", ""};
-constexpr std::string_view ID_TITLE = "\x82\x68\x82\x63\x91\x49\x91\xF0";         // ＩＤ選択
-// ＩＤが登録されていません
-constexpr std::string_view NO_IDS =
-    "\x82\x68\x82\x63\x82\xAA\x93\x6F\x98\x5E\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1";
-// ◆該当するユーザーはいません◆
-constexpr std::string_view NO_SUCH_USER =
-    "\x81\x9F\x8A\x59\x93\x96\x82\xB7\x82\xE9\x83\x86\x81\x5B\x83\x55\x81\x5B\x82\xCD\x82\xA2\x82\xDC\x82\xB9\x82\xF1"
-    "\x81\x9F";
+constexpr std::string_view ID_TITLE = "ＩＤ選択"_sjis;
+constexpr std::string_view NO_IDS = "ＩＤが登録されていません"_sjis;
+constexpr std::string_view NO_SUCH_USER = "◆該当するユーザーはいません◆"_sjis;
 constexpr std::string_view HEADER_WORD = "HANDLE";
 
 bool has_id(const MemberEntry& e) { return e.id[0] != 0 || e.id[1] != 0; }

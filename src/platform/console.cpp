@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/sjis_literal.h"
 #include "platform/charset.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -10,8 +11,7 @@ namespace chat3 {
 
 namespace {
 
-constexpr const char* TITLE_TOO_LONG =
-    "\x83\x5E\x83\x43\x83\x67\x83\x8B\x95\xB6\x8E\x9A\x97\xF1\x82\xAA\x92\xB7\x82\xB7\x82\xAC\x82\xDC\x82\xB7\x81\x42";
+constexpr const char* TITLE_TOO_LONG = "タイトル文字列が長すぎます。"_sjis;
 // Stored for a lead byte that comes without its trail: it cannot pair with the next cell.
 constexpr uint8_t LONE_LEAD = 0x80;
 
@@ -223,9 +223,9 @@ std::string number_text(const Platform& p, long n) {
   if (!p.console.wide_digits) return digits;
   std::string out;
   for (char ch : digits) {
-    if (ch == '-') out += "\x81\x7C";
-    else if (ch == '.') out += "\x81\x44";
-    else if (ch == ' ') out += "\x81\x40";
+    if (ch == '-') out += "－"_sjis;
+    else if (ch == '.') out += "．"_sjis;
+    else if (ch == ' ') out += "　"_sjis;
     else { out += '\x82'; out += static_cast<char>(0x4F + (ch - '0')); }
   }
   return out;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/sjis_literal.h"
 #include "platform/charset.h"
 #include "platform/platform.h"
 
@@ -9,10 +10,7 @@ namespace chat3 {
 
 namespace {
 
-// "画面を 80x24 以上に広げてください"
-constexpr const char* ENLARGE_REQUEST =
-    "\x89\xE6\x96\xCA\x82\xF0\x20\x38\x30\x78\x32\x34\x20\x88\xC8\x8F\xE3\x82\xC9\x8D\x4C\x82\xB0\x82\xC4\x82\xAD"
-    "\x82\xBE\x82\xB3\x82\xA2";
+constexpr const char* ENLARGE_REQUEST = "画面を 80x24 以上に広げてください"_sjis;
 
 // The last row (25) is kept in the grid and shown only where the terminal has it: nothing but
 // the exit ever writes there.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/sjis_literal.h"
 #include "base/text.h"
 
 namespace chat3 {
@@ -129,11 +130,9 @@ bool sync_file(Platform& p, int h);
 bool copy_permissions(Platform& p, std::string_view like, int h);
 
 // What read_line says of a line over 1 KB, which it refuses:
-// ファイル内に異常に長い行(1Kﾊﾞｲﾄ超)が有ります。
-constexpr std::string_view TEXT_LONG_LINE = "\x83t\x83@\x83""C\x83\x8b\x93\xe0\x82\xc9\x88\xd9\x8f\xed\x82\xc9\x92\xb7\x82\xa2\x8ds(1K\xca\xde\xb2\xc4\x92\xb4)\x82\xaa\x97L\x82\xe8\x82\xdc\x82\xb7\x81""B";
+constexpr std::string_view TEXT_LONG_LINE = "ファイル内に異常に長い行(1Kﾊﾞｲﾄ超)が有ります。"_sjis;
 // What opening a file to read says when it holds more than a read takes (64 MiB):
-// ファイルが大きすぎます。
-constexpr std::string_view TEXT_FILE_TOO_BIG = "\x83t\x83@\x83""C\x83\x8b\x82\xaa\x91\xe5\x82\xab\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81""B";
+constexpr std::string_view TEXT_FILE_TOO_BIG = "ファイルが大きすぎます。"_sjis;
 bool read_line(Platform& p, int h, LineText& line);      // false at end or on error
 bool read_previous_line(Platform& p, int h, LineText& line);
 bool write_text(Platform& p, int h, std::string_view bytes);

@@ -5,45 +5,29 @@
 #include <string_view>
 #include <vector>
 
+#include "base/sjis_literal.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 
 namespace chat3::files_detail {
 
-// ファイルが有りません。
-constexpr std::string_view TEXT_NO_FILE = "\x83t\x83@\x83""C\x83\x8b\x82\xaa\x97L\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81""B";
-// パス名が誤りです。
-constexpr std::string_view TEXT_BAD_PATH = "\x83p\x83X\x96\xbc\x82\xaa\x8c\xeb\x82\xe8\x82\xc5\x82\xb7\x81""B";
-// ディスク容量限界です。
-constexpr std::string_view TEXT_DISK_FULL = "\x83""f\x83""B\x83X\x83N\x97""e\x97\xca\x8c\xc0\x8a""E\x82\xc5\x82\xb7\x81""B";
-// オープンされていないファイルをクローズしました。
-constexpr std::string_view TEXT_CLOSE_UNOPENED = "\x83I\x81[\x83v\x83\x93\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xc8\x82\xa2\x83t\x83@\x83""C\x83\x8b\x82\xf0\x83N\x83\x8d\x81[\x83Y\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81""B";
-// ファイルが既に有ります。
-constexpr std::string_view TEXT_EXISTS = "\x83t\x83@\x83""C\x83\x8b\x82\xaa\x8a\xf9\x82\xc9\x97L\x82\xe8\x82\xdc\x82\xb7\x81""B";
-// アクセスが拒否されました。
-constexpr std::string_view TEXT_ACCESS_DENIED = "\x83""A\x83N\x83Z\x83X\x82\xaa\x8b\x91\x94\xdb\x82\xb3\x82\xea\x82\xdc\x82\xb5\x82\xbd\x81""B";
-// ファイルを開きすぎです。
-constexpr std::string_view TEXT_TOO_MANY_FILES = "\x83t\x83@\x83""C\x83\x8b\x82\xf0\x8aJ\x82\xab\x82\xb7\x82\xac\x82\xc5\x82\xb7\x81""B";
-// オープンされていないファイルを使いました。
-constexpr std::string_view TEXT_BAD_HANDLE = "\x83I\x81[\x83v\x83\x93\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xc8\x82\xa2\x83t\x83@\x83""C\x83\x8b\x82\xf0\x8eg\x82\xa2\x82\xdc\x82\xb5\x82\xbd\x81""B";
-// ドライブ指定が誤りです。
-constexpr std::string_view TEXT_BAD_DRIVE = "\x83h\x83\x89\x83""C\x83u\x8ew\x92\xe8\x82\xaa\x8c\xeb\x82\xe8\x82\xc5\x82\xb7\x81""B";
-// ファイルが大きすぎます。
+constexpr std::string_view TEXT_NO_FILE = "ファイルが有りません。"_sjis;
+constexpr std::string_view TEXT_BAD_PATH = "パス名が誤りです。"_sjis;
+constexpr std::string_view TEXT_DISK_FULL = "ディスク容量限界です。"_sjis;
+constexpr std::string_view TEXT_CLOSE_UNOPENED = "オープンされていないファイルをクローズしました。"_sjis;
+constexpr std::string_view TEXT_EXISTS = "ファイルが既に有ります。"_sjis;
+constexpr std::string_view TEXT_ACCESS_DENIED = "アクセスが拒否されました。"_sjis;
+constexpr std::string_view TEXT_TOO_MANY_FILES = "ファイルを開きすぎです。"_sjis;
+constexpr std::string_view TEXT_BAD_HANDLE = "オープンされていないファイルを使いました。"_sjis;
+constexpr std::string_view TEXT_BAD_DRIVE = "ドライブ指定が誤りです。"_sjis;
 constexpr std::string_view TEXT_TOO_BIG = TEXT_FILE_TOO_BIG;
-// ディレクトリが空ではありません。
-constexpr std::string_view TEXT_NOT_EMPTY = "\x83""f\x83""B\x83\x8c\x83N\x83g\x83\x8a\x82\xaa\x8b\xf3\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81""B";
-// ファイル操作でエラーが発生しました。
-constexpr std::string_view TEXT_FILE_ERROR = "\x83t\x83@\x83""C\x83\x8b\x91\x80\x8d\xec\x82\xc5\x83G\x83\x89\x81[\x82\xaa\x94\xad\x90\xb6\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81""B";
-// このファイルはその操作用に開かれていません。
-constexpr std::string_view TEXT_WRONG_MODE = "\x82\xb1\x82\xcc\x83t\x83@\x83""C\x83\x8b\x82\xcd\x82\xbb\x82\xcc\x91\x80\x8d\xec\x97p\x82\xc9\x8aJ\x82\xa9\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1\x81""B";
-// ディスクが書き込み禁止です。
-constexpr std::string_view TEXT_WRITE_PROTECTED = "\x83""f\x83""B\x83X\x83N\x82\xaa\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x8b\xd6\x8e~\x82\xc5\x82\xb7\x81""B";
-// ドライブの準備ができていません。
-constexpr std::string_view TEXT_NOT_READY = "\x83h\x83\x89\x83""C\x83u\x82\xcc\x8f\x80\x94\xf5\x82\xaa\x82\xc5\x82\xab\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1\x81""B";
-// ディスクに書き込めません。
-constexpr std::string_view TEXT_WRITE_FAULT = "\x83""f\x83""B\x83X\x83N\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81""B";
-// ディスクが読み出せません。
-constexpr std::string_view TEXT_READ_FAULT = "\x83""f\x83""B\x83X\x83N\x82\xaa\x93\xc7\x82\xdd\x8fo\x82\xb9\x82\xdc\x82\xb9\x82\xf1\x81""B";
+constexpr std::string_view TEXT_NOT_EMPTY = "ディレクトリが空ではありません。"_sjis;
+constexpr std::string_view TEXT_FILE_ERROR = "ファイル操作でエラーが発生しました。"_sjis;
+constexpr std::string_view TEXT_WRONG_MODE = "このファイルはその操作用に開かれていません。"_sjis;
+constexpr std::string_view TEXT_WRITE_PROTECTED = "ディスクが書き込み禁止です。"_sjis;
+constexpr std::string_view TEXT_NOT_READY = "ドライブの準備ができていません。"_sjis;
+constexpr std::string_view TEXT_WRITE_FAULT = "ディスクに書き込めません。"_sjis;
+constexpr std::string_view TEXT_READ_FAULT = "ディスクが読み出せません。"_sjis;
 
 // A DOS path taken apart and looked up on the host.
 struct Resolved {

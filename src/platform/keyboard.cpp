@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/sjis_literal.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
@@ -11,10 +12,7 @@ namespace chat3 {
 
 namespace {
 
-// "異常なキーシンボルでキー割り当てしました。"
-constexpr char UNKNOWN_SYMBOL[] =
-    "\x88\xd9\x8f\xed\x82\xc8\x83\x4c\x81\x5b\x83\x56\x83\x93\x83\x7b\x83\x8b\x82\xc5\x83\x4c\x81"
-    "\x5b\x8a\x84\x82\xe8\x93\x96\x82\xc4\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
+constexpr const char* UNKNOWN_SYMBOL = "異常なキーシンボルでキー割り当てしました。"_sjis;
 
 constexpr std::string_view KEY_NAMES[SPECIAL_KEY_COUNT] = {
     "PF1",  "PF2",  "PF3",  "PF4",  "PF5",   "PF6",   "PF7",   "PF8",   "PF9",  "PF10", "PF11",

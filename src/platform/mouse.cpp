@@ -2,6 +2,7 @@
 // release flags, and both buttons pressed together within the double-press time.
 #include <algorithm>
 
+#include "base/sjis_literal.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
@@ -9,14 +10,8 @@ namespace chat3 {
 
 namespace {
 
-// "マウスライブラリを二重に初期化しました。"
-constexpr char TWICE_INITIALISED[] =
-    "\x83\x7d\x83\x45\x83\x58\x83\x89\x83\x43\x83\x75\x83\x89\x83\x8a\x82\xf0\x93\xf1\x8f\x64\x82"
-    "\xc9\x8f\x89\x8a\xfa\x89\xbb\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
-// "マウスが装着されていません。"
-constexpr char NO_MOUSE[] =
-    "\x83\x7d\x83\x45\x83\x58\x82\xaa\x91\x95\x92\x85\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82"
-    "\xb9\x82\xf1\x81\x42";
+constexpr const char* TWICE_INITIALISED = "マウスライブラリを二重に初期化しました。"_sjis;
+constexpr const char* NO_MOUSE = "マウスが装着されていません。"_sjis;
 
 constexpr int CELL_PIXELS = 8;
 constexpr int MAX_X = (SCREEN_COLS - 1) * CELL_PIXELS;

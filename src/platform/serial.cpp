@@ -4,17 +4,15 @@
 #include <cstring>
 
 #include "base/errors.h"
+#include "base/sjis_literal.h"
 #include "platform/platform.h"
 
 namespace chat3 {
 
 namespace {
 
-// ポート番号が異常です。
-constexpr std::string_view PORT_NUMBER_BAD = "\x83|\x81[\x83g\x94\xd4\x8d\x86\x82\xaa\x88\xd9\x8f\xed\x82\xc5\x82\xb7\x81""B";
-// メモリ不足で通信機能が使えません。
-constexpr std::string_view NO_MEMORY_FOR_LINE =
-    "\x83\x81\x83\x82\x83\x8a\x95s\x91\xab\x82\xc5\x92\xca\x90M\x8b@\x94\\\x82\xaa\x8eg\x82\xa6\x82\xdc\x82\xb9\x82\xf1\x81""B";
+constexpr std::string_view PORT_NUMBER_BAD = "ポート番号が異常です。"_sjis;
+constexpr std::string_view NO_MEMORY_FOR_LINE = "メモリ不足で通信機能が使えません。"_sjis;
 
 constexpr size_t RING_MEMORY = RECEIVE_RING + TRANSMIT_RING;
 constexpr int READ_CHUNK = 512;

@@ -3,16 +3,14 @@
 
 #include <algorithm>
 
+#include "base/sjis_literal.h"
 #include "platform/platform.h"
 
 namespace chat3 {
 
 namespace {
 
-// "環境変数"COMSPEC"が有りません。"
-constexpr char NO_COMSPEC[] =
-    "\x8a\xc2\x8b\xab\x95\xcf\x90\x94\x22\x43\x4f\x4d\x53\x50\x45\x43\x22\x82\xaa\x97\x4c\x82\xe8"
-    "\x82\xdc\x82\xb9\x82\xf1\x81\x42";
+constexpr const char* NO_COMSPEC = "環境変数\"COMSPEC\"が有りません。"_sjis;
 
 size_t memory_available(Platform& p) {
   const size_t free = p.machine->memory_free();

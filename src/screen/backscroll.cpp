@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
@@ -15,9 +16,8 @@ constexpr size_t MAX_BACKSCROLL_BLOCK = 65520;
 constexpr uint8_t MARKER_DOT = 0xA5;  // half-width katakana middle dot
 constexpr uint8_t HORIZONTAL_LINE = 0x06;  // line-drawing glyph of the text screen
 constexpr int SEPARATOR_ROW = 15;
-constexpr std::string_view SEARCHING = "\x8c\x9f\x8d\xf5\x92\x86";  // 検索中
-constexpr std::string_view NO_MEMORY =
-    "\x83\x81\x83\x82\x83\x8a\x95s\x91\xab\x82\xc5\x8bN\x93\xae\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81" "B";  // メモリ不足で起動できません。
+constexpr std::string_view SEARCHING = "検索中"_sjis;
+constexpr std::string_view NO_MEMORY = "メモリ不足で起動できません。"_sjis;
 constexpr int SHIFT_SCROLL_MS = 30;  // pace of the continuous scroll while Shift is held
 
 BackscrollState& ring(Screen& screen) { return screen.state.backscroll; }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "screen/labels.h"
 #include "screen/pointer.h"
@@ -14,9 +15,8 @@
 namespace chat3 {
 namespace {
 
-// "キャンセルします"
-constexpr std::string_view CANCELLING = "\x83\x4c\x83\x83\x83\x93\x83\x5a\x83\x8b\x82\xb5\x82\xdc\x82\xb7";
-constexpr std::string_view WIDE_SPACE = "\x81\x40";
+constexpr std::string_view CANCELLING = "キャンセルします"_sjis;
+constexpr std::string_view WIDE_SPACE = "　"_sjis;
 constexpr int MAX_ITEMS = 80;
 constexpr int PAGE_ROWS = 20;
 constexpr int MAX_WIDTH = 78;

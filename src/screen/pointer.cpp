@@ -1,6 +1,7 @@
 // The mouse: the pointer, its movement and buttons, hovering and clicking the label row.
 #include "screen/pointer.h"
 
+#include "base/sjis_literal.h"
 #include "screen/labels.h"
 #include "screen/popups.h"
 #include "screen/screen.h"
@@ -8,9 +9,7 @@
 namespace chat3 {
 namespace {
 
-// "マウスは使えません"
-constexpr std::string_view NO_MOUSE =
-    "\x83\x7d\x83\x45\x83\x58\x82\xcd\x8e\x67\x82\xa6\x82\xdc\x82\xb9\x82\xf1";
+constexpr std::string_view NO_MOUSE = "マウスは使えません"_sjis;
 constexpr int CELL_PIXELS = 8;
 constexpr MouseCell START_CELL = {21, 76};  // where the pointer appears when the mouse starts
 

@@ -2,6 +2,7 @@
 #include "screen/popups.h"
 
 #include "base/errors.h"
+#include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "platform/charset.h"
 #include "screen/pointer.h"
@@ -11,14 +12,11 @@
 namespace chat3 {
 namespace {
 
-constexpr std::string_view WIDE_BLANK = "\x81@";                 // 　
-constexpr std::string_view TEXT_REGISTERED = "\x93o\x98^";       // 登録
-constexpr std::string_view TEXT_DELETED = "\x8D\xED\x8F\x9C";    // 削除
-constexpr std::string_view TEXT_VRAM_ERROR =
-    "\x82u\x82q\x82`\x82l\x91\xDE\x94\xF0\x83G\x83\x89\x81[";  // ＶＲＡＭ退避エラー
-constexpr std::string_view TEXT_NO_MEMORY =
-    "\x83\x81\x83\x82\x83\x8A\x95s\x91\xAB\x82\xC5\x8BN\x93\xAE\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81"
-    "B";  // メモリ不足で起動できません。
+constexpr std::string_view WIDE_BLANK = "　"_sjis;
+constexpr std::string_view TEXT_REGISTERED = "登録"_sjis;
+constexpr std::string_view TEXT_DELETED = "削除"_sjis;
+constexpr std::string_view TEXT_VRAM_ERROR = "ＶＲＡＭ退避エラー"_sjis;
+constexpr std::string_view TEXT_NO_MEMORY = "メモリ不足で起動できません。"_sjis;
 
 constexpr size_t SCREEN_SAVE_BYTES = SCREEN_ROWS * 2 * SCREEN_COLS;  // 4000
 constexpr int MESSAGE_MS = 1000;

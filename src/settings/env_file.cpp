@@ -1,4 +1,5 @@
 // Loading and saving CHAT.ENV, and the defaults of a reset block.
+#include "base/sjis_literal.h"
 #include "disk/whole_file.h"
 #include "platform/charset.h"
 #include "screen/popups.h"
@@ -9,11 +10,9 @@
 namespace chat3 {
 namespace {
 
-constexpr std::string_view TEXT_RESET =
-    "\x8A\xC2\x8B\xAB\x82\xF0\x8F\x89\x8A\xFA\x89\xBB\x82\xB5\x82\xDC\x82\xB5\x82\xBD";  // 環境を初期化しました
-constexpr std::string_view TEXT_CANNOT_SAVE =
-    "\x8A\xC2\x8B\xAB\x82\xAA\x95\xDB\x91\xB6\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";  // 環境が保存できません
-constexpr std::string_view DEFAULT_DELIMITERS = "(,) [::] \x81`<>";  // (,) [::] ～<>
+constexpr std::string_view TEXT_RESET = "環境を初期化しました"_sjis;
+constexpr std::string_view TEXT_CANNOT_SAVE = "環境が保存できません"_sjis;
+constexpr std::string_view DEFAULT_DELIMITERS = "(,) [::] ～<>"_sjis;
 
 std::string environment_file(const RunState& rs) { return rs.environment_dir.str() + "CHAT.ENV"; }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "base/sjis_literal.h"
 #include "platform/serial.h"
 #include "screen/chooser.h"
 #include "screen/forwarding.h"
@@ -12,12 +13,9 @@
 namespace chat3 {
 namespace {
 
-// "ﾊﾟｿｺﾝ-ﾓﾃﾞﾑ 通信速度"
-constexpr std::string_view SPEED_TITLE = "\xca\xdf\xbf\xba\xdd\x2d\xd3\xc3\xde\xd1\x20\x92\xca\x90\x4d\x91\xac\x93\x78";
-// "親ソフトで設定 １２００ ２４００ ４８００ ９６００"
+constexpr std::string_view SPEED_TITLE = "ﾊﾟｿｺﾝ-ﾓﾃﾞﾑ 通信速度"_sjis;
 constexpr std::string_view SPEED_OPTIONS =
-    "\x90\x65\x83\x5c\x83\x74\x83\x67\x82\xc5\x90\xdd\x92\xe8\x20\x82\x50\x82\x51\x82\x4f\x82\x4f\x20\x82\x51\x82"
-    "\x53\x82\x4f\x82\x4f\x20\x82\x53\x82\x57\x82\x4f\x82\x4f\x20\x82\x58\x82\x55\x82\x4f\x82\x4f";
+    "親ソフトで設定 １２００ ２４００ ４８００ ９６００"_sjis;
 // Option k stores SPEEDS[k - 1].
 constexpr std::array<uint16_t, 5> SPEEDS = {0, 1200, 2400, 4800, 9600};
 

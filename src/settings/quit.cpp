@@ -1,6 +1,7 @@
 // The quit confirmation.
 #include "settings/quit.h"
 
+#include "base/sjis_literal.h"
 #include "screen/chooser.h"
 #include "screen/pointer.h"
 #include "screen/forwarding.h"
@@ -10,11 +11,8 @@ namespace chat3 {
 namespace {
 
 constexpr int QUIT_FUNCTION = 45;
-// "確　認"
-constexpr std::string_view CONFIRM_TITLE = "\x8a\x6d\x81\x40\x94\x46";
-// "終了しない 終了_する"
-constexpr std::string_view QUIT_OPTIONS =
-    "\x8f\x49\x97\xb9\x82\xb5\x82\xc8\x82\xa2\x20\x8f\x49\x97\xb9\x5f\x82\xb7\x82\xe9";
+constexpr std::string_view CONFIRM_TITLE = "確　認"_sjis;
+constexpr std::string_view QUIT_OPTIONS = "終了しない 終了_する"_sjis;
 
 }  // namespace
 

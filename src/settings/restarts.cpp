@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/sjis_literal.h"
 #include "line/takeover.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
@@ -12,8 +13,7 @@
 namespace chat3 {
 namespace {
 
-// "設定中"
-constexpr std::string_view SETTING_NOTICE = "\x90\xdd\x92\xe8\x92\x86";
+constexpr std::string_view SETTING_NOTICE = "設定中"_sjis;
 
 // Closing the line frees its rings: what the service sent while the menu was up, and the
 // program has not read yet, is held across the restart instead of being lost.

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "base/sjis_literal.h"
 #include "files/log.h"
 #include "files/messages.h"
 #include "files/prompts.h"
@@ -18,19 +19,13 @@ namespace {
 
 constexpr int SETTINGS_FUNCTION = 36;
 
-// "環境変更"
-constexpr std::string_view MENU_TITLE = "\x8a\xc2\x8b\xab\x95\xcf\x8d\x58";
-// "記録パス 選択ﾌｧｲﾙ エ_コ_ー マ_ウ_ス ハンドル 通信速度 ログ記録 コマンド 受信ベル"
+constexpr std::string_view MENU_TITLE = "環境変更"_sjis;
 constexpr std::string_view MENU_OPTIONS =
-    "\x8b\x4c\x98\x5e\x83\x70\x83\x58\x20\x91\x49\x91\xf0\xcc\xa7\xb2\xd9\x20\x83\x47\x5f\x83\x52\x5f\x81\x5b\x20"
-    "\x83\x7d\x5f\x83\x45\x5f\x83\x58\x20\x83\x6e\x83\x93\x83\x68\x83\x8b\x20\x92\xca\x90\x4d\x91\xac\x93\x78\x20"
-    "\x83\x8d\x83\x4f\x8b\x4c\x98\x5e\x20\x83\x52\x83\x7d\x83\x93\x83\x68\x20\x8e\xf3\x90\x4d\x83\x78\x83\x8b";
+    "記録パス 選択ﾌｧｲﾙ エ_コ_ー マ_ウ_ス ハンドル 通信速度 ログ記録 コマンド 受信ベル"_sjis;
 constexpr int MENU_ITEMS = 9;
 
-// "記録ファイルパス名"
-constexpr std::string_view LOG_DIR_TITLE = "\x8b\x4c\x98\x5e\x83\x74\x83\x40\x83\x43\x83\x8b\x83\x70\x83\x58\x96\xbc";
-// "選択ファイル名"
-constexpr std::string_view SELECTION_TITLE = "\x91\x49\x91\xf0\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc";
+constexpr std::string_view LOG_DIR_TITLE = "記録ファイルパス名"_sjis;
+constexpr std::string_view SELECTION_TITLE = "選択ファイル名"_sjis;
 constexpr std::string_view SELECTION_EXTENSION = ".SEL";
 
 // A setting picked from an option chooser: option k stores k - 1.
@@ -40,29 +35,22 @@ struct OptionSetting {
   uint16_t Environment::*field;
 };
 
-// "エコー", "/ECHO_ON /ECHO_OFF"
 constexpr OptionSetting ECHO_SETTING = {
-    "\x83\x47\x83\x52\x81\x5b", "\x2f\x45\x43\x48\x4f\x5f\x4f\x4e\x20\x2f\x45\x43\x48\x4f\x5f\x4f\x46\x46",
+    "エコー"_sjis, "/ECHO_ON /ECHO_OFF",
     &Environment::echo_mode};
-// "マウス", "使用しない 使用_する"
 constexpr OptionSetting MOUSE_SETTING = {
-    "\x83\x7d\x83\x45\x83\x58", "\x8e\x67\x97\x70\x82\xb5\x82\xc8\x82\xa2\x20\x8e\x67\x97\x70\x5f\x82\xb7\x82\xe9",
+    "マウス"_sjis, "使用しない 使用_する"_sjis,
     &Environment::use_mouse};
-// "メッセージ記録", "記_録_し_な_い メッセージのみ コマンドもする"
 constexpr OptionSetting LOG_MODE_SETTING = {
-    "\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57\x8b\x4c\x98\x5e",
-    "\x8b\x4c\x5f\x98\x5e\x5f\x82\xb5\x5f\x82\xc8\x5f\x82\xa2\x20\x83\x81\x83\x62\x83\x5a\x81\x5b\x83\x57\x82\xcc"
-    "\x82\xdd\x20\x83\x52\x83\x7d\x83\x93\x83\x68\x82\xe0\x82\xb7\x82\xe9",
+    "メッセージ記録"_sjis,
+    "記_録_し_な_い メッセージのみ コマンドもする"_sjis,
     &Environment::log_mode};
-// "コマンド", "表示しない 表示_する"
 constexpr OptionSetting COMMANDS_SETTING = {
-    "\x83\x52\x83\x7d\x83\x93\x83\x68", "\x95\x5c\x8e\xa6\x82\xb5\x82\xc8\x82\xa2\x20\x95\x5c\x8e\xa6\x5f\x82\xb7\x82\xe9",
+    "コマンド"_sjis, "表示しない 表示_する"_sjis,
     &Environment::show_commands};
-// "受信ベル", "_鳴らさない _鳴__ら__す 新人は鳴らす"
 constexpr OptionSetting BELL_SETTING = {
-    "\x8e\xf3\x90\x4d\x83\x78\x83\x8b",
-    "\x5f\x96\xc2\x82\xe7\x82\xb3\x82\xc8\x82\xa2\x20\x5f\x96\xc2\x5f\x5f\x82\xe7\x5f\x5f\x82\xb7\x20\x90\x56\x90"
-    "\x6c\x82\xcd\x96\xc2\x82\xe7\x82\xb7",
+    "受信ベル"_sjis,
+    "_鳴らさない _鳴__ら__す 新人は鳴らす"_sjis,
     &Environment::bell_mode};
 
 // The chooser opens on the stored value; true when an option was picked and stored.

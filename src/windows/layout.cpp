@@ -1,5 +1,6 @@
 #include "windows/layout.h"
 
+#include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "screen/backscroll.h"
 #include "screen/forwarding.h"
@@ -8,11 +9,10 @@
 namespace chat3 {
 namespace {
 
-constexpr std::string_view COUNT_ERROR = "\x83" "E\x83" "C\x83\x93\x83h\x90\x94\x83G\x83\x89\x81[";  // ウインド数エラー
-constexpr std::string_view INDEX_ERROR =
-    "\x94z\x97\xf1\x97v\x91" "f\x94\xd4\x8d\x86\x82\xaa\x88\xd9\x8f\xed\x82\xc5\x82\xb7\x81" "B";  // 配列要素番号が異常です。
-constexpr std::string_view OTHERS_TITLE = "\x82\xbb\x82\xcc\x91\xbc\x91\xe5\x90\xa8 ";  // その他大勢
-constexpr std::string_view WIDE_BLANK = "\x81\x40";
+constexpr std::string_view COUNT_ERROR = "ウインド数エラー"_sjis;
+constexpr std::string_view INDEX_ERROR = "配列要素番号が異常です。"_sjis;
+constexpr std::string_view OTHERS_TITLE = "その他大勢 "_sjis;
+constexpr std::string_view WIDE_BLANK = "　"_sjis;
 constexpr int EMPTY_TITLE_BLANKS = 11;  // as wide as "その他大勢 "
 constexpr int TITLE_TAIL_BLANKS = 20;   // wipes what a longer title left
 

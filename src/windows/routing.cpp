@@ -1,5 +1,6 @@
 #include "windows/routing.h"
 
+#include "base/sjis_literal.h"
 #include "screen/popups.h"
 #include "screen/forwarding.h"
 #include "state/run_state.h"
@@ -8,8 +9,8 @@
 namespace chat3 {
 namespace {
 
-constexpr std::string_view MARKER = "\x81\x9c";  // ●
-constexpr std::string_view WIDE_BLANK = "\x81\x40";
+constexpr std::string_view MARKER = "●"_sjis;
+constexpr std::string_view WIDE_BLANK = "　"_sjis;
 
 void erase_marker(RunState& rs) {
   WindowsState& ws = rs.windows;

@@ -1,5 +1,6 @@
 #include "windows/window_functions.h"
 
+#include "base/sjis_literal.h"
 #include "members/member_list.h"
 #include "screen/backscroll.h"
 #include "screen/chooser.h"
@@ -14,18 +15,15 @@
 namespace chat3 {
 namespace {
 
-constexpr std::string_view TOP_TITLE = "\x90\xe6\x93\xaa\x83" "E\x83" "C\x83\x93\x83h";  // 先頭ウインド
-constexpr std::string_view MENU_OPTIONS =
-    "_\x83\x81\x83\x93\x83o\x93o\x98^ _\x83\x81\x83\x93\x83o\x8d\xed\x8f\x9c _\x91S\x95\x94\x83N\x83\x8a\x83" "A "
-    "\x82\xbb\x82\xcc\x91\xbc\x83N\x83\x8a\x83" "A";  // _メンバ登録 _メンバ削除 _全部クリア その他クリア
-constexpr std::string_view MENU_TITLE = "\x83" "E\x83" "C\x83\x93\x83h";                               // ウインド
-constexpr std::string_view REGISTER_TITLE = "\x83" "E\x83" "C\x83\x93\x83h\x93o\x98^";                 // ウインド登録
-constexpr std::string_view DELETE_TITLE = "\x83" "E\x83" "C\x83\x93\x83h\x8d\xed\x8f\x9c";             // ウインド削除
-constexpr std::string_view FULL = "\x93o\x98^\x90\x94\x8c\xc0\x8a" "E\x82\xc5\x82\xb7";               // 登録数限界です
-constexpr std::string_view CLEAR_OPTIONS =
-    "\x83N\x83\x8a\x83" "A\x82\xb5\x82\xc8\x82\xa2 \x83N\x83\x8a\x83" "A_\x82\xb7\x82\xe9";  // クリアしない クリア_する
-constexpr std::string_view CLEAR_ALL_TITLE = "\x91S\x83" "E\x83" "C\x83\x93\x83h";                      // 全ウインド
-constexpr std::string_view CLEAR_OTHERS_TITLE = "\x82\xbb\x82\xcc\x91\xbc\x83" "E\x83" "C\x83\x93\x83h";  // その他ウインド
+constexpr std::string_view TOP_TITLE = "先頭ウインド"_sjis;
+constexpr std::string_view MENU_OPTIONS = "_メンバ登録 _メンバ削除 _全部クリア その他クリア"_sjis;
+constexpr std::string_view MENU_TITLE = "ウインド"_sjis;
+constexpr std::string_view REGISTER_TITLE = "ウインド登録"_sjis;
+constexpr std::string_view DELETE_TITLE = "ウインド削除"_sjis;
+constexpr std::string_view FULL = "登録数限界です"_sjis;
+constexpr std::string_view CLEAR_OPTIONS = "クリアしない クリア_する"_sjis;
+constexpr std::string_view CLEAR_ALL_TITLE = "全ウインド"_sjis;
+constexpr std::string_view CLEAR_OTHERS_TITLE = "その他ウインド"_sjis;
 
 enum class MenuItem { none, register_member, delete_member, clear_all, clear_others };
 
