@@ -75,7 +75,7 @@ void start_run(RunState& rs, Machine& m) {
   rs.saved_directory.assign(current_directory(p, rs.saved_drive).view());
   rs.owns_line = runtime_user_count(p) == 1;
   find_program_dir(rs, m);
-  install_disk_error_handler(rs);
+  install_disk_error_handler(rs.disk, rs.platform);
   parse_command_line(rs);
 
   load_environment(rs);
@@ -190,9 +190,9 @@ void restart_after_disk_error(RunState& rs) {
   restore_rows(rs);
   // Every level: an abandoned nested box would otherwise keep row 22 from ever coming back.
   while (rs.screen.popups.status_depth > 0) close_status_box(rs);
-  if (disk_error_recorded(rs)) {
+  if (disk_error_recorded(rs.disk)) {
     show_pending_error(rs);
-    clear_disk_error(rs);
+    clear_disk_error(rs.disk);
   }
 }
 

@@ -27,11 +27,11 @@ constexpr std::string_view PRESS_A_KEY = "\x82\xc8\x82\xc9\x82\xa9\x83L\x81[\x82
 void hand_console_over(RunState& rs) {
   fep_off_if_enabled(rs);
   remove_key_strings(rs);
-  remove_disk_error_handler(rs);
+  remove_disk_error_handler(rs.disk, rs.platform);
 }
 
 void take_console_back(RunState& rs) {
-  install_disk_error_handler(rs);
+  install_disk_error_handler(rs.disk, rs.platform);
   install_key_strings(rs);
   fep_on_if_enabled(rs);
 }

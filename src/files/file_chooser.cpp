@@ -36,7 +36,7 @@ bool enter_chooser_dir(RunState& rs) {
   FileChooserState& fc = state(rs);
   const std::string_view dir = fc.chooser_dir.view();
   const bool has_drive = dir.size() >= 2 && dir[1] == ':';
-  const int status = drive_status(rs, has_drive ? dir[0] : 0);
+  const int status = drive_status(rs.disk, rs.platform, has_drive ? dir[0] : 0);
   if (status != DRIVE_OK && status != DRIVE_WRITE_PROTECTED) return false;
   if (has_drive) {
     if (!set_drive(p, dir[0])) {

@@ -24,7 +24,7 @@ constexpr long RECORD_EVERY_S = 300;  // a time record every five minutes of the
 LogState& log_state(RunState& rs) { return rs.files.log; }
 
 // The log's drive is checked where the log goes: the current directory may be read-only.
-bool log_writable(RunState& rs) { return drive_writable_at(rs, rs.env.log_dir.view()); }
+bool log_writable(RunState& rs) { return drive_writable_at(rs.disk, rs.platform, rs.env.log_dir.view()); }
 
 // The buffer to the file. The buffer is emptied first: a write that unwinds (disk error)
 // must not be retried at every later flush.

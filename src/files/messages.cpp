@@ -133,7 +133,7 @@ void load_selection_file(RunState& rs) {
   Platform& p = rs.platform;
   EntryList<SELECTION_SLOTS>& list = rs.files.selection;
   const std::string path(rs.env.selection_file.view());
-  const int h = path_readable(rs, path) ? open_file(p, path, OpenMode::read) : -1;
+  const int h = path_readable(rs.disk, rs.platform, path) ? open_file(p, path, OpenMode::read) : -1;
   if (h < 0) {
     clear_error(p);
     message_box(rs, CANNOT_READ_SELECTION);

@@ -63,7 +63,7 @@ bool as_dos_path(RunState& rs, const Text<80>& typed, Text<80>& dos_path) {
     return true;
   }
   std::string dos;
-  switch (dos_path_of_host_text(rs, typed.view(), current_host_directory(rs), dos)) {
+  switch (dos_path_of_host_text(rs.platform, typed.view(), current_host_directory(rs.platform), dos)) {
     case HostPathMapping::mapped:
       if (dos_path.assign(dos)) return true;
       break;
@@ -84,7 +84,7 @@ PathAnswer path_prompt(RunState& rs, std::string_view title, std::string_view cu
     if (!as_dos_path(rs, typed, dos)) continue;
     const Text<80> path = completed_directory(dos);
     if (path.empty()) return {path, true};
-    const bool valid = path.size() <= MAX_DIRECTORY_BYTES && path_readable(rs, path);
+    const bool valid = path.size() <= MAX_DIRECTORY_BYTES && path_readable(rs.disk, rs.platform, path);
     clear_error(rs.platform);
     if (valid) return {path, true};
     message_box(rs, BAD_PATH_TEXT);
@@ -101,7 +101,7 @@ PathAnswer file_prompt(RunState& rs, std::string_view title, std::string_view cu
     Text<80> dos;
     if (!as_dos_path(rs, typed, dos)) continue;
     const Text<80> path = with_default_extension(dos, extension);
-    if (drive_status(rs, drive_letter_of(path)) > DRIVE_WRITE_PROTECTED) {
+    if (drive_status(rs.disk, rs.platform, drive_letter_of(path)) > DRIVE_WRITE_PROTECTED) {
       report_pending_error(rs);
       continue;
     }

@@ -26,7 +26,7 @@ struct ShellCommand : ::testing::Test, ReceivingFixture {
     rs.env.time_mode = 1;  // the log's opening and closing records
     open_log(rs, false);
     install_key_strings(rs);
-    install_disk_error_handler(rs);
+    install_disk_error_handler(rs.disk, rs.platform);
     rs.screen.editor.live.before_cursor.assign("echo hello");
     at(t.p, 3, 1);
     put_text(t.p, "the chat screen");
@@ -161,7 +161,7 @@ TEST_F(ShellCommand, ADiskErrorAroundTheCommandLeavesTheLogOpen) {
     EXPECT_TRUE(rs.files.log.log_open) << "the log goes on";
     EXPECT_TRUE(rs.screen.labels.key_strings_installed);
     EXPECT_TRUE(rs.disk.installed);
-    clear_disk_error(rs);
+    clear_disk_error(rs.disk);
     clear_error(t.p);
   }
 }

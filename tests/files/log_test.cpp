@@ -257,7 +257,7 @@ TEST_F(Log, MissingDriveCannotCreateTheLog) {
 
 // The drive check is made where the log goes, not in the current directory.
 TEST_F(Log, AReadOnlyCurrentDirectoryLeavesTheLogDirectoryWritable) {
-  install_disk_error_handler(rs);  // as at start-up: the check hears of write protection
+  install_disk_error_handler(rs.disk, rs.platform);  // as at start-up: the check hears of write protection
   t.write_host_file("ro/x", "");
   t.write_host_file("logs/x", "");
   t.machine.fail(FileOp::create, t.root + "/ro/", EROFS);  // a read-only mount
