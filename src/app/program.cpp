@@ -79,7 +79,7 @@ void start_run(RunState& rs, Machine& m) {
   parse_command_line(rs);
 
   load_environment(rs);
-  load_messages(rs);
+  load_messages(rs.files, rs.platform, rs.environment_dir.view());
   reserve_screen_save(rs);
   install_key_strings(rs);
   const uint16_t colour = rs.options.colour_choice;
@@ -101,13 +101,14 @@ void start_run(RunState& rs, Machine& m) {
   init_line_editor(rs);
   select_pattern(rs);
   load_aliases(rs);
-  load_selection_file(rs);
+  Screen screen = screen_of(rs);
+  load_selection_file(rs.files, rs.disk, screen);
 
   hide_pointer(rs);
   rs.incoming.incoming_line.clear();
   reset_member_list(rs);
   clear_member_entries(rs);
-  open_log(rs, false);
+  open_log(rs.files.log, rs.disk, screen, false);
   rs.input.echo_timeout = 5;
   set_window_count(rs, 1);
   rs.windows.last_multi_count = 1;
@@ -201,10 +202,11 @@ void finish_run(RunState& rs, bool hangup) {
   p.exiting = true;
   rs.disk.restart_ready = false;
   if (rs.environment_loaded) {
-    close_log(rs);
+    Screen screen = screen_of(rs);
+    close_log(rs.files.log, rs.disk, screen);
     stop_line(rs);
     mouse_end(rs);
-    save_messages(rs);
+    save_messages(rs.files, rs.platform, rs.environment_dir.view());
     release_backscroll(rs);
     release_screen_save(rs);
     remove_key_strings(rs);

@@ -18,6 +18,7 @@ struct PromptFixture {
   TestSystem t{false};
   RunState& rs = t.rs;
   Platform& p = t.p;
+  Screen screen{p, rs.screen, rs.env};
   int64_t next_key_ms = 0;
 
   PromptFixture() {
