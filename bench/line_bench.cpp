@@ -26,7 +26,7 @@ constexpr long FLUSH_EVERY = 32;
 void receive(ReceivingFixture& f, const std::string& bytes, long n) {
   f.feed(bytes);
   receive_byte(f.rs, 10);
-  if (n % FLUSH_EVERY == 0) flush_log_if_idle(f.rs);
+  if (n % FLUSH_EVERY == 0) flush_log_if_idle(f.rs.files.log, f.screen);
 }
 
 // One line, byte by byte through assembly, then handled: member list, highlight check,
@@ -35,7 +35,7 @@ void BM_ReceivedLine(benchmark::State& state) {
   const int windows = static_cast<int>(state.range(0));
   const int speakers = static_cast<int>(state.range(1));
   ReceivingFixture f;
-  open_log(f.rs, false);
+  open_log(f.rs.files.log, f.rs.disk, f.screen, false);
   set_window_count(f.rs, windows);
   redraw_windows(f.rs);
   std::vector<std::string> lines;

@@ -320,7 +320,7 @@ void parse_command_line(RunState& rs) {
     }
   }
 
-  if (!path_writable(rs, rs.environment_dir.view())) environment_path_refused(rs, host_written);
+  if (!path_writable(rs.disk, rs.platform, rs.environment_dir.view())) environment_path_refused(rs, host_written);
   clear_error(rs.platform);
 }
 

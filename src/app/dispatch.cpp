@@ -3,9 +3,9 @@
 
 #include <array>
 
+#include "app/adapters_files.h"
 #include "commands/file_view.h"
 #include "commands/shell_command.h"
-#include "files/messages.h"
 #include "input/input_line.h"
 #include "input/user_list_command.h"
 #include "keys/key_table.h"
@@ -35,7 +35,7 @@ constexpr Table MAIN_TABLE = {
     view_start_function, view_end_function, view_back_function, view_forward_function,  // 16-19
     view_search_function, view_copy_function, view_close_function,               // 20-22
     highlight_menu_function, select_member_function, member_menu_function,       // 23-25
-    choose_selection_function, register_message_function, choose_message_function,  // 26-28
+    choose_selection_operation, register_message_operation, choose_message_operation,  // 26-28
     help_function, run_shell_command_function,                                // 29-30 help, DOS
     user_list_function, id_select_function,                                   // 31-32
     nullptr, nullptr, nullptr,                                                // 33-35

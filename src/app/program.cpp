@@ -73,11 +73,11 @@ void start_run(RunState& rs, Machine& m) {
   rs.saved_directory.assign(current_directory(p, rs.saved_drive).view());
   rs.owns_line = runtime_user_count(p) == 1;
   find_program_dir(rs, m);
-  install_disk_error_handler(rs);
+  install_disk_error_handler(rs.disk, rs.platform);
   parse_command_line(rs);
 
   load_environment(rs);
-  load_messages(rs);
+  load_messages(rs.files, rs.platform, rs.environment_dir.view());
   reserve_screen_save(rs);
   install_key_strings(rs);
   const uint16_t colour = rs.options.colour_choice;
@@ -99,13 +99,14 @@ void start_run(RunState& rs, Machine& m) {
   init_line_editor(rs);
   select_pattern(rs);
   load_aliases(rs);
-  load_selection_file(rs);
+  Screen screen = screen_of(rs);
+  load_selection_file(rs.files, rs.disk, screen);
 
   hide_pointer(rs);
   rs.incoming.incoming_line.clear();
   reset_member_list(rs);
   clear_member_entries(rs);
-  open_log(rs, false);
+  open_log(rs.files.log, rs.disk, screen, false);
   rs.input.echo_timeout = 5;
   set_window_count(rs, 1);
   rs.windows.last_multi_count = 1;
@@ -188,9 +189,9 @@ void restart_after_disk_error(RunState& rs) {
   restore_rows(rs);
   // Every level: an abandoned nested box would otherwise keep row 22 from ever coming back.
   while (rs.screen.popups.status_depth > 0) close_status_box(rs);
-  if (disk_error_recorded(rs)) {
+  if (disk_error_recorded(rs.disk)) {
     show_pending_error(rs);
-    clear_disk_error(rs);
+    clear_disk_error(rs.disk);
   }
 }
 
@@ -199,10 +200,11 @@ void finish_run(RunState& rs, bool hangup) {
   p.exiting = true;
   rs.disk.restart_ready = false;
   if (rs.environment_loaded) {
-    close_log(rs);
+    Screen screen = screen_of(rs);
+    close_log(rs.files.log, rs.disk, screen);
     stop_line(rs);
     mouse_end(rs);
-    save_messages(rs);
+    save_messages(rs.files, rs.platform, rs.environment_dir.view());
     release_backscroll(rs);
     release_screen_save(rs);
     remove_key_strings(rs);

@@ -1,9 +1,9 @@
 #include "app/serving_hooks.h"
 
+#include "app/adapters_files.h"
 #include "app/dispatch.h"
 #include "app/mouse_routing.h"
 #include "commands/file_view.h"
-#include "files/log.h"
 #include "incoming/assembly.h"
 #include "input/input_line.h"
 #include "line/takeover.h"
@@ -28,8 +28,8 @@ void install_serving_hooks(RunState& rs) {
   ServingHooks& h = rs.screen.hooks;
   h.poll_line = on_run<poll_line>;
   h.notice_line_loss = on_run<notice_line_loss>;
-  h.time_tick = on_run<time_tick>;
-  h.flush_log = on_run<flush_log_if_idle>;
+  h.time_tick = on_run<log_time_tick>;
+  h.flush_log = on_run<log_flush_if_idle>;
   h.dispatch_key = on_run<dispatch_key>;
   h.quit_requested = [](void* context) { return run(context).quit_requested; };
   h.route_mouse = [](void* context, const MouseEvent& event) { route_mouse(run(context), event); };

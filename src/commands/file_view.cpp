@@ -120,7 +120,8 @@ void choose_and_show(RunState& rs) {
   Platform& p = rs.platform;
   const auto [row, col] = popup_position(rs, 14);
   for (;;) {
-    const PathAnswer answer = file_chooser(rs, row, col);
+    Screen screen = screen_of(rs);
+    const PathAnswer answer = file_chooser(rs.files.chooser, rs.disk, screen, rs.program_dir.view(), row, col);
     if (!answer.accepted) return close_file_view(rs);
     const int h = open_file(p, answer.path.view(), OpenMode::read);
     if (h < 0) {

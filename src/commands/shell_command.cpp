@@ -27,11 +27,11 @@ constexpr std::string_view PRESS_A_KEY = "なにかキーを押してくださ�
 void hand_console_over(RunState& rs) {
   fep_off_if_enabled(rs);
   remove_key_strings(rs);
-  remove_disk_error_handler(rs);
+  remove_disk_error_handler(rs.disk, rs.platform);
 }
 
 void take_console_back(RunState& rs) {
-  install_disk_error_handler(rs);
+  install_disk_error_handler(rs.disk, rs.platform);
   install_key_strings(rs);
   fep_on_if_enabled(rs);
 }
@@ -63,8 +63,9 @@ void run_shell_command_function(RunState& rs) {
   close_file_view(rs);
   // A disk error in either file step goes back to the main loop: CHAT.MES is written while
   // the log is still open, and the log is open again before the files are read.
-  save_messages(rs);
-  close_log(rs);
+  Screen screen = screen_of(rs);
+  save_messages(rs.files, rs.platform, rs.environment_dir.view());
+  close_log(rs.files.log, rs.disk, screen);
   save_rows(rs, 1, SCREEN_ROWS);
   hand_console_over(rs);
   const int hw_row = p.console.hw_row, hw_col = p.console.hw_col;
@@ -74,9 +75,9 @@ void run_shell_command_function(RunState& rs) {
   p.console.hw_col = hw_col;
   take_console_back(rs);
   restore_rows(rs);
-  open_log(rs, false);
-  load_selection_file(rs);
-  load_messages(rs);
+  open_log(rs.files.log, rs.disk, screen, false);
+  load_selection_file(rs.files, rs.disk, screen);
+  load_messages(rs.files, rs.platform, rs.environment_dir.view());
   show_pointer(rs);
 }
 

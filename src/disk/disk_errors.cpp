@@ -2,7 +2,6 @@
 #include "disk/disk_errors.h"
 
 #include "base/sjis_literal.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -60,27 +59,25 @@ Text<40> disk_error_text_for(uint8_t code, uint16_t device) {
   return text;
 }
 
-void install_disk_error_handler(RunState& rs) {
-  DiskState& d = rs.disk;
-  if (!d.installed) d.previous_handler = rs.platform.files.on_disk_error;
+void install_disk_error_handler(DiskState& d, Platform& p) {
+  if (!d.installed) d.previous_handler = p.files.on_disk_error;
   d.disk_error_code = 0;
   d.disk_error_device = 0;
   d.disk_error_text.clear();
   d.checking_drive = d.checking_path = false;
   d.installed = true;
-  rs.platform.files.on_disk_error = [&rs](const DiskErrorReport& r) {
-    return on_disk_error(rs, r.code, device_word(r));
+  p.files.on_disk_error = [&d, &p](const DiskErrorReport& r) {
+    return on_disk_error(d, p, r.code, device_word(r));
   };
 }
 
-void remove_disk_error_handler(RunState& rs) {
-  if (!rs.disk.installed) return;
-  rs.platform.files.on_disk_error = rs.disk.previous_handler;
-  rs.disk.installed = false;
+void remove_disk_error_handler(DiskState& d, Platform& p) {
+  if (!d.installed) return;
+  p.files.on_disk_error = d.previous_handler;
+  d.installed = false;
 }
 
-DiskErrorAction on_disk_error(RunState& rs, uint8_t code, uint16_t device) {
-  DiskState& d = rs.disk;
+DiskErrorAction on_disk_error(DiskState& d, Platform& p, uint8_t code, uint16_t device) {
   d.disk_error_code = static_cast<uint16_t>(code + 1);
   d.disk_error_device = device;
   d.disk_error_text = disk_error_text_for(code, device);
@@ -95,17 +92,17 @@ DiskErrorAction on_disk_error(RunState& rs, uint8_t code, uint16_t device) {
     d.disk_error_code = 0;
     return DiskErrorAction::fail;
   }
-  reset_disks(rs.platform);
-  set_error(rs.platform, d.disk_error_text);
+  reset_disks(p);
+  set_error(p, d.disk_error_text);
   throw DiskErrorRestart{};
 }
 
-bool disk_error_recorded(const RunState& rs) { return rs.disk.disk_error_code != 0; }
+bool disk_error_recorded(const DiskState& d) { return d.disk_error_code != 0; }
 
-void clear_disk_error(RunState& rs) {
-  rs.disk.disk_error_code = 0;
-  rs.disk.checking_drive = rs.disk.checking_path = false;
-  rs.disk.disk_error_text.clear();
+void clear_disk_error(DiskState& d) {
+  d.disk_error_code = 0;
+  d.checking_drive = d.checking_path = false;
+  d.disk_error_text.clear();
 }
 
 }  // namespace chat3

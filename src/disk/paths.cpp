@@ -5,9 +5,6 @@
 #include "base/text_scan.h"
 #include "disk/disk_errors.h"
 #include "platform/charset.h"
-#include "screen/popups.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -65,13 +62,12 @@ DrivePath split_drive(const Platform& p, std::string_view dir) {
 
 // The drive status, the test being made in `directory` of the drive (its current directory
 // when empty).
-int status_in(RunState& rs, char letter, std::string_view directory) {
-  Platform& p = rs.platform;
+int status_in(DiskState& d, Platform& p, char letter, std::string_view directory) {
   letter = upper_letter(letter);
   if (letter < 'A' || letter > 'Z') letter = current_drive(p);
   const char d0 = current_drive(p);
   clear_error(p);
-  rs.disk.disk_error_code = 0;
+  d.disk_error_code = 0;
   if (!set_drive(p, letter) || current_drive(p) != letter) {
     if (current_drive(p) != d0) set_drive(p, d0);
     std::string text(TEXT_DRIVE);
@@ -82,39 +78,39 @@ int status_in(RunState& rs, char letter, std::string_view directory) {
     set_pending(p, text);
     return DRIVE_MISSING;
   }
-  rs.disk.checking_drive = true;
+  d.checking_drive = true;
   try_test_file(p, letter, directory.empty() ? directory_of(p, letter) : std::string(directory));
-  rs.disk.checking_drive = false;
+  d.checking_drive = false;
   int status = DRIVE_DISK_ERROR;
-  switch (rs.disk.disk_error_code) {
+  switch (d.disk_error_code) {
     case 0: status = DRIVE_OK; break;
     case 1: status = DRIVE_WRITE_PROTECTED; break;
     case 2:
     case 3: status = DRIVE_MISSING; break;
     default: break;
   }
-  set_pending(p, rs.disk.disk_error_text.view());
+  set_pending(p, d.disk_error_text.view());
   set_drive(p, d0);
-  clear_disk_error(rs);
+  clear_disk_error(d);
   return status;
 }
 
 // The drive status, the test being made where the path points: the current directory may be
 // read-only while the directory checked is not, or the other way round.
-int status_where(RunState& rs, const DrivePath& where) {
-  return status_in(rs, where.drive, target_directory(rs.platform, where.drive, where.rest));
+int status_where(DiskState& d, Platform& p, const DrivePath& where) {
+  return status_in(d, p, where.drive, target_directory(p, where.drive, where.rest));
 }
 
-bool path_usable(RunState& rs, std::string_view path, bool for_writing) {
+bool path_usable(DiskState& d, Platform& p, std::string_view path, bool for_writing) {
   size_t i = 0;
-  while (i < path.size() && is_blank_char(char_at(path, i))) i += code_size(char_at(path, i));
+  while (i < path.size() && is_blank_code(char_at(path, i))) i += code_size(char_at(path, i));
   size_t end = i;
   while (end < path.size() && !(char_at(path, end) <= 0x20 || char_at(path, end) == 0x8140))
     end += code_size(char_at(path, end));
-  const DrivePath where = split_drive(rs.platform, directory_part(path.substr(i, end - i)));
-  const int status = status_where(rs, where);
+  const DrivePath where = split_drive(p, directory_part(path.substr(i, end - i)));
+  const int status = status_where(d, p, where);
   if (!(status == DRIVE_OK || (!for_writing && status == DRIVE_WRITE_PROTECTED))) return false;
-  return directory_exists(rs, where.drive, where.rest);
+  return directory_exists(d, p, where.drive, where.rest);
 }
 
 }  // namespace
@@ -149,18 +145,17 @@ std::string_view directory_part(std::string_view path) {
   return path.substr(0, cut);
 }
 
-int drive_status(RunState& rs, char letter) { return status_in(rs, letter, {}); }
+int drive_status(DiskState& d, Platform& p, char letter) { return status_in(d, p, letter, {}); }
 
-bool drive_writable_at(RunState& rs, std::string_view path) {
-  return status_where(rs, split_drive(rs.platform, directory_part(path))) == DRIVE_OK;
+bool drive_writable_at(DiskState& d, Platform& p, std::string_view path) {
+  return status_where(d, p, split_drive(p, directory_part(path))) == DRIVE_OK;
 }
 
-bool directory_exists(RunState& rs, char drive, std::string_view rest) {
-  Platform& p = rs.platform;
-  rs.disk.checking_path = true;
+bool directory_exists(DiskState& d, Platform& p, char drive, std::string_view rest) {
+  d.checking_path = true;
   const char d0 = current_drive(p);
   const std::string p0 = directory_of(p, d0);
-  rs.disk.checking_path = false;
+  d.checking_path = false;
 
   drive = upper_letter(drive);
   const std::string target = target_directory(p, drive, rest);
@@ -173,19 +168,19 @@ bool directory_exists(RunState& rs, char drive, std::string_view rest) {
   std::string result;
   if (!exists) result = "(" + std::string(rest) + ")" + std::string(TEXT_NOT_EXIST);
 
-  rs.disk.checking_path = true;
+  d.checking_path = true;
   change_directory(p, p1.size() > 1 ? p1.substr(0, p1.size() - 1) : p1);
   set_drive(p, d0);
   change_directory(p, p0.size() > 1 ? p0.substr(0, p0.size() - 1) : p0);
-  rs.disk.checking_path = false;
+  d.checking_path = false;
 
   set_pending(p, result);
   return exists;
 }
 
-bool path_readable(RunState& rs, std::string_view path) { return path_usable(rs, path, false); }
+bool path_readable(DiskState& d, Platform& p, std::string_view path) { return path_usable(d, p, path, false); }
 
-bool path_writable(RunState& rs, std::string_view path) { return path_usable(rs, path, true); }
+bool path_writable(DiskState& d, Platform& p, std::string_view path) { return path_usable(d, p, path, true); }
 
 // A "/" is never a trail byte.
 bool is_host_path(std::string_view path) {
@@ -193,27 +188,26 @@ bool is_host_path(std::string_view path) {
   return path == "." || path == ".." || path == "~" || path.find('/') != std::string_view::npos;
 }
 
-HostPathMapping dos_path_of_host_text(RunState& rs, std::string_view path, const std::string& base_dir,
+HostPathMapping dos_path_of_host_text(Platform& p, std::string_view path, const std::string& base_dir,
                                       std::string& dos) {
   if (path.empty()) return HostPathMapping::unusable;
   std::string host = sjis_to_utf8(path);  // names as the host spells them
   if (host == "~" || host.rfind("~/", 0) == 0) {
-    const std::string home = environment_variable(rs.platform, "HOME");
+    const std::string home = environment_variable(p, "HOME");
     if (home.empty()) return HostPathMapping::unusable;
     host = home + host.substr(1);
   } else if (host.front() != '/') {
     host = base_dir + "/" + host;
   }
-  if (!dos_path_of(rs.platform, host, dos)) return HostPathMapping::outside_every_drive;
+  if (!dos_path_of(p, host, dos)) return HostPathMapping::outside_every_drive;
   return HostPathMapping::mapped;
 }
 
-std::string current_host_directory(RunState& rs) {
-  Platform& p = rs.platform;
+std::string current_host_directory(Platform& p) {
   const char drive = current_drive(p);
   std::string host;
   if (!host_path_of(p, std::string(1, drive) + ":" + with_backslash(current_directory(p, drive).view()), host))
-    return rs.platform.machine->working_directory();
+    return p.machine->working_directory();
   return host;
 }
 

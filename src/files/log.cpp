@@ -8,8 +8,6 @@
 #include "screen/backscroll.h"
 #include "screen/popups.h"
 #include "screen/serving.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -20,29 +18,25 @@ constexpr std::string_view BACKLOG_QUESTION = "バックログを記録します
 constexpr std::string_view CRLF = "\r\n";
 constexpr long RECORD_EVERY_S = 300;  // a time record every five minutes of the day
 
-LogState& log_state(RunState& rs) { return rs.files.log; }
-
 // The log's drive is checked where the log goes: the current directory may be read-only.
-bool log_writable(RunState& rs) { return drive_writable_at(rs, rs.env.log_dir.view()); }
+bool log_writable(DiskState& d, Screen& s) { return drive_writable_at(d, s.platform, s.env.log_dir.view()); }
 
 // The buffer to the file. The buffer is emptied first: a write that unwinds (disk error)
 // must not be retried at every later flush.
-bool flush_buffer(RunState& rs) {
-  LogState& log = log_state(rs);
+bool flush_buffer(LogState& log, Platform& p) {
   if (log.buffered == 0 || log.handle < 0) return true;
   const std::string_view bytes(log.buffer.data(), static_cast<size_t>(log.buffered));
   const std::string pending(bytes);
   log.buffered = 0;
-  return write_text(rs.platform, log.handle, pending) && !error_pending(rs.platform);
+  return write_text(p, log.handle, pending) && !error_pending(p);
 }
 
 // One text line (the text and CR LF) into the buffer; false when a flush failed.
-bool buffer_line(RunState& rs, std::string_view text) {
-  LogState& log = log_state(rs);
+bool buffer_line(LogState& log, Platform& p, std::string_view text) {
   const size_t need = text.size() + CRLF.size();
-  if (static_cast<size_t>(log.buffered) + need > log.buffer.size() && !flush_buffer(rs)) return false;
+  if (static_cast<size_t>(log.buffered) + need > log.buffer.size() && !flush_buffer(log, p)) return false;
   if (need > log.buffer.size()) {  // cannot happen for screen pieces; written straight through
-    return write_text(rs.platform, log.handle, std::string(text) + std::string(CRLF)) && !error_pending(rs.platform);
+    return write_text(p, log.handle, std::string(text) + std::string(CRLF)) && !error_pending(p);
   }
   std::copy(text.begin(), text.end(), log.buffer.begin() + log.buffered);
   std::copy(CRLF.begin(), CRLF.end(), log.buffer.begin() + log.buffered + static_cast<long>(text.size()));
@@ -52,8 +46,7 @@ bool buffer_line(RunState& rs, std::string_view text) {
 
 // Positions an existing log after its last byte that is not NUL, CR or 0x1A, looking at
 // the last 512 bytes only; what follows is cut off.
-bool position_for_append(RunState& rs, int h) {
-  Platform& p = rs.platform;
+bool position_for_append(Platform& p, int h) {
   const int64_t size = file_size(p, h);
   if (size < 0) return false;
   const int64_t from = std::max<int64_t>(0, size - LOG_TAIL_SCAN);
@@ -68,24 +61,24 @@ bool position_for_append(RunState& rs, int h) {
   return at == size || truncate_file(p, h);
 }
 
-void offer_backlog(RunState& rs) {
-  if (!has_stored_lines(rs)) return;
-  open_status_box(rs, BACKLOG_QUESTION);
-  const KeyCode key = wait_for_key(rs);
-  close_status_box(rs);
+void offer_backlog(LogState& log, Screen& s) {
+  if (!has_stored_lines(s)) return;
+  open_status_box(s, BACKLOG_QUESTION);
+  const KeyCode key = wait_for_key(s);
+  close_status_box(s);
   if (key != 13) return;
-  if (!buffer_line(rs, "+--back log-->")) {
-    stop_log(rs);
+  if (!buffer_line(log, s.platform, "+--back log-->")) {
+    stop_log(log, s);
     return;
   }
   BackscrollText line;
-  while (next_stored_line(rs, line)) {
-    if (!buffer_line(rs, line.view())) {
-      stop_log(rs);
+  while (next_stored_line(s, line)) {
+    if (!buffer_line(log, s.platform, line.view())) {
+      stop_log(log, s);
       return;
     }
   }
-  if (!flush_buffer(rs)) stop_log(rs);
+  if (!flush_buffer(log, s.platform)) stop_log(log, s);
 }
 
 Text<16> record(std::string_view front, long seconds, std::string_view back) {
@@ -115,87 +108,83 @@ Text<8> time_text(long t) {
   return Text<8>(std::string_view(text, 8));
 }
 
-void open_log(RunState& rs, bool offer) {
-  LogState& log = log_state(rs);
-  Platform& p = rs.platform;
+void open_log(LogState& log, DiskState& d, Screen& s, bool offer) {
+  Platform& p = s.platform;
   log.log_open = false;
-  if (rs.env.log_mode == 0) return;
+  if (s.env.log_mode == 0) return;
   int year = 0, month = 0, day = 0, weekday = 0;
   get_date(p, year, month, day, weekday);
   log.log_name = log_name_for(month, day);
-  if (!log_writable(rs)) {
+  if (!log_writable(d, s)) {
     clear_error(p);
-    message_box(rs, CANNOT_CREATE);
+    message_box(s, CANNOT_CREATE);
     return;
   }
   if (log.handle >= 0) {
-    flush_buffer(rs);
+    flush_buffer(log, p);
     close_file(p, log.handle);
     log.handle = -1;
   }
   log.buffered = 0;
   clear_error(p);
-  std::string path(rs.env.log_dir.view());
+  std::string path(s.env.log_dir.view());
   path += log.log_name.view();
   // Appending: another run logging into the same file writes after us, never over us; a
   // link under the day's name is refused.
   log.handle = open_for_appending(p, path);
-  if (log.handle >= 0 && !position_for_append(rs, log.handle) && !error_pending(p)) set_error(p, CANNOT_CREATE);
+  if (log.handle >= 0 && !position_for_append(p, log.handle) && !error_pending(p)) set_error(p, CANNOT_CREATE);
   if (log.handle < 0 || error_pending(p)) {
     if (log.handle >= 0) close_file(p, log.handle);
     log.handle = -1;
     clear_error(p);
-    message_box(rs, CANNOT_CREATE);
+    message_box(s, CANNOT_CREATE);
     return;
   }
   log.log_open = true;
-  if (offer) offer_backlog(rs);
+  if (offer) offer_backlog(log, s);
   if (!log.log_open) return;
-  log.log_start = seconds_now(rs);
-  if (rs.env.time_mode & 1) write_log_line(rs, record("+--", log.log_start, "-->").view());
+  log.log_start = seconds_now(s);
+  if (s.env.time_mode & 1) write_log_line(log, d, s, record("+--", log.log_start, "-->").view());
 }
 
-void close_log(RunState& rs) {
-  LogState& log = log_state(rs);
-  Platform& p = rs.platform;
+void close_log(LogState& log, DiskState& d, Screen& s) {
+  Platform& p = s.platform;
   if (!log.log_open) return;
-  if (!log_writable(rs)) {
-    report_pending_error(rs);
+  if (!log_writable(d, s)) {
+    report_pending_error(s);
     return;
   }
-  if (rs.env.time_mode & 1) write_log_line(rs, record("<--", seconds_now(rs), "--+").view());
+  if (s.env.time_mode & 1) write_log_line(log, d, s, record("<--", seconds_now(s), "--+").view());
   if (!log.log_open) return;  // the closing record failed and stopped the log
-  flush_buffer(rs);
+  flush_buffer(log, p);
   close_file(p, log.handle);
   clear_error(p);
   log.handle = -1;
   log.log_open = false;
 }
 
-void write_log_line(RunState& rs, std::string_view text) {
-  LogState& log = log_state(rs);
+void write_log_line(LogState& log, DiskState& d, Screen& s, std::string_view text) {
   if (!log.log_open) return;
-  if (!log_writable(rs)) {
-    stop_log(rs);
+  if (!log_writable(d, s)) {
+    stop_log(log, s);
     return;
   }
-  if (!buffer_line(rs, text) || !flush_buffer(rs)) stop_log(rs);
+  if (!buffer_line(log, s.platform, text) || !flush_buffer(log, s.platform)) stop_log(log, s);
 }
 
-void log_piece(RunState& rs, std::string_view text) {
-  if (!log_state(rs).log_open) return;
-  if (!buffer_line(rs, text)) stop_log(rs);
+void log_piece(LogState& log, Screen& s, std::string_view text) {
+  if (!log.log_open) return;
+  if (!buffer_line(log, s.platform, text)) stop_log(log, s);
 }
 
-void log_cut(RunState& rs, int dropped_bytes) {
-  log_piece(rs, "+--cut: " + std::to_string(dropped_bytes) + " bytes not kept-->");
+void log_cut(LogState& log, Screen& s, int dropped_bytes) {
+  log_piece(log, s, "+--cut: " + std::to_string(dropped_bytes) + " bytes not kept-->");
 }
 
-void stop_log(RunState& rs) {
-  LogState& log = log_state(rs);
-  Platform& p = rs.platform;
+void stop_log(LogState& log, Screen& s) {
+  Platform& p = s.platform;
   clear_error(p);
-  message_box(rs, STOPPED);
+  message_box(s, STOPPED);
   log.buffered = 0;  // what the failing disk did not take is lost
   if (log.handle >= 0) close_file(p, log.handle);
   clear_error(p);
@@ -203,15 +192,14 @@ void stop_log(RunState& rs) {
   log.log_open = false;
 }
 
-void time_tick(RunState& rs) {
-  LogState& log = log_state(rs);
-  Platform& p = rs.platform;
-  const int mode = rs.env.time_mode;
+void time_tick(LogState& log, DiskState& d, Screen& s) {
+  Platform& p = s.platform;
+  const int mode = s.env.time_mode;
   if (mode == 0) {
     wake_for_clock(p, -1);  // nothing to wake for: the idle program sleeps
     return;
   }
-  const bool shows_elapsed = (mode & 2) && rs.screen.view_mode == ViewMode::none;
+  const bool shows_elapsed = (mode & 2) && s.state.view_mode == ViewMode::none;
   const LocalTime& t = current_second(p);
   const long now = t.hour * 3600L + t.minute * 60L + t.second;
   // The elapsed time changes every second, the records come every five minutes.
@@ -221,7 +209,7 @@ void time_tick(RunState& rs) {
   else wake_for_clock(p, -1);
   if (now == log.last_tick) return;
   log.last_tick = now;
-  if ((mode & 1) && now % RECORD_EVERY_S == 0) write_log_line(rs, record("<--", now, "-->").view());
+  if ((mode & 1) && now % RECORD_EVERY_S == 0) write_log_line(log, d, s, record("<--", now, "-->").view());
   if (shows_elapsed) {
     const auto [row, col] = cursor(p);
     const uint8_t attr = current_attribute(p);
@@ -235,10 +223,9 @@ void time_tick(RunState& rs) {
   }
 }
 
-void flush_log_if_idle(RunState& rs) {
-  LogState& log = log_state(rs);
+void flush_log_if_idle(LogState& log, Screen& s) {
   if (!log.log_open || log.buffered == 0) return;
-  if (!flush_buffer(rs)) stop_log(rs);
+  if (!flush_buffer(log, s.platform)) stop_log(log, s);
 }
 
 }  // namespace chat3

@@ -11,8 +11,6 @@
 #include "screen/line_editor.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -24,7 +22,7 @@ constexpr std::string_view MESSAGE_FILE = "CHAT.MES";
 constexpr int SELECTION_FUNCTION = 26;
 constexpr int MESSAGE_FUNCTION = 28;
 
-std::string message_file(const RunState& rs) { return rs.environment_dir.str() + std::string(MESSAGE_FILE); }
+std::string message_file(std::string_view environment_dir) { return std::string(environment_dir) + std::string(MESSAGE_FILE); }
 
 // The stamp of an open file; unknown when it cannot be had, so that the file is read.
 FileStamp stamp_of(Platform& p, int h) {
@@ -67,15 +65,15 @@ void read_when_changed(Platform& p, int h, EntryList<SLOTS>& list, bool keep_the
 // The chooser over a list, placed above the label of `function`; the number picked, 0 when
 // there is nothing to pick or the user cancelled.
 template <int SLOTS>
-int choose_entry(RunState& rs, EntryList<SLOTS>& list, int function) {
-  hide_pointer(rs);
-  flush_input(rs);
+int choose_entry(Screen& s, KeyTableView key_table, EntryList<SLOTS>& list, int function) {
+  hide_pointer(s);
+  flush_input(s);
   if (list.count == 0) return 0;
-  const auto [row, col] = popup_position(rs, function);
-  begin_chooser(rs, CHOOSER_TITLE, row, col);
-  for (int i = 0; i < list.count; ++i) add_item(rs, list.entries[i].view());
-  if (!run_chooser(rs, list.last_choice)) return 0;
-  const int n = chosen_index(rs);
+  const auto [row, col] = popup_position(key_table, function);
+  begin_chooser(s, CHOOSER_TITLE, row, col);
+  for (int i = 0; i < list.count; ++i) add_item(s, list.entries[i].view());
+  if (!run_chooser(s, list.last_choice)) return 0;
+  const int n = chosen_index(s.state.chooser);
   if (n < 1 || n > list.count) return 0;
   list.last_choice = n;
   return n;
@@ -127,47 +125,45 @@ Text<80> selection_keys(std::string_view entry) {
   return keys;
 }
 
-void load_selection_file(RunState& rs) {
-  Platform& p = rs.platform;
-  EntryList<SELECTION_SLOTS>& list = rs.files.selection;
-  const std::string path(rs.env.selection_file.view());
-  const int h = path_readable(rs, path) ? open_file(p, path, OpenMode::read) : -1;
+void load_selection_file(FilesState& f, DiskState& d, Screen& s) {
+  Platform& p = s.platform;
+  EntryList<SELECTION_SLOTS>& list = f.selection;
+  const std::string path(s.env.selection_file.view());
+  const int h = path_readable(d, p, path) ? open_file(p, path, OpenMode::read) : -1;
   if (h < 0) {
     clear_error(p);
-    message_box(rs, CANNOT_READ_SELECTION);
+    message_box(s, CANNOT_READ_SELECTION);
     return;
   }
   read_when_changed(p, h, list, false);
 }
 
-void reread_selection_file(RunState& rs) {
-  rs.files.selection.stamp = {};
-  load_selection_file(rs);
+void reread_selection_file(FilesState& f, DiskState& d, Screen& s) {
+  f.selection.stamp = {};
+  load_selection_file(f, d, s);
 }
 
-void load_messages(RunState& rs) {
-  Platform& p = rs.platform;
-  EntryList<MESSAGE_SLOTS>& list = rs.files.messages;
-  const std::string path = message_file(rs);
+void load_messages(FilesState& f, Platform& p, std::string_view environment_dir) {
+  EntryList<MESSAGE_SLOTS>& list = f.messages;
+  const std::string path = message_file(environment_dir);
   const int h = open_file(p, path, OpenMode::read);
   if (h < 0) {
     clear_error(p);  // no messages yet, or none to be had: nothing to say
-    rs.files.messages_unread = file_exists(p, path);
+    f.messages_unread = file_exists(p, path);
     return;
   }
-  rs.files.messages_unread = false;
+  f.messages_unread = false;
   read_as_shift_jis(p, h);
   read_when_changed(p, h, list, true);
 }
 
-void save_messages(RunState& rs) {
-  Platform& p = rs.platform;
-  const EntryList<MESSAGE_SLOTS>& list = rs.files.messages;
+void save_messages(FilesState& f, Platform& p, std::string_view environment_dir) {
+  const EntryList<MESSAGE_SLOTS>& list = f.messages;
   if (list.count == 0) return;
   std::string bytes;
   for (int i = 0; i < list.count; ++i) bytes.append(list.entries[i].view()).append("\r\n");
-  const std::string path = message_file(rs);
-  if (rs.files.messages_unread) {
+  const std::string path = message_file(environment_dir);
+  if (f.messages_unread) {
     append_unread(p, path, bytes);
     clear_error(p);
     return;
@@ -177,32 +173,32 @@ void save_messages(RunState& rs) {
     // The file as written is the list as held: a later load passes it over.
     const int h = open_file(p, path, OpenMode::read);
     if (h >= 0) {
-      rs.files.messages.stamp = stamp_of(p, h);
+      f.messages.stamp = stamp_of(p, h);
       close_file(p, h);
     }
   }
   clear_error(p);
 }
 
-void choose_selection_function(RunState& rs) {
-  EntryList<SELECTION_SLOTS>& list = rs.files.selection;
-  const int n = choose_entry(rs, list, SELECTION_FUNCTION);
+void choose_selection_function(FilesState& f, Screen& s, KeyTableView key_table) {
+  EntryList<SELECTION_SLOTS>& list = f.selection;
+  const int n = choose_entry(s, key_table, list, SELECTION_FUNCTION);
   if (n == 0) return;
-  type_ahead(rs.platform, selection_keys(list.entries[n - 1].view()).view());
+  type_ahead(s.platform, selection_keys(list.entries[n - 1].view()).view());
 }
 
-void register_message_function(RunState& rs) {
-  const EntryText entry = entry_from_line(input_line_text(rs).view());
+void register_message_function(FilesState& f, Screen& s) {
+  const EntryText entry = entry_from_line(input_line_text(s).view());
   if (entry.empty()) return;
-  add_entry(rs.files.messages, entry);
-  notice_registered(rs);
+  add_entry(f.messages, entry);
+  notice_registered(s);
 }
 
-void choose_message_function(RunState& rs) {
-  EntryList<MESSAGE_SLOTS>& list = rs.files.messages;
-  const int n = choose_entry(rs, list, MESSAGE_FUNCTION);
+void choose_message_function(FilesState& f, Screen& s, KeyTableView key_table) {
+  EntryList<MESSAGE_SLOTS>& list = f.messages;
+  const int n = choose_entry(s, key_table, list, MESSAGE_FUNCTION);
   if (n == 0) return;
-  type_ahead(rs.platform, list.entries[n - 1].view());
+  type_ahead(s.platform, list.entries[n - 1].view());
 }
 
 }  // namespace chat3

@@ -4,26 +4,29 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "state/files.h"
+#include "disk/disk_state.h"
+#include "files/files_state.h"
+#include "screen/chooser.h"
+#include "screen/screen.h"
 
 namespace chat3 {
 
-struct RunState;
-
-void load_messages(RunState& rs);
+// CHAT.MES is in `environment_dir`.
+void load_messages(FilesState& f, Platform& p, std::string_view environment_dir);
 // Replaces CHAT.MES only by a whole new file; nothing is written while no message is held.
-void save_messages(RunState& rs);
+void save_messages(FilesState& f, Platform& p, std::string_view environment_dir);
 // Reads the selection file again when it changed since it was read.
-void load_selection_file(RunState& rs);
+void load_selection_file(FilesState& f, DiskState& d, Screen& screen);
 // Reads the selection file whatever its stamp (its name was given anew).
-void reread_selection_file(RunState& rs);
+void reread_selection_file(FilesState& f, DiskState& d, Screen& screen);
 
+// The choosers open above the function's label in `key_table`.
 // Function 26: a selection line typed into the input line, its escapes applied.
-void choose_selection_function(RunState& rs);
+void choose_selection_function(FilesState& f, Screen& screen, KeyTableView key_table);
 // Function 27: the input line joins the registered messages.
-void register_message_function(RunState& rs);
+void register_message_function(FilesState& f, Screen& screen);
 // Function 28: a registered message typed into the input line as it stands.
-void choose_message_function(RunState& rs);
+void choose_message_function(FilesState& f, Screen& screen, KeyTableView key_table);
 
 // A line of a file or the input line as an entry: trailing blanks removed, cut to 73
 // columns; empty when nothing is left.

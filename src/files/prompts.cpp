@@ -7,8 +7,6 @@
 #include "files/path_text.h"
 #include "screen/line_editor.h"
 #include "screen/popups.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -24,87 +22,88 @@ constexpr size_t MAX_DIRECTORY_BYTES = 63;
 
 // The rows under the prompt window and the FEP, put back however the dialog ends.
 struct PromptWindow {
-  RunState& rs;
-  PromptWindow(RunState& r, std::string_view title) : rs(r) {
-    fep_off_if_enabled(rs);
-    save_rows(rs, WINDOW_ROW, WINDOW_HEIGHT);
-    draw_list_frame(rs, WINDOW_ROW, WINDOW_COL, WINDOW_HEIGHT, WINDOW_WIDTH, title);
+  Screen& s;
+  PromptWindow(Screen& screen, std::string_view title) : s(screen) {
+    fep_off_if_enabled(s);
+    save_rows(s, WINDOW_ROW, WINDOW_HEIGHT);
+    draw_list_frame(s, WINDOW_ROW, WINDOW_COL, WINDOW_HEIGHT, WINDOW_WIDTH, title);
   }
   ~PromptWindow() {
-    restore_rows(rs);
-    fep_on_if_enabled(rs);
+    restore_rows(s);
+    fep_on_if_enabled(s);
   }
   PromptWindow(const PromptWindow&) = delete;
   PromptWindow& operator=(const PromptWindow&) = delete;
 };
 
 // One showing of the prompt window, starting from `text`; false on Escape.
-bool ask(RunState& rs, std::string_view title, Text<80>& text) {
-  PromptWindow window(rs, title);
-  rs.screen.editor.field_text = text;
-  at(rs.platform, WINDOW_ROW + 1, WINDOW_COL + 1);
-  const bool entered = edit_field(rs, FIELD_COLUMNS);
-  text = rs.screen.editor.field_text;
-  return entered && !rs.quit_requested;
+bool ask(Screen& s, std::string_view title, Text<80>& text) {
+  PromptWindow window(s, title);
+  s.state.editor.field_text = text;
+  at(s.platform, WINDOW_ROW + 1, WINDOW_COL + 1);
+  const bool entered = edit_field(s, FIELD_COLUMNS);
+  text = s.state.editor.field_text;
+  const ServingHooks& h = s.state.hooks;
+  return entered && !(h.quit_requested && h.quit_requested(h.context));
 }
 
 char drive_letter_of(std::string_view path) { return path.size() >= 2 && path[1] == ':' ? path[0] : 0; }
 
 // What was typed, a host path taken as the DOS path of its drive; false after telling why
 // the path cannot be used.
-bool as_dos_path(RunState& rs, const Text<80>& typed, Text<80>& dos_path) {
+bool as_dos_path(Screen& s, const Text<80>& typed, Text<80>& dos_path) {
   if (!is_host_path(typed.view())) {
     dos_path = typed;
     return true;
   }
   std::string dos;
-  switch (dos_path_of_host_text(rs, typed.view(), current_host_directory(rs), dos)) {
+  switch (dos_path_of_host_text(s.platform, typed.view(), current_host_directory(s.platform), dos)) {
     case HostPathMapping::mapped:
       if (dos_path.assign(dos)) return true;
       break;
-    case HostPathMapping::outside_every_drive: message_box(rs, OUTSIDE_EVERY_DRIVE); return false;
+    case HostPathMapping::outside_every_drive: message_box(s, OUTSIDE_EVERY_DRIVE); return false;
     case HostPathMapping::unusable: break;
   }
-  message_box(rs, BAD_PATH_TEXT);
+  message_box(s, BAD_PATH_TEXT);
   return false;
 }
 
 }  // namespace
 
-PathAnswer path_prompt(RunState& rs, std::string_view title, std::string_view current) {
+PathAnswer path_prompt(DiskState& d, Screen& s, std::string_view title, std::string_view current) {
   Text<80> typed(current);
   for (;;) {
-    if (!ask(rs, title, typed)) return {};
+    if (!ask(s, title, typed)) return {};
     Text<80> dos;
-    if (!as_dos_path(rs, typed, dos)) continue;
+    if (!as_dos_path(s, typed, dos)) continue;
     const Text<80> path = completed_directory(dos);
     if (path.empty()) return {path, true};
-    const bool valid = path.size() <= MAX_DIRECTORY_BYTES && path_readable(rs, path);
-    clear_error(rs.platform);
+    const bool valid = path.size() <= MAX_DIRECTORY_BYTES && path_readable(d, s.platform, path);
+    clear_error(s.platform);
     if (valid) return {path, true};
-    message_box(rs, BAD_PATH_TEXT);
+    message_box(s, BAD_PATH_TEXT);
   }
 }
 
-PathAnswer file_prompt(RunState& rs, std::string_view title, std::string_view current,
+PathAnswer file_prompt(DiskState& d, Screen& s, std::string_view title, std::string_view current,
                        std::string_view extension) {
   const std::string window_title = std::string(title) + std::string(PATH_ALLOWED);
   Text<80> typed(current);
   for (;;) {
-    if (!ask(rs, window_title, typed)) return {};
+    if (!ask(s, window_title, typed)) return {};
     if (typed.empty()) continue;
     Text<80> dos;
-    if (!as_dos_path(rs, typed, dos)) continue;
+    if (!as_dos_path(s, typed, dos)) continue;
     const Text<80> path = with_default_extension(dos, extension);
-    if (drive_status(rs, drive_letter_of(path)) > DRIVE_WRITE_PROTECTED) {
-      report_pending_error(rs);
+    if (drive_status(d, s.platform, drive_letter_of(path)) > DRIVE_WRITE_PROTECTED) {
+      report_pending_error(s);
       continue;
     }
     FindEntry entry;
-    const bool found = find_first(rs.platform, path, FIND_LONG_NAMES, entry);
-    clear_error(rs.platform);
+    const bool found = find_first(s.platform, path, FIND_LONG_NAMES, entry);
+    clear_error(s.platform);
     if (found) return {path, true};
-    message_box(rs, NO_FILE);
+    message_box(s, NO_FILE);
   }
 }
 

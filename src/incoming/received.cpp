@@ -105,7 +105,10 @@ void handle_received_line(RunState& rs) {
   }
   if (a.show_line) show_in_windows(rs, a.window_slot);
   show_and_log_line(rs, in.incoming_line.view());
-  if (in.cut_bytes > 0 && a.log_this_line) log_cut(rs, in.cut_bytes);
+  if (in.cut_bytes > 0 && a.log_this_line) {
+    Screen screen = screen_of(rs);
+    log_cut(rs.files.log, screen, in.cut_bytes);
+  }
   in.incoming_line.clear();
 }
 
@@ -128,7 +131,10 @@ void show_and_log_line(RunState& rs, std::string_view line) {
     const ScreenPiece cut = cut_piece(rest, PIECE_COLUMNS);
     if (cut.piece.empty()) break;  // cannot happen with 79 columns; guards the loop
     rest = cut.rest;
-    if (a.log_this_line) log_piece(rs, cut.piece);
+    if (a.log_this_line) {
+      Screen screen = screen_of(rs);
+      log_piece(rs.files.log, screen, cut.piece);
+    }
     if (!a.show_line) continue;
     Text<LINE_TEXT> padded(cut.piece);
     while (padded.size() < LINE_TEXT) padded.append_char(' ');

@@ -63,18 +63,20 @@ bool choose_setting(RunState& rs, const OptionSetting& s, int row, int col) {
 
 // The log moves with its directory: the closing record goes to the file in the old one.
 void change_log_dir(RunState& rs) {
-  const PathAnswer a = path_prompt(rs, LOG_DIR_TITLE, rs.env.log_dir.view());
+  Screen screen = screen_of(rs);
+  const PathAnswer a = path_prompt(rs.disk, screen, LOG_DIR_TITLE, rs.env.log_dir.view());
   if (!a.accepted) return;
-  close_log(rs);
+  close_log(rs.files.log, rs.disk, screen);
   rs.env.log_dir.assign(a.path.view());
-  open_log(rs, false);
+  open_log(rs.files.log, rs.disk, screen, false);
 }
 
 void change_selection_file(RunState& rs) {
-  const PathAnswer a = file_prompt(rs, SELECTION_TITLE, rs.env.selection_file.view(), SELECTION_EXTENSION);
+  Screen screen = screen_of(rs);
+  const PathAnswer a = file_prompt(rs.disk, screen, SELECTION_TITLE, rs.env.selection_file.view(), SELECTION_EXTENSION);
   if (!a.accepted) return;
   rs.env.selection_file.assign(a.path.view());
-  reread_selection_file(rs);
+  reread_selection_file(rs.files, rs.disk, screen);
 }
 
 void change_mouse(RunState& rs, int row, int col) {
@@ -85,8 +87,9 @@ void change_mouse(RunState& rs, int row, int col) {
 // Every pick closes the log; a mode that logs opens it again and offers the backscroll.
 void change_log_mode(RunState& rs, int row, int col) {
   if (!choose_setting(rs, LOG_MODE_SETTING, row, col)) return;
-  close_log(rs);
-  if (rs.env.log_mode != 0) open_log(rs, true);
+  Screen screen = screen_of(rs);
+  close_log(rs.files.log, rs.disk, screen);
+  if (rs.env.log_mode != 0) open_log(rs.files.log, rs.disk, screen, true);
 }
 
 }  // namespace

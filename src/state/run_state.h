@@ -2,14 +2,14 @@
 #pragma once
 // The folders' own records, included from below them until the aggregate moves up to app:
 // the one exception the levels check makes.
+#include "disk/disk_state.h"
+#include "files/files_state.h"
 #include "input/input_state.h"
 #include "screen/screen_state.h"
 
 #include "platform/platform.h"
 #include "state/commands.h"
-#include "state/disk.h"
 #include "state/environment.h"
-#include "state/files.h"
 #include "state/incoming.h"
 #include "state/keys.h"
 #include "state/line.h"

@@ -26,7 +26,7 @@ struct CommandLineTest : ::testing::Test {
     std::filesystem::create_directories(t.root + "/prog");
     t.machine.env["CHAT_DRIVES"] = "C=" + t.root + ",D=" + t.root + "/d,R=" + t.root + "/r:ro";
     t.start();
-    install_disk_error_handler(rs);  // as at start-up: the drive check hears of write protection
+    install_disk_error_handler(rs.disk, rs.platform);  // as at start-up: the drive check hears of write protection
     rs.program_dir.assign("C:\\PROG\\");
   }
 

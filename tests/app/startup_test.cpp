@@ -229,7 +229,7 @@ TEST_F(StartupTest, RestartAfterADiskErrorPutsTheScreenBackAndShowsTheError) {
   EXPECT_EQ(rs.screen.popups.status_depth, 0);
   EXPECT_EQ(t.row(22).substr(0, 13), "row 22 before");
   EXPECT_NE(t.machine.terminal_output.find("ドライブ(A:)に書き込めない"), std::string::npos);
-  EXPECT_FALSE(disk_error_recorded(rs));
+  EXPECT_FALSE(disk_error_recorded(rs.disk));
 }
 
 TEST_F(StartupTest, ADiskErrorInTheMainLoopRestartsItAndTheRunGoesOn) {

@@ -24,9 +24,9 @@ struct ShellCommand : ::testing::Test, ReceivingFixture {
   ShellCommand() {
     rs.program_dir.assign("C:\\");
     rs.env.time_mode = 1;  // the log's opening and closing records
-    open_log(rs, false);
+    open_log(rs.files.log, rs.disk, screen, false);
     install_key_strings(rs);
-    install_disk_error_handler(rs);
+    install_disk_error_handler(rs.disk, rs.platform);
     rs.screen.editor.live.before_cursor.assign("echo hello");
     at(t.p, 3, 1);
     put_text(t.p, "the chat screen");
@@ -63,7 +63,7 @@ TEST_F(ShellCommand, StepsAroundTheCommandAndTheScreenComesBack) {
   EXPECT_TRUE(t.p.console.grid == before) << "all 25 rows as they were";
   EXPECT_EQ(input_line_text(rs).str(), "echo hello") << "the key was the wait's, the line kept";
   EXPECT_EQ(t.machine.line_output, "");
-  close_log(rs);
+  close_log(rs.files.log, rs.disk, screen);
   // Opened, closed before the command, opened again after the key, closed here.
   const std::regex records(R"(\+--(\d\d):(\d\d):\d\d-->\r\n<--(\d\d):(\d\d):\d\d--\+\r\n)"
                            R"(\+--(\d\d):(\d\d):\d\d-->\r\n<--\d\d:\d\d:\d\d--\+\r\n)");
@@ -104,7 +104,7 @@ TEST_F(ShellCommand, MessagesAreSavedBeforeAndTheListsReadAgainAfter) {
     SCOPED_TRACE(c.name);
     t.write_host_file("CHAT.SEL", "one\r\n");
     rs.files.selection = {};
-    load_selection_file(rs);
+    load_selection_file(rs.files, rs.disk, screen);
     rs.files.messages = {};
     for (const char* m : {"first", "second"}) add_entry(rs.files.messages, EntryText(m));
     rs.files.messages.last_choice = 1;  // the user picked the first one last
@@ -147,7 +147,7 @@ TEST_F(ShellCommand, ADiskErrorAroundTheCommandLeavesTheLogOpen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!rs.files.log.log_open) open_log(rs, false);  // each case from an open log
+    if (!rs.files.log.log_open) open_log(rs.files.log, rs.disk, screen, false);  // each case from an open log
     rs.environment_dir.assign(c.environment_dir);
     rs.files.messages = {};
     add_entry(rs.files.messages, EntryText("kept"));
@@ -161,7 +161,7 @@ TEST_F(ShellCommand, ADiskErrorAroundTheCommandLeavesTheLogOpen) {
     EXPECT_TRUE(rs.files.log.log_open) << "the log goes on";
     EXPECT_TRUE(rs.screen.labels.key_strings_installed);
     EXPECT_TRUE(rs.disk.installed);
-    clear_disk_error(rs);
+    clear_disk_error(rs.disk);
     clear_error(t.p);
   }
 }

@@ -4,8 +4,7 @@
 
 #include <filesystem>
 
-#include "state/run_state.h"
-#include "support/test_system.h"
+#include "support/machine_rig.h"
 
 namespace chat3 {
 namespace {
@@ -47,70 +46,72 @@ TEST(DiskErrorText, DeviceWordOfAReport) {
 }
 
 struct HandlerTest : ::testing::Test {
-  TestSystem t;
-  RunState& rs = t.rs;
-  void SetUp() override { install_disk_error_handler(rs); }
+  DiskState d;  // outlives the platform's handler
+  MachineRig t;
+  void SetUp() override { install_disk_error_handler(d, t.p); }
 };
 
 TEST_F(HandlerTest, DuringADriveCheckTheErrorFailsQuietlyAndStaysRecorded) {
-  rs.disk.checking_drive = true;
-  rs.disk.restart_ready = true;
-  EXPECT_EQ(on_disk_error(rs, 0x02, ALLOWED | DRIVE_A), DiskErrorAction::fail);
-  EXPECT_TRUE(disk_error_recorded(rs));
-  EXPECT_EQ(rs.disk.disk_error_code, 3);
-  EXPECT_EQ(rs.disk.disk_error_text.str(), sj("ドライブ(A:)がアクセスできない"));
+  d.checking_drive = true;
+  d.restart_ready = true;
+  EXPECT_EQ(on_disk_error(d, t.p, 0x02, ALLOWED | DRIVE_A), DiskErrorAction::fail);
+  EXPECT_TRUE(disk_error_recorded(d));
+  EXPECT_EQ(d.disk_error_code, 3);
+  EXPECT_EQ(d.disk_error_text.str(), sj("ドライブ(A:)がアクセスできない"));
 }
 
 TEST_F(HandlerTest, DuringAPathCheckTheErrorIsForgotten) {
-  rs.disk.checking_path = true;
-  rs.disk.restart_ready = true;
-  EXPECT_EQ(on_disk_error(rs, 0x00, ALLOWED | DRIVE_A), DiskErrorAction::fail);
-  EXPECT_FALSE(disk_error_recorded(rs));
+  d.checking_path = true;
+  d.restart_ready = true;
+  EXPECT_EQ(on_disk_error(d, t.p, 0x00, ALLOWED | DRIVE_A), DiskErrorAction::fail);
+  EXPECT_FALSE(disk_error_recorded(d));
 }
 
 TEST_F(HandlerTest, AnOperationThatMayNotFailIsNotAbandoned) {
-  rs.disk.restart_ready = true;
-  EXPECT_EQ(on_disk_error(rs, 0x00, DRIVE_A), DiskErrorAction::fail);
-  EXPECT_FALSE(disk_error_recorded(rs));
+  d.restart_ready = true;
+  EXPECT_EQ(on_disk_error(d, t.p, 0x00, DRIVE_A), DiskErrorAction::fail);
+  EXPECT_FALSE(disk_error_recorded(d));
 }
 
 TEST_F(HandlerTest, AnOrdinaryOperationIsAbandonedWithThePendingError) {
-  rs.disk.restart_ready = true;
-  EXPECT_THROW(on_disk_error(rs, 0x00, DEVICE_FAIL_ALLOWED | DRIVE_A), DiskErrorRestart);
-  EXPECT_TRUE(disk_error_recorded(rs));
+  d.restart_ready = true;
+  EXPECT_THROW(on_disk_error(d, t.p, 0x00, DEVICE_FAIL_ALLOWED | DRIVE_A), DiskErrorRestart);
+  EXPECT_TRUE(disk_error_recorded(d));
   EXPECT_EQ(std::string(pending_error(t.p)), sj("ドライブ(A:)に書き込めない"));
-  clear_disk_error(rs);
-  EXPECT_FALSE(disk_error_recorded(rs));
-  EXPECT_TRUE(rs.disk.disk_error_text.empty());
+  clear_disk_error(d);
+  EXPECT_FALSE(disk_error_recorded(d));
+  EXPECT_TRUE(d.disk_error_text.empty());
 }
 
 TEST_F(HandlerTest, WithNoMainLoopToGoBackToTheOperationFails) {
-  EXPECT_EQ(on_disk_error(rs, 0x00, ALLOWED | DRIVE_A), DiskErrorAction::fail);
-  EXPECT_FALSE(disk_error_recorded(rs));
+  EXPECT_EQ(on_disk_error(d, t.p, 0x00, ALLOWED | DRIVE_A), DiskErrorAction::fail);
+  EXPECT_FALSE(disk_error_recorded(d));
 }
 
 TEST(DiskErrorHandler, WritingToAWriteProtectedDriveRestarts) {
-  TestSystem t(false);
+  DiskState d;
+  MachineRig t(false);
   t.machine.env["CHAT_DRIVES"] = "C=" + t.root + ",A=" + t.root + "/a:ro";
   std::filesystem::create_directories(t.root + "/a");
   t.start();
-  install_disk_error_handler(t.rs);
-  t.rs.disk.restart_ready = true;
+  install_disk_error_handler(d, t.p);
+  d.restart_ready = true;
   EXPECT_THROW(open_file(t.p, "A:\\LOG.TXT", OpenMode::write), DiskErrorRestart);
   EXPECT_EQ(std::string(pending_error(t.p)), sj("ドライブ(A:)に書き込めない"));
   EXPECT_FALSE(t.host_file_exists("a/LOG.TXT"));
 }
 
 TEST(DiskErrorHandler, RemovePutsThePreviousHandlerBack) {
-  TestSystem t;
+  DiskState d;
+  MachineRig t;
   int calls = 0;
   t.p.files.on_disk_error = [&](const DiskErrorReport&) {
     ++calls;
     return DiskErrorAction::ignore;
   };
-  install_disk_error_handler(t.rs);
-  install_disk_error_handler(t.rs);  // twice: the first handler is still the one kept
-  remove_disk_error_handler(t.rs);
+  install_disk_error_handler(d, t.p);
+  install_disk_error_handler(d, t.p);  // twice: the first handler is still the one kept
+  remove_disk_error_handler(d, t.p);
   ASSERT_TRUE(t.p.files.on_disk_error);
   EXPECT_EQ(t.p.files.on_disk_error(DiskErrorReport{}), DiskErrorAction::ignore);
   EXPECT_EQ(calls, 1);

@@ -4,17 +4,16 @@
 
 #include <filesystem>
 
-#include "state/run_state.h"
 #include "disk/disk_errors.h"
-#include "support/test_system.h"
+#include "support/machine_rig.h"
 
 namespace chat3 {
 namespace {
 
 // Drive C: the temporary root (with \SUB and \SUB\DEEP), A: a write-protected diskette.
 struct PathsTest : ::testing::Test {
-  TestSystem t{false};
-  RunState& rs = t.rs;
+  DiskState d;  // outlives the platform's handler
+  MachineRig t{false};
   Platform& p = t.p;
 
   void SetUp() override {
@@ -22,47 +21,47 @@ struct PathsTest : ::testing::Test {
     std::filesystem::create_directories(t.root + "/a/dir");
     t.machine.env["CHAT_DRIVES"] = "C=" + t.root + ",A=" + t.root + "/a:ro";
     t.start();
-    install_disk_error_handler(rs);
-    rs.disk.restart_ready = true;  // a check must stay quiet even inside the main loop
+    install_disk_error_handler(d, p);
+    d.restart_ready = true;  // a check must stay quiet even inside the main loop
   }
   std::string pending() const { return std::string(pending_error(p)); }
 };
 
 TEST_F(PathsTest, AMissingDriveIsStatus3AndNothingChanges) {
   ASSERT_TRUE(change_directory(p, "\\SUB"));
-  EXPECT_EQ(drive_status(rs, 'q'), DRIVE_MISSING);
+  EXPECT_EQ(drive_status(d, p, 'q'), DRIVE_MISSING);
   EXPECT_EQ(pending(), sj("ドライブ(Q:)が存在しません"));
   EXPECT_EQ(current_drive(p), 'C');
   EXPECT_EQ(current_directory(p, 'C').str(), "\\SUB");
 }
 
 TEST_F(PathsTest, AWritableDriveIsStatus0AndNoTestFileIsLeft) {
-  EXPECT_EQ(drive_status(rs, 'C'), DRIVE_OK);
+  EXPECT_EQ(drive_status(d, p, 'C'), DRIVE_OK);
   EXPECT_FALSE(error_pending(p));
   EXPECT_FALSE(t.host_file_exists("$D$D$D$D"));
-  EXPECT_EQ(drive_status(rs, 0), DRIVE_OK);  // the current drive
+  EXPECT_EQ(drive_status(d, p, 0), DRIVE_OK);  // the current drive
 }
 
 TEST_F(PathsTest, AnExistingTestFileIsLeftAsItWas) {
   t.write_host_file("$D$D$D$D", "somebody's data");
-  EXPECT_EQ(drive_status(rs, 'C'), DRIVE_OK);
+  EXPECT_EQ(drive_status(d, p, 'C'), DRIVE_OK);
   EXPECT_EQ(t.read_host_file("$D$D$D$D"), "somebody's data");
   t.write_host_file("a/$D$D$D$D", "kept");
-  EXPECT_EQ(drive_status(rs, 'A'), DRIVE_WRITE_PROTECTED);
+  EXPECT_EQ(drive_status(d, p, 'A'), DRIVE_WRITE_PROTECTED);
   EXPECT_EQ(t.read_host_file("a/$D$D$D$D"), "kept");
 }
 
 TEST_F(PathsTest, AWriteProtectedDiskIsReadableButNotWritableAndNothingShows) {
   const Grid before = p.console.grid;
-  EXPECT_EQ(drive_status(rs, 'A'), DRIVE_WRITE_PROTECTED);
+  EXPECT_EQ(drive_status(d, p, 'A'), DRIVE_WRITE_PROTECTED);
   EXPECT_EQ(pending(), sj("ドライブ(A:)に書き込めない"));
-  EXPECT_TRUE(path_readable(rs, "A:\\DIR\\FILE.TXT"));
+  EXPECT_TRUE(path_readable(d, p, "A:\\DIR\\FILE.TXT"));
   EXPECT_FALSE(error_pending(p));
-  EXPECT_FALSE(path_writable(rs, "A:\\DIR\\FILE.TXT"));
+  EXPECT_FALSE(path_writable(d, p, "A:\\DIR\\FILE.TXT"));
   EXPECT_EQ(pending(), sj("ドライブ(A:)に書き込めない"));
   EXPECT_TRUE(p.console.grid == before);
-  EXPECT_FALSE(disk_error_recorded(rs));
-  EXPECT_FALSE(rs.disk.checking_drive);
+  EXPECT_FALSE(disk_error_recorded(d));
+  EXPECT_FALSE(d.checking_drive);
   EXPECT_EQ(current_drive(p), 'C');
 }
 
@@ -80,9 +79,9 @@ TEST_F(PathsTest, DiskErrorsMapToTheirStatus) {
   for (const Case& c : cases) {
     t.machine.faults.clear();
     t.machine.fail(FileOp::create, "$D$D$D$D", c.error);
-    EXPECT_EQ(drive_status(rs, 'A'), c.status) << c.error;
+    EXPECT_EQ(drive_status(d, p, 'A'), c.status) << c.error;
     EXPECT_EQ(pending(), sj(c.text));
-    EXPECT_FALSE(disk_error_recorded(rs));
+    EXPECT_FALSE(disk_error_recorded(d));
   }
 }
 
@@ -92,7 +91,7 @@ TEST_F(PathsTest, AMissingDirectoryIsReportedAndCurrentDirectoriesStay) {
   ASSERT_TRUE(set_drive(p, 'C'));
   ASSERT_TRUE(change_directory(p, "\\SUB"));
   ASSERT_TRUE(set_drive(p, 'A'));
-  EXPECT_FALSE(path_writable(rs, "C:\\NOWHERE\\LOG"));
+  EXPECT_FALSE(path_writable(d, p, "C:\\NOWHERE\\LOG"));
   EXPECT_EQ(pending(), sj("(\\NOWHERE\\)が存在しません"));
   EXPECT_EQ(current_drive(p), 'A');
   EXPECT_EQ(current_directory(p, 'A').str(), "\\DIR");
@@ -112,7 +111,7 @@ TEST_F(PathsTest, ExistingDirectoriesAbsoluteRelativeAndBare) {
       {"C:\\SUB\\DEEP\\ second word", true},  // only the first word counts
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(path_writable(rs, c.path), c.ok) << c.path;
+    EXPECT_EQ(path_writable(d, p, c.path), c.ok) << c.path;
     EXPECT_EQ(error_pending(p), !c.ok) << c.path;
     EXPECT_EQ(current_directory(p, 'C').str(), "\\SUB") << c.path;
   }
@@ -138,17 +137,17 @@ TEST_F(PathsTest, TheTestIsMadeInTheDirectoryChecked) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(change_directory(p, c.current));
-    EXPECT_EQ(path_writable(rs, c.path), c.writable) << c.current << " " << c.path;
+    EXPECT_EQ(path_writable(d, p, c.path), c.writable) << c.current << " " << c.path;
     EXPECT_EQ(pending(), c.writable ? "" : protected_text) << c.current << " " << c.path;
-    EXPECT_TRUE(path_readable(rs, c.path)) << c.current << " " << c.path;
-    EXPECT_EQ(drive_writable_at(rs, c.path), c.writable) << c.current << " " << c.path;
+    EXPECT_TRUE(path_readable(d, p, c.path)) << c.current << " " << c.path;
+    EXPECT_EQ(drive_writable_at(d, p, c.path), c.writable) << c.current << " " << c.path;
     EXPECT_EQ(current_directory(p, 'C').str(), c.current) << c.path;
   }
   for (const char* dir : {"", "sub", "sub/deep", "ro", "ro/inner"})
     EXPECT_FALSE(t.host_file_exists(std::string(dir) + "/$D$D$D$D")) << dir;
   // The drive check alone still tests the current directory.
   ASSERT_TRUE(change_directory(p, "\\RO"));
-  EXPECT_EQ(drive_status(rs, 'C'), DRIVE_WRITE_PROTECTED);
+  EXPECT_EQ(drive_status(d, p, 'C'), DRIVE_WRITE_PROTECTED);
 }
 
 TEST(ResolveParentSteps, Cases) {

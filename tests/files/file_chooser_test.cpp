@@ -72,7 +72,7 @@ struct FileChooser : ::testing::Test, PromptFixture {
     mkdir("chat/tools.exe");
     rs.program_dir.assign("C:\\CHAT\\");
   }
-  PathAnswer choose() { return file_chooser(rs, 24, 70); }
+  PathAnswer choose() { return file_chooser(rs.files.chooser, rs.disk, screen, rs.program_dir.view(), 24, 70); }
   std::vector<std::string> items() const {
     std::vector<std::string> out;
     for (int i = 0; i < c.item_count; ++i) out.push_back(c.items[i].str());

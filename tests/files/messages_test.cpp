@@ -92,7 +92,7 @@ TEST_F(Messages, FiftyLinesGiveFortyEntriesAndBlankLinesDoNotCount) {
   for (int i = 1; i <= 50; ++i) file += "line " + std::to_string(i) + "  \r\n" + (i % 10 == 0 ? "   \r\n\r\n" : "");
   t.write_host_file("CHAT.SEL", file);
   rs.files.selection.last_choice = 7;
-  load_selection_file(rs);
+  load_selection_file(rs.files, rs.disk, screen);
   const auto entries = selection();
   ASSERT_EQ(entries.size(), 40u);
   EXPECT_EQ(entries.front(), "line 1");
@@ -102,24 +102,24 @@ TEST_F(Messages, FiftyLinesGiveFortyEntriesAndBlankLinesDoNotCount) {
 
 TEST_F(Messages, ASelectionFileInUtf8IsTakenAsShiftJis) {
   t.write_host_file("CHAT.SEL", "おはよう%\n");
-  load_selection_file(rs);
+  load_selection_file(rs.files, rs.disk, screen);
   EXPECT_EQ(selection(), std::vector<std::string>{sj("おはよう%")});
 }
 
 TEST_F(Messages, TheSelectionFileIsReadAgainOnlyWhenItsStampChanged) {
   t.write_host_file("CHAT.SEL", "one\r\n");
   set_modified("CHAT.SEL", 2026, 5, 10, 12, 0, 0);
-  load_selection_file(rs);
+  load_selection_file(rs.files, rs.disk, screen);
   EXPECT_EQ(selection(), std::vector<std::string>{"one"});
 
   // New lines under the same stamp: passed over.
   t.write_host_file("CHAT.SEL", "two\r\n");
   set_modified("CHAT.SEL", 2026, 5, 10, 12, 0, 0);
-  load_selection_file(rs);
+  load_selection_file(rs.files, rs.disk, screen);
   EXPECT_EQ(selection(), std::vector<std::string>{"one"});
 
   // Given anew (the same name chosen in the settings): read whatever its stamp.
-  reread_selection_file(rs);
+  reread_selection_file(rs.files, rs.disk, screen);
   EXPECT_EQ(selection(), std::vector<std::string>{"two"});
 
   // Changed times, among them two that would look alike if the date overlapped the time.
@@ -130,7 +130,7 @@ TEST_F(Messages, TheSelectionFileIsReadAgainOnlyWhenItsStampChanged) {
   for (const Change& c : changes) {
     t.write_host_file("CHAT.SEL", std::string(c.text) + "\r\n");
     set_modified("CHAT.SEL", 2026, 12, c.day, c.hour, c.minute, c.second);
-    load_selection_file(rs);
+    load_selection_file(rs.files, rs.disk, screen);
     EXPECT_EQ(selection(), std::vector<std::string>{c.text});
   }
 }
@@ -140,23 +140,23 @@ TEST_F(Messages, TheSelectionFileIsReadAgainOnlyWhenItsStampChanged) {
 TEST_F(Messages, ALineTooLongToReadCostsNoLaterLine) {
   const std::string too_long(2000, 'x');
   t.write_host_file("CHAT.SEL", "one\r\n" + too_long + "\r\ntwo\r\n");
-  load_selection_file(rs);
+  load_selection_file(rs.files, rs.disk, screen);
   EXPECT_EQ(selection(), (std::vector<std::string>{"one", "two"}));
 
   t.write_host_file("CHAT.MES", "first\r\n" + too_long + "\r\nsecond\r\n");
-  load_messages(rs);
+  load_messages(rs.files, rs.platform, rs.environment_dir.view());
   ASSERT_EQ(rs.files.messages.count, 2);
   EXPECT_EQ(rs.files.messages.entries[1].str(), "second");
-  save_messages(rs);
+  save_messages(rs.files, rs.platform, rs.environment_dir.view());
   EXPECT_EQ(t.read_host_file("CHAT.MES"), "first\r\nsecond\r\n");
   EXPECT_FALSE(error_pending(t.p));
 }
 
 TEST_F(Messages, AMissingSelectionFileIsToldAndTheListKeepsWhatItHeld) {
   t.write_host_file("CHAT.SEL", "kept\r\n");
-  load_selection_file(rs);
+  load_selection_file(rs.files, rs.disk, screen);
   std::filesystem::remove(t.host("CHAT.SEL"));
-  load_selection_file(rs);
+  load_selection_file(rs.files, rs.disk, screen);
   EXPECT_TRUE(showed("選択ファイルが読み出せません"));
   EXPECT_EQ(selection(), std::vector<std::string>{"kept"});
   EXPECT_FALSE(error_pending(t.p));
@@ -165,13 +165,13 @@ TEST_F(Messages, AMissingSelectionFileIsToldAndTheListKeepsWhatItHeld) {
   present(t.p);  // the rows under the message box back on the terminal
   t.machine.terminal_output.clear();
   rs.env.selection_file.assign("Q:\\CHAT.SEL");
-  load_selection_file(rs);
+  load_selection_file(rs.files, rs.disk, screen);
   EXPECT_TRUE(showed("選択ファイルが読み出せません"));
 }
 
 TEST_F(Messages, AChosenSelectionLineIsTypedWithItsEscapes) {
   t.write_host_file("CHAT.SEL", sj("Hello%\r\na\\%b\r\n^\r\n"));
-  load_selection_file(rs);
+  load_selection_file(rs.files, rs.disk, screen);
   struct Case {
     std::vector<std::string> keys;
     std::string typed;
@@ -186,7 +186,7 @@ TEST_F(Messages, AChosenSelectionLineIsTypedWithItsEscapes) {
     t.p.keyboard.typeahead.clear();
     int64_t at = 700;
     for (const auto& k : c.keys) t.machine.type(k, at += 700);
-    choose_selection_function(rs);
+    choose_selection_function(rs.files, screen, rs.keys.key_table);
     EXPECT_EQ(typed(), c.typed) << c.typed;
     EXPECT_EQ(rs.files.selection.last_choice, c.last_choice);
   }
@@ -195,7 +195,7 @@ TEST_F(Messages, AChosenSelectionLineIsTypedWithItsEscapes) {
 
 TEST_F(Messages, WithoutSelectionLinesFunction26TypesNothing) {
   keys({"\r"});
-  choose_selection_function(rs);
+  choose_selection_function(rs.files, screen, rs.keys.key_table);
   EXPECT_EQ(typed(), "");
   EXPECT_FALSE(showed("メッセージ選択"));
 }
@@ -203,7 +203,7 @@ TEST_F(Messages, WithoutSelectionLinesFunction26TypesNothing) {
 TEST_F(Messages, SixtyOneRegisteredMessagesKeepTheLastSixtyAndTheChooserOpensOnTheNewest) {
   for (int i = 1; i <= 61; ++i) {
     type_into_input_line("message " + std::to_string(i) + "  ");
-    register_message_function(rs);
+    register_message_function(rs.files, screen);
   }
   const auto& list = rs.files.messages;
   ASSERT_EQ(list.count, 60);
@@ -212,22 +212,22 @@ TEST_F(Messages, SixtyOneRegisteredMessagesKeepTheLastSixtyAndTheChooserOpensOnT
   EXPECT_TRUE(showed("登録"));
 
   keys({"\r"});
-  choose_message_function(rs);
+  choose_message_function(rs.files, screen, rs.keys.key_table);
   EXPECT_EQ(typed(), "message 61");
 
   // Typed as it stands: no escapes in registered messages.
   type_into_input_line("100%^");
-  register_message_function(rs);
+  register_message_function(rs.files, screen);
   t.p.keyboard.typeahead.clear();
   keys({"\r"});
-  choose_message_function(rs);
+  choose_message_function(rs.files, screen, rs.keys.key_table);
   EXPECT_EQ(typed(), "100%^");
 }
 
 TEST_F(Messages, ALineOfBlanksRegistersNothingAndShowsNoNotice) {
   type_into_input_line(sj("  　 "));
   t.machine.terminal_output.clear();
-  register_message_function(rs);
+  register_message_function(rs.files, screen);
   EXPECT_EQ(rs.files.messages.count, 0);
   EXPECT_FALSE(showed("登録"));
 }
@@ -235,9 +235,9 @@ TEST_F(Messages, ALineOfBlanksRegistersNothingAndShowsNoNotice) {
 TEST_F(Messages, RegisteredMessagesOutliveTheRunInShiftJis) {
   for (const char* m : {"first", "二番目"}) {
     type_into_input_line(sj(m));
-    register_message_function(rs);
+    register_message_function(rs.files, screen);
   }
-  save_messages(rs);
+  save_messages(rs.files, rs.platform, rs.environment_dir.view());
   EXPECT_EQ(t.read_host_file("CHAT.MES"), "first\r\n" + sj("二番目") + "\r\n");
   EXPECT_EQ(files_in_root(t), std::vector<std::string>{"CHAT.MES"});
 
@@ -245,7 +245,7 @@ TEST_F(Messages, RegisteredMessagesOutliveTheRunInShiftJis) {
   ReceivingFixture next;
   next.rs.environment_dir.assign("C:\\");
   next.t.write_host_file("CHAT.MES", t.read_host_file("CHAT.MES"));
-  load_messages(next.rs);
+  load_messages(next.rs.files, next.rs.platform, next.rs.environment_dir.view());
   ASSERT_EQ(next.rs.files.messages.count, 2);
   EXPECT_EQ(next.rs.files.messages.entries[1].str(), sj("二番目"));
   EXPECT_EQ(next.rs.files.messages.last_choice, 2);
@@ -257,12 +257,12 @@ TEST_F(Messages, AMessageWhoseShiftJisReadsAsUtf8OutlivesTheRun) {
   const std::string message = sj("ﾗー");
   ASSERT_EQ(message, "\xD7\x81\x5B");
   type_into_input_line(message);
-  register_message_function(rs);
-  save_messages(rs);
+  register_message_function(rs.files, screen);
+  save_messages(rs.files, rs.platform, rs.environment_dir.view());
   ReceivingFixture next;
   next.rs.environment_dir.assign("C:\\");
   next.t.write_host_file("CHAT.MES", t.read_host_file("CHAT.MES"));
-  load_messages(next.rs);
+  load_messages(next.rs.files, next.rs.platform, next.rs.environment_dir.view());
   ASSERT_EQ(next.rs.files.messages.count, 1);
   EXPECT_EQ(next.rs.files.messages.entries[0].str(), message);
 }
@@ -271,7 +271,7 @@ TEST_F(Messages, LoadingKeepsTheLastSixtyLinesAndSkipsBlankOnes) {
   std::string file;
   for (int i = 1; i <= 70; ++i) file += "m" + std::to_string(i) + "\r\n \r\n";
   t.write_host_file("CHAT.MES", file);
-  load_messages(rs);
+  load_messages(rs.files, rs.platform, rs.environment_dir.view());
   ASSERT_EQ(rs.files.messages.count, 60);
   EXPECT_EQ(rs.files.messages.entries[0].str(), "m11");
   EXPECT_EQ(rs.files.messages.entries[59].str(), "m70");
@@ -279,7 +279,7 @@ TEST_F(Messages, LoadingKeepsTheLastSixtyLinesAndSkipsBlankOnes) {
 
 TEST_F(Messages, AMissingMessageFileGivesAnEmptyListWithoutAWord) {
   const int before = bells();
-  load_messages(rs);
+  load_messages(rs.files, rs.platform, rs.environment_dir.view());
   EXPECT_EQ(rs.files.messages.count, 0);
   EXPECT_EQ(bells(), before);
   EXPECT_FALSE(error_pending(t.p));
@@ -287,23 +287,23 @@ TEST_F(Messages, AMissingMessageFileGivesAnEmptyListWithoutAWord) {
 
 TEST_F(Messages, AfterSavingTheFileIsNotReadAgainUntilItChanges) {
   type_into_input_line("saved");
-  register_message_function(rs);
-  save_messages(rs);
+  register_message_function(rs.files, screen);
+  save_messages(rs.files, rs.platform, rs.environment_dir.view());
   type_into_input_line("only in memory");
-  register_message_function(rs);
-  load_messages(rs);  // as after a command that left CHAT.MES alone
+  register_message_function(rs.files, screen);
+  load_messages(rs.files, rs.platform, rs.environment_dir.view());  // as after a command that left CHAT.MES alone
   EXPECT_EQ(rs.files.messages.count, 2);
 
   t.write_host_file("CHAT.MES", "edited\r\n");
   set_modified("CHAT.MES", 2026, 1, 2, 3, 4, 6);
-  load_messages(rs);
+  load_messages(rs.files, rs.platform, rs.environment_dir.view());
   ASSERT_EQ(rs.files.messages.count, 1);
   EXPECT_EQ(rs.files.messages.entries[0].str(), "edited");
 }
 
 TEST_F(Messages, NoMessagesLeaveAnExistingFileAlone) {
   t.write_host_file("CHAT.MES", "from before\r\n");
-  save_messages(rs);  // nothing was loaded or registered
+  save_messages(rs.files, rs.platform, rs.environment_dir.view());  // nothing was loaded or registered
   EXPECT_EQ(t.read_host_file("CHAT.MES"), "from before\r\n");
 }
 
@@ -324,13 +324,13 @@ TEST_F(Messages, AFailedSaveLeavesTheOldMessageFileWhole) {
   for (const Case& c : cases) {
     t.write_host_file("CHAT.MES", before);
     rs.files.messages = {};
-    load_messages(rs);
+    load_messages(rs.files, rs.platform, rs.environment_dir.view());
     type_into_input_line("new one");
-    register_message_function(rs);
+    register_message_function(rs.files, screen);
     t.machine.faults.clear();
     t.machine.fail(c.op, "CHAT.MES", c.error);
     const int bells_before = bells();
-    save_messages(rs);
+    save_messages(rs.files, rs.platform, rs.environment_dir.view());
     t.machine.faults.clear();
     EXPECT_EQ(t.read_host_file("CHAT.MES"), before) << c.name;
     EXPECT_EQ(files_in_root(t), std::vector<std::string>{"CHAT.MES"}) << c.name;
@@ -338,7 +338,7 @@ TEST_F(Messages, AFailedSaveLeavesTheOldMessageFileWhole) {
     EXPECT_FALSE(error_pending(t.p)) << c.name;
   }
   // Without a fault the new list replaces the old file.
-  save_messages(rs);
+  save_messages(rs.files, rs.platform, rs.environment_dir.view());
   EXPECT_EQ(t.read_host_file("CHAT.MES"), before + "new one\r\n");
 }
 
@@ -360,11 +360,11 @@ TEST_F(Messages, AMessageFileThatCannotBeReadIsAddedToNotReplaced) {
     t.machine.faults.clear();
     t.machine.fail(FileOp::open_read, "CHAT.MES", EACCES);
     if (!c.writable) t.machine.fail(FileOp::open_write, "CHAT.MES", EACCES);
-    load_messages(rs);
+    load_messages(rs.files, rs.platform, rs.environment_dir.view());
     EXPECT_EQ(rs.files.messages.count, 0) << c.name;
     type_into_input_line("new one");
-    register_message_function(rs);
-    save_messages(rs);
+    register_message_function(rs.files, screen);
+    save_messages(rs.files, rs.platform, rs.environment_dir.view());
     t.machine.faults.clear();
     EXPECT_EQ(t.read_host_file("CHAT.MES"), c.after) << c.name;
     EXPECT_EQ(files_in_root(t), std::vector<std::string>{"CHAT.MES"}) << c.name;
@@ -373,12 +373,12 @@ TEST_F(Messages, AMessageFileThatCannotBeReadIsAddedToNotReplaced) {
   // Once it reads again, a save replaces it as usual.
   t.write_host_file("CHAT.MES", before);
   rs.files.messages = {};
-  load_messages(rs);
-  save_messages(rs);
+  load_messages(rs.files, rs.platform, rs.environment_dir.view());
+  save_messages(rs.files, rs.platform, rs.environment_dir.view());
   EXPECT_EQ(t.read_host_file("CHAT.MES"), before);
   type_into_input_line("later");
-  register_message_function(rs);
-  save_messages(rs);
+  register_message_function(rs.files, screen);
+  save_messages(rs.files, rs.platform, rs.environment_dir.view());
   EXPECT_EQ(t.read_host_file("CHAT.MES"), before + "later\r\n");
 }
 

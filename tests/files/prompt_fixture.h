@@ -18,13 +18,14 @@ struct PromptFixture {
   TestSystem t{false};
   RunState& rs = t.rs;
   Platform& p = t.p;
+  Screen screen{p, rs.screen, rs.env};
   int64_t next_key_ms = 0;
 
   PromptFixture() {
     std::filesystem::create_directories(t.root + "/d");
     t.machine.env["CHAT_DRIVES"] = "C=" + t.root + ",D=" + t.root + "/d,A=" + t.root + "/no-diskette";
     t.start();
-    install_disk_error_handler(rs);
+    install_disk_error_handler(rs.disk, rs.platform);
     rs.disk.restart_ready = true;
     bind_control_key(rs, '[', 13);  // Escape cancels a field, as the shipped keys have it
   }

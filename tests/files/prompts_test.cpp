@@ -13,8 +13,8 @@ namespace {
 const std::string ESC = "\x1b";
 
 struct Prompts : ::testing::Test, PromptFixture {
-  PathAnswer directory(std::string_view current = "") { return path_prompt(rs, "DIR", current); }
-  PathAnswer file(std::string_view current = "") { return file_prompt(rs, "SEL", current, ".SEL"); }
+  PathAnswer directory(std::string_view current = "") { return path_prompt(rs.disk, screen, "DIR", current); }
+  PathAnswer file(std::string_view current = "") { return file_prompt(rs.disk, screen, "SEL", current, ".SEL"); }
 };
 
 TEST(PathTexts, DirectoryAnswersAreCompleted) {

@@ -66,12 +66,12 @@ std::string long_line() {
 }
 
 TEST_F(Assembly, ALongLineIsKeptWholeInPieces) {
-  open_log(rs, false);
+  open_log(rs.files.log, rs.disk, screen, false);
   rs.incoming.my_handle.assign("Me                  ");
   const std::string whole = long_line() + " Me";  // the mention lies beyond byte 256
   t.machine.receive(whole + "\r\n");
   serve();
-  flush_log_if_idle(rs);
+  flush_log_if_idle(rs.files.log, screen);
   std::string log;
   for (int r = 0; r < 5; ++r) {
     const std::string piece = whole.substr(79 * r, 79);
@@ -101,7 +101,7 @@ struct LineRun : ReceivingFixture {
     t.machine.inherited = handed_over;
     rs.owns_line = runtime_user_count(t.p) == 1;
     start_line(rs);
-    open_log(rs, false);
+    open_log(rs.files.log, rs.disk, screen, false);
   }
   // After each read the line is served as the editor's wait loop serves it.
   std::string logged_after(const std::vector<std::string>& reads) {
@@ -111,7 +111,7 @@ struct LineRun : ReceivingFixture {
       t.machine.now = std::max<int64_t>(t.machine.now, start + 100 * static_cast<int64_t>(i + 1));
       for (int pass = 0; pass < 10000 && byte_ready(t.p); ++pass) poll_line(rs);
     }
-    flush_log_if_idle(rs);
+    flush_log_if_idle(rs.files.log, screen);
     return today_log();
   }
 };

@@ -13,12 +13,12 @@ namespace {
 struct Received : ::testing::Test, ReceivingFixture {};
 
 TEST_F(Received, OrdinaryLineIsShownKeptAndLogged) {
-  open_log(rs, false);
+  open_log(rs.files.log, rs.disk, screen, false);
   line("[::Ann]hello");
   EXPECT_EQ(row_text(21), "[::Ann]hello");
   EXPECT_EQ(t.attr(21, 1), NORMAL_ATTR);
   EXPECT_EQ(newest_stored(), "[::Ann]hello");
-  flush_log_if_idle(rs);
+  flush_log_if_idle(rs.files.log, screen);
   EXPECT_EQ(today_log(), "[::Ann]hello\r\n");
   EXPECT_EQ(rs.members.list.member_count, 3);
   EXPECT_TRUE(rs.incoming.incoming_line.empty());
@@ -34,10 +34,10 @@ TEST_F(Received, CommandResponsesFollowShowCommandsAndLogMode) {
     f.rs.env.show_commands = static_cast<uint16_t>(c.show_commands);
     f.rs.env.log_mode = static_cast<uint16_t>(c.log_mode);
     f.rs.env.bell_mode = 1;
-    open_log(f.rs, false);
+    open_log(f.rs.files.log, f.rs.disk, f.screen, false);
     const int bells = f.bells();
     f.line("[::Host]list|a [x] b");
-    flush_log_if_idle(f.rs);
+    flush_log_if_idle(f.rs.files.log, f.screen);
     SCOPED_TRACE(testing::Message() << "show_commands " << c.show_commands << " log_mode " << c.log_mode);
     EXPECT_EQ(f.row_text(21) == "[::Host]list|a [x] b", c.shown);
     EXPECT_EQ(has_stored_lines(f.rs), c.shown) << "a hidden response is not kept either";
@@ -46,7 +46,7 @@ TEST_F(Received, CommandResponsesFollowShowCommandsAndLogMode) {
     EXPECT_EQ(f.rs.members.list.member_count, 3) << "the speaker joins the list either way";
     // An ordinary line is logged with either log mode.
     f.line("[::Ann]plain");
-    flush_log_if_idle(f.rs);
+    flush_log_if_idle(f.rs.files.log, f.screen);
     EXPECT_NE(f.today_log().find("[::Ann]plain\r\n"), std::string::npos);
   }
 }
@@ -67,11 +67,11 @@ TEST_F(Received, ALineWithoutASpeakerIsNeverACommandResponse) {
 }
 
 TEST_F(Received, LogModeZeroWritesNothing) {
-  open_log(rs, false);
+  open_log(rs.files.log, rs.disk, screen, false);
   rs.env.log_mode = 0;
   line("[::Ann]hello");
   line("no speaker at all");
-  flush_log_if_idle(rs);
+  flush_log_if_idle(rs.files.log, screen);
   EXPECT_EQ(today_log(), "");
   EXPECT_EQ(row_text(21), "no speaker at all");
 }
@@ -220,10 +220,10 @@ TEST_F(Received, AliasesFromHandleTxt) {
 }
 
 TEST_F(Received, LongLinesAreCutInto79ColumnPieces) {
-  open_log(rs, false);
+  open_log(rs.files.log, rs.disk, screen, false);
   const std::string hundred = "[::Ann]" + std::string(93, 'x');
   line(hundred);
-  flush_log_if_idle(rs);
+  flush_log_if_idle(rs.files.log, screen);
   EXPECT_EQ(row_text(20), hundred.substr(0, 79));
   EXPECT_EQ(row_text(21), hundred.substr(79));
   EXPECT_EQ(today_log(), hundred.substr(0, 79) + "\r\n" + hundred.substr(79) + "\r\n");
@@ -258,10 +258,10 @@ TEST(CutPiece, Cases) {
 }
 
 TEST_F(Received, LineFeedAloneDoesNothing) {
-  open_log(rs, false);
+  open_log(rs.files.log, rs.disk, screen, false);
   const std::string before = t.row(21);
   receive_byte(rs, 10);
-  flush_log_if_idle(rs);
+  flush_log_if_idle(rs.files.log, screen);
   EXPECT_EQ(t.row(21), before);
   EXPECT_FALSE(has_stored_lines(rs));
   EXPECT_EQ(today_log(), "");
@@ -280,10 +280,10 @@ TEST_F(Received, WithAViewOpenOnlyTheLiveRowsScroll) {
 }
 
 TEST_F(Received, WithMemberWindowsTheLineIsStillKeptAndLogged) {
-  open_log(rs, false);
+  open_log(rs.files.log, rs.disk, screen, false);
   set_window_count(rs, 3);
   line("[::Ann]in a window");
-  flush_log_if_idle(rs);
+  flush_log_if_idle(rs.files.log, screen);
   EXPECT_EQ(newest_stored(), "[::Ann]in a window");
   EXPECT_EQ(today_log(), "[::Ann]in a window\r\n");
 }

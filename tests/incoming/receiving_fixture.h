@@ -22,6 +22,7 @@ namespace chat3 {
 struct ReceivingFixture {
   TestSystem t;
   RunState& rs = t.rs;
+  Screen screen = screen_of(rs);
 
   ReceivingFixture() {
     Environment& e = rs.env;

@@ -39,7 +39,7 @@ struct SettingsRun : ReceivingFixture {
     bind_control_key(rs, '[', 13);  // Escape cancels a prompt field, as the shipped keys have it
     start_line(rs);
     mouse_start(rs);
-    open_log(rs, false);
+    open_log(rs.files.log, rs.disk, screen, false);
     t.p.mouse.ratio = UNTOUCHED_RATIO;
   }
   // The menu with `item` picked, then each step in the item's chooser or prompt, then Escape.
@@ -246,7 +246,7 @@ TEST_F(SettingsMenu, NewSelectionFileIsReadEvenWithTheStampOfTheOldOne) {
   const auto when = std::filesystem::last_write_time(t.host("OLD.SEL"));
   std::filesystem::last_write_time(t.host("NEW.SEL"), when);
   rs.env.selection_file.assign("C:\\OLD.SEL");
-  load_selection_file(rs);
+  load_selection_file(rs.files, rs.disk, screen);
   ASSERT_EQ(rs.files.selection.count, 1);
   ASSERT_EQ(rs.files.selection.entries[0].str(), "old line");
   // The prompt starts with the old name: cut it back to "C:\" and name the new file.
@@ -332,13 +332,13 @@ TEST_F(SettingsMenu, LineThatDoesNotOpenAgainLeavesTheRunOffline) {
 TEST_F(SettingsMenu, MessagesOnlyClosesAndReopensTheLogOfferingTheBackscroll) {
   rs.env.log_mode = 2;
   line("[::Ann]before the change");
-  flush_log_if_idle(rs);
+  flush_log_if_idle(rs.files.log, screen);
   const std::string log_before = logs();
   step_keys({UP + ENTER, ENTER});  // "メッセージのみ", then CR to the backlog question
   run_settings_item(rs, SettingsItem::log_mode);
   EXPECT_EQ(rs.env.log_mode, 1);
   ASSERT_TRUE(rs.files.log.log_open);
-  flush_log_if_idle(rs);
+  flush_log_if_idle(rs.files.log, screen);
   const std::string added = std::regex_replace(logs().substr(log_before.size()),
                                                std::regex("\\d\\d:\\d\\d:\\d\\d"), "hh:mm:ss");
   EXPECT_EQ(added, "<--hh:mm:ss--+\r\n+--back log-->\r\n[::Ann]before the change\r\n+--hh:mm:ss-->\r\n");
