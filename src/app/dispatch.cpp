@@ -3,15 +3,13 @@
 
 #include <array>
 
+#include "app/adapters_members.h"
 #include "commands/file_view.h"
 #include "commands/shell_command.h"
 #include "files/messages.h"
 #include "input/input_line.h"
 #include "input/user_list_command.h"
 #include "keys/key_table.h"
-#include "members/highlight.h"
-#include "members/member_list.h"
-#include "members/user_list.h"
 #include "screen/chooser.h"
 #include "screen/line_editor.h"
 #include "screen/views.h"

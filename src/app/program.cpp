@@ -105,7 +105,7 @@ void start_run(RunState& rs, Machine& m) {
 
   hide_pointer(rs);
   rs.incoming.incoming_line.clear();
-  reset_member_list(rs);
+  reset_member_list(rs.members, rs.offline);
   clear_member_entries(rs);
   open_log(rs, false);
   rs.input.echo_timeout = 5;

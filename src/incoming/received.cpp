@@ -92,14 +92,15 @@ LineContext line_context(const RunState& rs) {
 void handle_received_line(RunState& rs) {
   IncomingState& in = rs.incoming;
   hide_pointer(rs);
-  capture_user_list(rs, in.incoming_line.view());
+  capture_user_list(rs.members, rs.offline, in.incoming_line.view());
 
   in.line = analyse_line(in.incoming_line.view(), line_context(rs));
   LineAnalysis& a = in.line;
   if (a.own_line) rs.input.own_line_awaited = false;
   if (!a.learned_handle.empty()) in.my_handle = a.learned_handle;
   if (a.has_speaker) {
-    add_member(rs, a.speaker.view());
+    Screen s = screen_of(rs);
+    add_member(rs.members, s, a.speaker.view());
     if (a.ring_bell) bell(rs.platform);
     if (a.show_line) a.window_slot = route_speaker(rs, a.speaker.view(), a.may_register);
   }

@@ -3,6 +3,7 @@
 // The folders' own records, included from below them until the aggregate moves up to app:
 // the one exception the levels check makes.
 #include "input/input_state.h"
+#include "members/members_state.h"
 #include "screen/screen_state.h"
 
 #include "platform/platform.h"
@@ -13,7 +14,6 @@
 #include "state/incoming.h"
 #include "state/keys.h"
 #include "state/line.h"
-#include "state/members.h"
 #include "state/modes.h"
 #include "state/windows.h"
 

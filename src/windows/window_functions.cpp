@@ -85,11 +85,12 @@ void delete_entry(RunState& rs, int s) {
 }
 
 void register_member(RunState& rs, int row, int col) {
-  if (real_member_count(rs) == 0) {
+  if (real_member_count(rs.members) == 0) {
     bell(rs.platform);
     return;
   }
-  const SpeakerField chosen = choose_real_member(rs, REGISTER_TITLE, row, col);
+  Screen s = screen_of(rs);
+  const SpeakerField chosen = choose_real_member(rs.members, s, REGISTER_TITLE, row, col);
   if (chosen.empty()) return;
   // A registered member keeps its entry; a new one takes the first free entry, whatever
   // the automatic registration says.

@@ -38,7 +38,7 @@ struct ReceivingFixture {
     e.log_dir.assign("C:\\");
     reserve_backscroll(rs);
     select_pattern(rs);
-    reset_member_list(rs);
+    reset_member_list(rs.members, rs.offline);
     clear_member_entries(rs);
     set_window_count(rs, 1);
   }

@@ -18,6 +18,7 @@ namespace {
 using Function = void (*)(RunState&);
 
 struct WindowFunctions : ::testing::Test, ReceivingFixture {
+  Screen s = screen_of(rs);
   WindowFunctions() {
     // PF1 to PF6 carry 37 to 42, so that their labels show the marks.
     reset_labels(rs);
@@ -230,8 +231,8 @@ TEST_F(WindowFunctions, RegisterPicksAMemberWhateverTheAutomaticSetting) {
   EXPECT_EQ(rs.env.auto_assign, 0);
 
   three_windows_function(rs);
-  add_member(rs, handle_field("Taro"));
-  add_member(rs, handle_field("Hana"));
+  add_member(rs.members, s, handle_field("Taro"));
+  add_member(rs.members, s, handle_field("Hana"));
   window_menu(1, {"\x1f", "\r"});
   EXPECT_EQ(handles(), std::vector<std::string>{"Hana"});
   EXPECT_EQ(row_text(1), " Hana") << "its title at once";
@@ -242,7 +243,7 @@ TEST_F(WindowFunctions, RegisterPicksAMemberWhateverTheAutomaticSetting) {
 
 TEST_F(WindowFunctions, RegisterWithAllTwentyTakenSaysSoThenRegistered) {
   for (int e = 1; e <= 20; ++e) window_entry(rs, e).handle.assign(handle_field("m" + std::to_string(e)));
-  add_member(rs, handle_field("Taro"));
+  add_member(rs.members, s, handle_field("Taro"));
   const int before = bells();
   window_menu(1, {"\r"}, 2000);  // the message box holds a second, the notice half of one
   EXPECT_EQ(bells() - before, 1);
