@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/adapters_members.h"
+#include "app/adapters_windows.h"
 #include "commands/file_view.h"
 #include "commands/shell_command.h"
 #include "files/messages.h"
@@ -17,7 +18,6 @@
 #include "settings/quit.h"
 #include "settings/settings_menu.h"
 #include "state/run_state.h"
-#include "windows/window_functions.h"
 
 namespace chat3 {
 namespace {

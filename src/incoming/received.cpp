@@ -102,9 +102,12 @@ void handle_received_line(RunState& rs) {
     Screen s = screen_of(rs);
     add_member(rs.members, s, a.speaker.view());
     if (a.ring_bell) bell(rs.platform);
-    if (a.show_line) a.window_slot = route_speaker(rs, a.speaker.view(), a.may_register);
+    if (a.show_line) a.window_slot = route_speaker(rs.windows, s, a.speaker.view(), a.may_register);
   }
-  if (a.show_line) show_in_windows(rs, a.window_slot);
+  if (a.show_line) {
+    Screen s = screen_of(rs);
+    show_line_in_windows(rs.windows, s, a.window_slot, in.incoming_line.view(), a.message_text.view(), a.has_speaker);
+  }
   show_and_log_line(rs, in.incoming_line.view());
   if (in.cut_bytes > 0 && a.log_this_line) log_cut(rs, in.cut_bytes);
   in.incoming_line.clear();
@@ -133,7 +136,7 @@ void show_and_log_line(RunState& rs, std::string_view line) {
     if (!a.show_line) continue;
     Text<LINE_TEXT> padded(cut.piece);
     while (padded.size() < LINE_TEXT) padded.append_char(' ');
-    if (is_single_area(rs)) show_piece(rs, padded.view(), attr);
+    if (is_single_area(rs.windows)) show_piece(rs, padded.view(), attr);
     set_normal(p);
     store_line(rs, attr, padded.view());
   }

@@ -4,6 +4,7 @@
 // the one exception the levels check makes.
 #include "input/input_state.h"
 #include "members/members_state.h"
+#include "windows/windows_state.h"
 #include "screen/screen_state.h"
 
 #include "platform/platform.h"
@@ -15,7 +16,6 @@
 #include "state/keys.h"
 #include "state/line.h"
 #include "state/modes.h"
-#include "state/windows.h"
 
 namespace chat3 {
 
