@@ -36,8 +36,8 @@ void BM_ReceivedLine(benchmark::State& state) {
   const int speakers = static_cast<int>(state.range(1));
   ReceivingFixture f;
   open_log(f.rs.files.log, f.rs.disk, f.screen, false);
-  set_window_count(f.rs, windows);
-  redraw_windows(f.rs);
+  set_window_count(f.rs.windows, windows);
+  redraw_windows(f.rs.windows, f.screen);
   std::vector<std::string> lines;
   for (int i = 0; i < 64; ++i) lines.push_back(chat_line(i % speakers, 1000 + i));
   long n = 0;
@@ -47,7 +47,7 @@ void BM_ReceivedLine(benchmark::State& state) {
   }
   // A bench whose lines went nowhere measures nothing.
   const bool delivered = windows == 1 ? row_text(f.t.p, 21).find("no.") != std::string::npos
-                                      : !window_entry(f.rs, 1).handle.empty();
+                                      : !window_entry(f.rs.windows, 1).handle.empty();
   if (!delivered) state.SkipWithError("the lines were not shown");
   state.SetItemsProcessed(n);
 }

@@ -4,14 +4,13 @@
 #include <array>
 
 #include "app/adapters_files.h"
+#include "app/adapters_members.h"
+#include "app/adapters_windows.h"
 #include "commands/file_view.h"
 #include "commands/shell_command.h"
 #include "input/input_line.h"
 #include "input/user_list_command.h"
 #include "keys/key_table.h"
-#include "members/highlight.h"
-#include "members/member_list.h"
-#include "members/user_list.h"
 #include "screen/chooser.h"
 #include "screen/line_editor.h"
 #include "screen/views.h"
@@ -19,7 +18,6 @@
 #include "settings/quit.h"
 #include "settings/settings_menu.h"
 #include "state/run_state.h"
-#include "windows/window_functions.h"
 
 namespace chat3 {
 namespace {

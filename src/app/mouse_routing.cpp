@@ -7,6 +7,7 @@
 #include "screen/views.h"
 #include "screen/forwarding.h"
 #include "state/run_state.h"
+#include "app/adapters_windows.h"
 #include "windows/window_functions.h"
 
 namespace chat3 {

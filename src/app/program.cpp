@@ -104,13 +104,16 @@ void start_run(RunState& rs, Machine& m) {
 
   hide_pointer(rs);
   rs.incoming.incoming_line.clear();
-  reset_member_list(rs);
-  clear_member_entries(rs);
+  reset_member_list(rs.members, rs.offline);
+  clear_member_entries(rs.windows);
   open_log(rs.files.log, rs.disk, screen, false);
   rs.input.echo_timeout = 5;
-  set_window_count(rs, 1);
+  set_window_count(rs.windows, 1);
   rs.windows.last_multi_count = 1;
-  mark_layout_label(rs, SINGLE_AREA_FUNCTION);
+  {
+    Screen s = screen_of(rs);
+    mark_layout_label(s, rs.keys.key_table, SINGLE_AREA_FUNCTION);
+  }
   show_auto_assign_label(rs);
   show_input_prompt(rs);
 

@@ -1,6 +1,7 @@
 #include "app/serving_hooks.h"
 
 #include "app/adapters_files.h"
+#include "app/adapters_windows.h"
 #include "app/dispatch.h"
 #include "app/mouse_routing.h"
 #include "commands/file_view.h"
@@ -8,7 +9,6 @@
 #include "input/input_line.h"
 #include "line/takeover.h"
 #include "state/run_state.h"
-#include "windows/window_functions.h"
 
 namespace chat3 {
 
@@ -34,8 +34,8 @@ void install_serving_hooks(RunState& rs) {
   h.quit_requested = [](void* context) { return run(context).quit_requested; };
   h.route_mouse = [](void* context, const MouseEvent& event) { route_mouse(run(context), event); };
   h.hold_input_line = on_run<hold_input_line>;
-  h.give_way_to_single_area = on_run<give_way_to_single_area>;
-  h.restore_layout = on_run<restore_layout>;
+  h.give_way_to_single_area = [](void* context) { give_way_to_single_area(run(context)); };
+  h.restore_layout = [](void* context) { restore_layout(run(context)); };
   h.file_view = &file_view_operations();
   h.context = &rs;
 }

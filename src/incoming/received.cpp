@@ -92,18 +92,22 @@ LineContext line_context(const RunState& rs) {
 void handle_received_line(RunState& rs) {
   IncomingState& in = rs.incoming;
   hide_pointer(rs);
-  capture_user_list(rs, in.incoming_line.view());
+  capture_user_list(rs.members, rs.offline, in.incoming_line.view());
 
   in.line = analyse_line(in.incoming_line.view(), line_context(rs));
   LineAnalysis& a = in.line;
   if (a.own_line) rs.input.own_line_awaited = false;
   if (!a.learned_handle.empty()) in.my_handle = a.learned_handle;
   if (a.has_speaker) {
-    add_member(rs, a.speaker.view());
+    Screen s = screen_of(rs);
+    add_member(rs.members, s, a.speaker.view());
     if (a.ring_bell) bell(rs.platform);
-    if (a.show_line) a.window_slot = route_speaker(rs, a.speaker.view(), a.may_register);
+    if (a.show_line) a.window_slot = route_speaker(rs.windows, s, a.speaker.view(), a.may_register);
   }
-  if (a.show_line) show_in_windows(rs, a.window_slot);
+  if (a.show_line) {
+    Screen s = screen_of(rs);
+    show_line_in_windows(rs.windows, s, a.window_slot, in.incoming_line.view(), a.message_text.view(), a.has_speaker);
+  }
   show_and_log_line(rs, in.incoming_line.view());
   if (in.cut_bytes > 0 && a.log_this_line) {
     Screen screen = screen_of(rs);
@@ -138,7 +142,7 @@ void show_and_log_line(RunState& rs, std::string_view line) {
     if (!a.show_line) continue;
     Text<LINE_TEXT> padded(cut.piece);
     while (padded.size() < LINE_TEXT) padded.append_char(' ');
-    if (is_single_area(rs)) show_piece(rs, padded.view(), attr);
+    if (is_single_area(rs.windows)) show_piece(rs, padded.view(), attr);
     set_normal(p);
     store_line(rs, attr, padded.view());
   }

@@ -4,15 +4,17 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "members/members_state.h"
+#include "screen/chooser.h"
+#include "screen/screen.h"
 
 namespace chat3 {
-
-struct RunState;
 
 // The speaker field is not empty and equals one of the registered handles (empty: free)
 // over its full width.
 bool is_highlighted(std::span<const Text<20>> highlights, std::string_view speaker);
 // Function 23 "強調表示": register, delete, clear, and the mention setting.
-void highlight_menu_function(RunState& rs);
+// The mention setting is written into `env`.
+void highlight_menu_function(MembersState& m, Screen& screen, Environment& env, KeyTableView key_table);
 
 }  // namespace chat3

@@ -5,8 +5,6 @@
 #include "screen/chooser.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -52,6 +50,16 @@ std::string_view last_chars(std::string_view t, size_t n) {
   return t.substr(i);
 }
 
+// A handle new to the list joins it; `bell_on` rings for it (nullptr: quietly).
+void join_list(MemberList& list, Platform* bell_on, std::string_view handle) {
+  if (list.member_count >= MEMBER_SLOTS) return;
+  for (int i = 0; i < list.member_count; ++i)
+    if (list.entries[i].handle.view() == handle) return;
+  if (bell_on) bell(*bell_on);
+  set_padded_handle(list.entries[list.member_count].handle, handle);
+  ++list.member_count;
+}
+
 }  // namespace
 
 void set_padded_handle(SpeakerField& field, std::string_view text) {
@@ -64,58 +72,49 @@ void set_member_id(MemberEntry& e, std::string_view id) {
   for (size_t i = 0; i < e.id.size(); ++i) e.id[i] = i < id.size() ? id[i] : ' ';
 }
 
-void reset_member_list(RunState& rs) {
-  MemberList& list = rs.members.list;
+void reset_member_list(MembersState& m, bool offline) {
+  MemberList& list = m.list;
   for (auto& e : list.entries) e.id.fill(0);
   list.member_count = 0;
   list.last_member_choice = 1;
-  const uint16_t bell_mode = rs.env.bell_mode;
-  rs.env.bell_mode = 0;
-  add_member(rs, EVERYBODY);
-  add_member(rs, ALL);
-  if (rs.offline) {
+  join_list(list, nullptr, EVERYBODY);
+  join_list(list, nullptr, ALL);
+  if (offline) {
     set_member_id(list.entries[0], "NIF01111");
     set_member_id(list.entries[1], "NIF02222");
   }
-  rs.env.bell_mode = bell_mode;
 }
 
-void add_member(RunState& rs, std::string_view handle) {
-  MemberList& list = rs.members.list;
-  if (list.member_count >= MEMBER_SLOTS) return;
-  for (int i = 0; i < list.member_count; ++i)
-    if (list.entries[i].handle.view() == handle) return;
-  if (rs.env.bell_mode == 2) bell(rs.platform);
-  set_padded_handle(list.entries[list.member_count].handle, handle);
-  ++list.member_count;
+void add_member(MembersState& m, Screen& s, std::string_view handle) {
+  join_list(m.list, s.env.bell_mode == 2 ? &s.platform : nullptr, handle);
 }
 
-int real_member_count(const RunState& rs) {
-  const int n = rs.members.list.member_count - 2;
+int real_member_count(const MembersState& m) {
+  const int n = m.list.member_count - 2;
   return n > 0 ? n : 0;
 }
 
-SpeakerField choose_member(RunState& rs, int row, int col) {
-  MemberList& list = rs.members.list;
+SpeakerField choose_member(MembersState& m, Screen& s, int row, int col) {
+  MemberList& list = m.list;
   if (list.member_count == 0) return {};
-  begin_chooser(rs, CHOOSER_TITLE, row, col);
-  for (int i = 0; i < list.member_count; ++i) add_item(rs, list.entries[i].handle.view());
+  begin_chooser(s, CHOOSER_TITLE, row, col);
+  for (int i = 0; i < list.member_count; ++i) add_item(s, list.entries[i].handle.view());
   int initial = list.last_member_choice;
   if (initial < 1 || initial > list.member_count) initial = 1;
-  if (!run_chooser(rs, initial)) return {};
-  const int n = chosen_index(rs);
+  if (!run_chooser(s, initial)) return {};
+  const int n = chosen_index(s.state.chooser);
   if (n < 1 || n > list.member_count) return {};
   list.last_member_choice = n;
   return list.entries[n - 1].handle;
 }
 
-SpeakerField choose_real_member(RunState& rs, std::string_view title, int row, int col) {
-  MemberList& list = rs.members.list;
-  if (real_member_count(rs) == 0) return {};
-  begin_chooser(rs, title, row, col);
-  for (int i = 2; i < list.member_count; ++i) add_item(rs, list.entries[i].handle.view());
-  if (!run_chooser(rs, 1)) return {};
-  const int n = chosen_index(rs) + 2;
+SpeakerField choose_real_member(const MembersState& m, Screen& s, std::string_view title, int row, int col) {
+  const MemberList& list = m.list;
+  if (real_member_count(m) == 0) return {};
+  begin_chooser(s, title, row, col);
+  for (int i = 2; i < list.member_count; ++i) add_item(s, list.entries[i].handle.view());
+  if (!run_chooser(s, 1)) return {};
+  const int n = chosen_index(s.state.chooser) + 2;
   if (n < 3 || n > list.member_count) return {};
   return list.entries[n - 1].handle;
 }
@@ -145,39 +144,35 @@ AddressText address_prefix(std::string_view name, bool add_honorific) {
   return t;
 }
 
-AddressText address_prefix(const RunState& rs, std::string_view name) {
-  return address_prefix(name, rs.env.add_honorific != 0);
-}
-
-void select_member_function(RunState& rs) {
-  hide_pointer(rs);
-  flush_input(rs);
-  const auto [row, col] = popup_position(rs, SELECT_MEMBER_FUNCTION);
-  const SpeakerField chosen = choose_member(rs, row, col);
-  AddressText text = address_prefix(rs, chosen.view());
+void select_member_function(MembersState& m, Screen& s, KeyTableView key_table) {
+  hide_pointer(s);
+  flush_input(s);
+  const auto [row, col] = popup_position(key_table, SELECT_MEMBER_FUNCTION);
+  const SpeakerField chosen = choose_member(m, s, row, col);
+  AddressText text = address_prefix(chosen.view(), s.env.add_honorific != 0);
   if (text.empty()) return;
-  const bool ctrl = ctrl_down(rs.platform);
-  if ((rs.env.send_on_select == 0 && !ctrl) || (rs.env.send_on_select == 1 && ctrl)) text.append("\r");
-  type_ahead(rs.platform, text.view());
+  const bool ctrl = ctrl_down(s.platform);
+  if ((s.env.send_on_select == 0 && !ctrl) || (s.env.send_on_select == 1 && ctrl)) text.append("\r");
+  type_ahead(s.platform, text.view());
 }
 
-void member_menu_function(RunState& rs) {
-  hide_pointer(rs);
-  flush_input(rs);
-  const auto [row, col] = popup_position(rs, MEMBER_MENU_FUNCTION);
+void member_menu_function(MembersState& m, Screen& s, Environment& env, KeyTableView key_table, bool offline) {
+  hide_pointer(s);
+  flush_input(s);
+  const auto [row, col] = popup_position(key_table, MEMBER_MENU_FUNCTION);
   for (;;) {
-    const int k = choose_option(rs, MENU_OPTIONS, MENU_TITLE, row, col, rs.members.member_menu_choice);
+    const int k = choose_option(s, MENU_OPTIONS, MENU_TITLE, row, col, m.member_menu_choice);
     if (k == 0) return;
-    rs.members.member_menu_choice = k;
+    m.member_menu_choice = k;
     if (k == 1) {
-      short_notice(rs, CLEAR);
-      reset_member_list(rs);
+      short_notice(s, CLEAR);
+      reset_member_list(m, offline);
     } else if (k == 2) {
-      const int h = choose_option(rs, HONORIFIC_OPTIONS, HONORIFIC_TITLE, row, col, rs.env.add_honorific + 1);
-      if (h != 0) rs.env.add_honorific = static_cast<uint16_t>(h - 1);
+      const int h = choose_option(s, HONORIFIC_OPTIONS, HONORIFIC_TITLE, row, col, env.add_honorific + 1);
+      if (h != 0) env.add_honorific = static_cast<uint16_t>(h - 1);
     } else if (k == 3) {
-      const int s = choose_option(rs, SEND_OPTIONS, SEND_TITLE, row, col, rs.env.send_on_select + 1);
-      if (s != 0) rs.env.send_on_select = static_cast<uint16_t>(s - 1);
+      const int send = choose_option(s, SEND_OPTIONS, SEND_TITLE, row, col, env.send_on_select + 1);
+      if (send != 0) env.send_on_select = static_cast<uint16_t>(send - 1);
     }
   }
 }

@@ -12,8 +12,6 @@
 #include "screen/line_editor.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -46,16 +44,16 @@ void append_listed_member(MemberList& list, std::string_view id, std::string_vie
 }
 
 // The prompt box below the option chooser: "/U " and up to three bytes more.
-UserListCommand typed_command(RunState& rs, int col) {
-  Platform& p = rs.platform;
+UserListCommand typed_command(Screen& s, int col) {
+  Platform& p = s.platform;
   col = std::clamp(col, 1, 80 - 8);  // the 9 columns of the box stay on the screen
-  rs.screen.editor.field_text.assign(PROMPT_START);
-  save_rows(rs, 21, 3);
-  draw_list_frame(rs, 21, col, 3, 9, PROMPT_TITLE);
+  s.state.editor.field_text.assign(PROMPT_START);
+  save_rows(s, 21, 3);
+  draw_list_frame(s, 21, col, 3, 9, PROMPT_TITLE);
   at(p, 22, col + 1);
-  edit_field(rs, PROMPT_BYTES);
-  restore_rows(rs);
-  return UserListCommand(leading_chars(rs.screen.editor.field_text.view(), UserListCommand::capacity));
+  edit_field(s, PROMPT_BYTES);
+  restore_rows(s);
+  return UserListCommand(leading_chars(s.state.editor.field_text.view(), UserListCommand::capacity));
 }
 
 }  // namespace
@@ -85,8 +83,7 @@ bool is_member_id(std::string_view word) {
   return true;
 }
 
-void capture_user_list(RunState& rs, std::string_view line) {
-  MembersState& m = rs.members;
+void capture_user_list(MembersState& m, bool offline, std::string_view line) {
   switch (m.user_list_state) {
     case UserListState::idle: return;
     case UserListState::awaiting_header:
@@ -94,7 +91,7 @@ void capture_user_list(RunState& rs, std::string_view line) {
         m.user_list_state = UserListState::idle;
       } else if (nth_word(line, 4) == HEADER_WORD) {
         m.user_list_state = UserListState::collecting;
-        reset_member_list(rs);
+        reset_member_list(m, offline);
       }
       return;
     case UserListState::collecting: {
@@ -110,51 +107,51 @@ void capture_user_list(RunState& rs, std::string_view line) {
   }
 }
 
-bool choose_user_list_command(RunState& rs, UserListCommand& command) {
-  hide_pointer(rs);
-  flush_input(rs);
-  const auto [row, col] = popup_position(rs, USER_LIST_FUNCTION);
-  const int k = choose_option(rs, COMMAND_OPTIONS, CHOOSE_TITLE, row, col, 1);
+bool choose_user_list_command(Screen& s, KeyTableView key_table, UserListCommand& command) {
+  hide_pointer(s);
+  flush_input(s);
+  const auto [row, col] = popup_position(key_table, USER_LIST_FUNCTION);
+  const int k = choose_option(s, COMMAND_OPTIONS, CHOOSE_TITLE, row, col, 1);
   if (k == 0) return false;
-  command = k <= 3 ? UserListCommand(COMMANDS[k - 1]) : typed_command(rs, col);
+  command = k <= 3 ? UserListCommand(COMMANDS[k - 1]) : typed_command(s, col);
   return true;
 }
 
-void expect_user_list(RunState& rs) {
-  rs.members.user_list_state = UserListState::awaiting_header;
-  rs.members.last_id_choice = 1;
+void expect_user_list(MembersState& m) {
+  m.user_list_state = UserListState::awaiting_header;
+  m.last_id_choice = 1;
 }
 
-void id_select_function(RunState& rs) {
-  MemberList& list = rs.members.list;
+void id_select_function(MembersState& m, Screen& s, KeyTableView key_table, bool offline) {
+  MemberList& list = m.list;
   const auto entries = std::span(list.entries).first(static_cast<size_t>(list.member_count));
   if (std::none_of(entries.begin(), entries.end(), has_id)) {
-    message_box(rs, NO_IDS);
+    message_box(s, NO_IDS);
     return;
   }
-  hide_pointer(rs);
-  flush_input(rs);
-  const auto [row, col] = popup_position(rs, ID_SELECT_FUNCTION);
-  const int k = choose_option(rs, ID_OPTIONS, CHOOSE_TITLE, row, col, 1);
+  hide_pointer(s);
+  flush_input(s);
+  const auto [row, col] = popup_position(key_table, ID_SELECT_FUNCTION);
+  const int k = choose_option(s, ID_OPTIONS, CHOOSE_TITLE, row, col, 1);
   if (k == 0) return;
   const std::string_view prefix = ID_PREFIXES[k - 1];
 
-  begin_chooser(rs, ID_TITLE, row, col);
+  begin_chooser(s, ID_TITLE, row, col);
   std::array<int, MEMBER_SLOTS> entry_of{};  // item number - 1 -> entry index
   int items = 0;
   for (int i = 0; i < list.member_count; ++i) {
     const MemberEntry& e = list.entries[i];
     if (!has_id(e)) continue;
-    add_item(rs, std::string(e.id.data(), e.id.size()) + " " + e.handle.str());
+    add_item(s, std::string(e.id.data(), e.id.size()) + " " + e.handle.str());
     entry_of[items++] = i;
   }
   // The item chosen last; before any choice no item, or the first one offline.
-  if (!run_chooser(rs, std::max(rs.members.last_id_choice, rs.offline ? 1 : 0))) return;
-  const int n = chosen_index(rs);
+  if (!run_chooser(s, std::max(m.last_id_choice, offline ? 1 : 0))) return;
+  const int n = chosen_index(s.state.chooser);
   if (n < 1 || n > items) return;
-  rs.members.last_id_choice = n;
+  m.last_id_choice = n;
   const MemberEntry& e = list.entries[entry_of[n - 1]];
-  type_ahead(rs.platform, std::string(prefix) + std::string(e.id.data(), e.id.size()) + " ");
+  type_ahead(s.platform, std::string(prefix) + std::string(e.id.data(), e.id.size()) + " ");
 }
 
 }  // namespace chat3

@@ -5,6 +5,8 @@
 #include "disk/disk_state.h"
 #include "files/files_state.h"
 #include "input/input_state.h"
+#include "members/members_state.h"
+#include "windows/windows_state.h"
 #include "screen/screen_state.h"
 
 #include "platform/platform.h"
@@ -13,9 +15,7 @@
 #include "state/incoming.h"
 #include "state/keys.h"
 #include "state/line.h"
-#include "state/members.h"
 #include "state/modes.h"
-#include "state/windows.h"
 
 namespace chat3 {
 

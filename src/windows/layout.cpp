@@ -3,8 +3,6 @@
 #include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "screen/backscroll.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -40,43 +38,43 @@ int shown_entry(int count, int w) { return w < count ? w : others_entry(count); 
 
 bool entry_visible(int count, int e) { return e < count || (e != 0 && e == others_entry(count)); }
 
-void set_window_count(RunState& rs, int n) {
+void set_window_count(WindowsState& ws, int n) {
   const int height = height_for_count(n);
   if (height == 0) fatal_error(COUNT_ERROR);
-  rs.windows.window_count = static_cast<uint16_t>(n);
-  rs.windows.window_height = static_cast<uint16_t>(height);
+  ws.window_count = static_cast<uint16_t>(n);
+  ws.window_height = static_cast<uint16_t>(height);
 }
 
-int window_count(const RunState& rs) { return rs.windows.window_count; }
+int window_count(const WindowsState& ws) { return ws.window_count; }
 
-bool is_single_area(const RunState& rs) { return rs.windows.window_count == 1; }
+bool is_single_area(const WindowsState& ws) { return ws.window_count == 1; }
 
-WindowEntry& window_entry(RunState& rs, int e) {
+WindowEntry& window_entry(WindowsState& ws, int e) {
   if (e < 1 || e > WINDOW_ENTRIES) fatal_error(INDEX_ERROR);
-  return rs.windows.entries[static_cast<size_t>(e - 1)];
+  return ws.entries[static_cast<size_t>(e - 1)];
 }
 
-const WindowEntry& window_entry(const RunState& rs, int e) {
+const WindowEntry& window_entry(const WindowsState& ws, int e) {
   if (e < 1 || e > WINDOW_ENTRIES) fatal_error(INDEX_ERROR);
-  return rs.windows.entries[static_cast<size_t>(e - 1)];
+  return ws.entries[static_cast<size_t>(e - 1)];
 }
 
-void clear_entry(RunState& rs, int e) {
-  WindowEntry& entry = window_entry(rs, e);
+void clear_entry(WindowsState& ws, int e) {
+  WindowEntry& entry = window_entry(ws, e);
   entry.handle.clear();
   for (HistoryLine& line : entry.history) line.clear();
-  if (rs.windows.marker_window == e) rs.windows.marker_window = 0;
+  if (ws.marker_window == e) ws.marker_window = 0;
 }
 
-void clear_member_entries(RunState& rs) {
-  for (int e = 1; e <= MEMBER_REGISTRATIONS; ++e) clear_entry(rs, e);
-  rs.windows.marker_window = 0;
-  rs.windows.marker_row = 0;
+void clear_member_entries(WindowsState& ws) {
+  for (int e = 1; e <= MEMBER_REGISTRATIONS; ++e) clear_entry(ws, e);
+  ws.marker_window = 0;
+  ws.marker_row = 0;
 }
 
-void clear_other_entries(RunState& rs) {
+void clear_other_entries(WindowsState& ws) {
   for (auto l = LAYOUTS.rbegin(); l != LAYOUTS.rend(); ++l)
-    if (l->others_entry != 0) clear_entry(rs, l->others_entry);
+    if (l->others_entry != 0) clear_entry(ws, l->others_entry);
 }
 
 void add_history(WindowEntry& entry, std::string_view text) {
@@ -85,16 +83,16 @@ void add_history(WindowEntry& entry, std::string_view text) {
   entry.history[HISTORY_LINES - 1].assign(text);
 }
 
-void draw_title(RunState& rs, int w) {
-  Platform& p = rs.platform;
-  const int count = window_count(rs);
+void draw_title(const WindowsState& ws, Screen& s, int w) {
+  Platform& p = s.platform;
+  const int count = window_count(ws);
   at(p, window_top(count, w), 1);
   set_reverse(p, WHITE);
   put_spaces(p, 1);
   if (w == count) {
     put_text(p, OTHERS_TITLE);
   } else {
-    const std::string_view handle = trim_trailing_blanks(window_entry(rs, w).handle.view());
+    const std::string_view handle = trim_trailing_blanks(window_entry(ws, w).handle.view());
     if (handle.empty()) {
       put_spaces(p, EMPTY_TITLE_BLANKS);
     } else {
@@ -106,16 +104,16 @@ void draw_title(RunState& rs, int w) {
   put_spaces(p, TITLE_TAIL_BLANKS);
 }
 
-void draw_window(RunState& rs, int w) {
-  Platform& p = rs.platform;
-  const int count = window_count(rs);
-  if (is_single_area(rs) || w < 1 || w > count) return;
-  const WindowEntry& entry = window_entry(rs, shown_entry(count, w));
+void draw_window(WindowsState& ws, Screen& s, int w) {
+  Platform& p = s.platform;
+  const int count = window_count(ws);
+  if (is_single_area(ws) || w < 1 || w > count) return;
+  const WindowEntry& entry = window_entry(ws, shown_entry(count, w));
   const int top = window_top(count, w);
   const int rows = text_rows(count, w);
   erase_rows(p, top + 1, rows);
-  draw_title(rs, w);
-  uint16_t& next = rs.windows.next_row[static_cast<size_t>(w)];
+  draw_title(ws, s, w);
+  uint16_t& next = ws.next_row[static_cast<size_t>(w)];
   next = 1;
   for (int i = HISTORY_LINES - rows; i < HISTORY_LINES; ++i) {
     const HistoryLine& line = entry.history[static_cast<size_t>(i)];
@@ -127,12 +125,12 @@ void draw_window(RunState& rs, int w) {
   }
 }
 
-void redraw_windows(RunState& rs) {
-  if (is_single_area(rs)) return;
-  erase_rows(rs.platform, 1, AREA_ROWS);
-  for (int w = 1; w <= window_count(rs); ++w) draw_window(rs, w);
-  rs.windows.marker_window = 0;
-  rs.windows.marker_row = 0;
+void redraw_windows(WindowsState& ws, Screen& s) {
+  if (is_single_area(ws)) return;
+  erase_rows(s.platform, 1, AREA_ROWS);
+  for (int w = 1; w <= window_count(ws); ++w) draw_window(ws, s, w);
+  ws.marker_window = 0;
+  ws.marker_row = 0;
 }
 
 }  // namespace chat3

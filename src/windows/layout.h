@@ -3,12 +3,11 @@
 #pragma once
 #include <string_view>
 
-#include "state/windows.h"
+#include "screen/screen.h"
+#include "windows/windows_state.h"
 #include "windows/layouts.h"
 
 namespace chat3 {
-
-struct RunState;
 
 // The geometry of a window count, pure. A count other than 1, 2, 3, 5 and 7 has height 0.
 int height_for_count(int count);
@@ -20,25 +19,25 @@ int shown_entry(int count, int w);
 bool entry_visible(int count, int e);
 
 // 1, 2, 3, 5 or 7; anything else is fatal ("ウインド数エラー").
-void set_window_count(RunState& rs, int n);
-int window_count(const RunState& rs);
-bool is_single_area(const RunState& rs);
+void set_window_count(WindowsState& ws, int n);
+int window_count(const WindowsState& ws);
+bool is_single_area(const WindowsState& ws);
 
-WindowEntry& window_entry(RunState& rs, int e);  // e from 1 to 25
-const WindowEntry& window_entry(const RunState& rs, int e);
-void clear_entry(RunState& rs, int e);
+WindowEntry& window_entry(WindowsState& ws, int e);  // e from 1 to 25
+const WindowEntry& window_entry(const WindowsState& ws, int e);
+void clear_entry(WindowsState& ws, int e);
 // Member registrations 1 to 20 emptied and the marker forgotten; the windows for everybody
 // else keep their text.
-void clear_member_entries(RunState& rs);
-void clear_other_entries(RunState& rs);
+void clear_member_entries(WindowsState& ws);
+void clear_other_entries(WindowsState& ws);
 // The newest of the ten lines; a text over 80 bytes changes nothing.
 void add_history(WindowEntry& entry, std::string_view text);
 
 // The title row of window w: its handle in reverse white, or "その他大勢 " for the last window.
-void draw_title(RunState& rs, int w);
+void draw_title(const WindowsState& ws, Screen& screen, int w);
 // Window w afresh with the newest lines of its entry.
-void draw_window(RunState& rs, int w);
+void draw_window(WindowsState& ws, Screen& screen, int w);
 // Every window afresh, without the marker; nothing in the single display area.
-void redraw_windows(RunState& rs);
+void redraw_windows(WindowsState& ws, Screen& screen);
 
 }  // namespace chat3

@@ -2,8 +2,6 @@
 
 #include "base/sjis_literal.h"
 #include "screen/popups.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 #include "windows/layout.h"
 
 namespace chat3 {
@@ -12,9 +10,7 @@ namespace {
 constexpr std::string_view MARKER = "●"_sjis;
 constexpr std::string_view WIDE_BLANK = "　"_sjis;
 
-void erase_marker(RunState& rs) {
-  WindowsState& ws = rs.windows;
-  Platform& p = rs.platform;
+void erase_marker(WindowsState& ws, Platform& p) {
   at(p, window_top(ws.window_count, ws.marker_window) + ws.marker_row, 1);
   set_normal(p);
   put_text(p, WIDE_BLANK);
@@ -23,16 +19,16 @@ void erase_marker(RunState& rs) {
 
 }  // namespace
 
-int route_speaker(RunState& rs, std::string_view speaker, bool may_register) {
+int route_speaker(WindowsState& ws, Screen& s, std::string_view speaker, bool may_register) {
   if (speaker.empty()) return 0;
   for (int e = 1; e <= MEMBER_REGISTRATIONS; ++e)
-    if (window_entry(rs, e).handle.view() == speaker) return e;
+    if (window_entry(ws, e).handle.view() == speaker) return e;
   if (!may_register) return 0;
   for (int e = 1; e <= MEMBER_REGISTRATIONS; ++e) {
-    WindowEntry& entry = window_entry(rs, e);
+    WindowEntry& entry = window_entry(ws, e);
     if (!entry.handle.empty()) continue;
     if (!entry.handle.assign(speaker)) return 0;  // longer than a handle field: not a speaker
-    if (e < window_count(rs)) draw_title(rs, e);
+    if (e < window_count(ws)) draw_title(ws, s, e);
     return e;
   }
   return 0;
@@ -45,14 +41,14 @@ int others_depth(int slot) {
   return without - 1;
 }
 
-void show_line_in_windows(RunState& rs, int slot, std::string_view whole_line, std::string_view text,
-                          bool new_utterance) {
+void show_line_in_windows(WindowsState& ws, Screen& s, int slot, std::string_view whole_line,
+                          std::string_view text, bool new_utterance) {
   if (slot != 0) {
     // An empty text still gives its row: the utterance is marked.
     bool first = true;
     do {
       const FittedLine f = fit_line(text, WINDOW_PIECE_COLUMNS);
-      put_in_entry(rs, f.piece.view(), slot, first && new_utterance);
+      put_in_entry(ws, s, f.piece.view(), slot, first && new_utterance);
       first = false;
       if (f.piece.empty()) break;  // only controls were left
       text = f.rest;
@@ -67,30 +63,24 @@ void show_line_in_windows(RunState& rs, int slot, std::string_view whole_line, s
     // From the layout with the fewest windows up: entries 24, 23, 22, 21.
     for (auto l = LAYOUTS.rbegin(); l != LAYOUTS.rend(); ++l)
       if (l->others_entry != 0 && !has_own_window(*l, slot))
-        put_in_entry(rs, f.piece.view(), l->others_entry, first && new_utterance);
+        put_in_entry(ws, s, f.piece.view(), l->others_entry, first && new_utterance);
     first = false;
   }
 }
 
-void show_in_windows(RunState& rs, int slot) {
-  const IncomingState& in = rs.incoming;
-  show_line_in_windows(rs, slot, in.incoming_line.view(), in.line.message_text.view(), in.line.has_speaker);
+void put_in_entry(WindowsState& ws, Screen& s, std::string_view piece, int e, bool new_utterance) {
+  add_history(window_entry(ws, e), piece);
+  const int count = window_count(ws);
+  if (is_single_area(ws) || !entry_visible(count, e)) return;
+  write_window_row(ws, s, piece, e <= MEMBER_REGISTRATIONS ? e : count, new_utterance);
 }
 
-void put_in_entry(RunState& rs, std::string_view piece, int e, bool new_utterance) {
-  add_history(window_entry(rs, e), piece);
-  const int count = window_count(rs);
-  if (is_single_area(rs) || !entry_visible(count, e)) return;
-  write_window_row(rs, piece, e <= MEMBER_REGISTRATIONS ? e : count, new_utterance);
-}
-
-void write_window_row(RunState& rs, std::string_view piece, int w, bool new_utterance) {
-  WindowsState& ws = rs.windows;
-  Platform& p = rs.platform;
+void write_window_row(WindowsState& ws, Screen& s, std::string_view piece, int w, bool new_utterance) {
+  Platform& p = s.platform;
   const int rows = text_rows(ws.window_count, w);
   const int top = window_top(ws.window_count, w);
   // One marker on the screen: on the first row of the newest utterance.
-  if (ws.marker_window != 0 && (ws.marker_window != w || new_utterance)) erase_marker(rs);
+  if (ws.marker_window != 0 && (ws.marker_window != w || new_utterance)) erase_marker(ws, p);
   uint16_t& next = ws.next_row[static_cast<size_t>(w)];
   if (next > rows) {
     scroll_up(p, top + 1, rows);
@@ -105,7 +95,7 @@ void write_window_row(RunState& rs, std::string_view piece, int w, bool new_utte
   if (new_utterance) {
     ws.marker_window = static_cast<uint16_t>(w);
     ws.marker_row = next;
-    use_colour(rs, GREEN);
+    use_colour(s, GREEN);
     put_text(p, MARKER);
   } else {
     set_normal(p);

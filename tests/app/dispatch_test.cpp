@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "app/adapters_members.h"
+#include "app/adapters_windows.h"
 #include "app/dispatch.h"
 #include "input/input_line.h"
 #include "keys/key_table.h"

@@ -281,7 +281,7 @@ TEST_F(Received, WithAViewOpenOnlyTheLiveRowsScroll) {
 
 TEST_F(Received, WithMemberWindowsTheLineIsStillKeptAndLogged) {
   open_log(rs.files.log, rs.disk, screen, false);
-  set_window_count(rs, 3);
+  set_window_count(rs.windows, 3);
   line("[::Ann]in a window");
   flush_log_if_idle(rs.files.log, screen);
   EXPECT_EQ(newest_stored(), "[::Ann]in a window");

@@ -39,9 +39,9 @@ struct ReceivingFixture {
     e.log_dir.assign("C:\\");
     reserve_backscroll(rs);
     select_pattern(rs);
-    reset_member_list(rs);
-    clear_member_entries(rs);
-    set_window_count(rs, 1);
+    reset_member_list(rs.members, rs.offline);
+    clear_member_entries(rs.windows);
+    set_window_count(rs.windows, 1);
   }
 
   // The bytes of a Shift-JIS line, then the line feed.

@@ -8,6 +8,7 @@ namespace chat3 {
 namespace {
 
 struct Highlight : ::testing::Test, ReceivingFixture {
+  Screen s = screen_of(rs);
   std::vector<std::string> slots() const {
     std::vector<std::string> out;
     for (const auto& h : rs.members.highlight_list) out.push_back(h.str());
@@ -26,7 +27,7 @@ struct Highlight : ::testing::Test, ReceivingFixture {
       t.machine.type(k, at);
       at += gap_ms;
     }
-    highlight_menu_function(rs);
+    highlight_menu_function(rs.members, s, rs.env, rs.keys.key_table);
   }
 };
 
@@ -41,8 +42,8 @@ TEST(IsHighlighted, ComparesTheWholeTwentyByteField) {
 }
 
 TEST_F(Highlight, RegisteringTakesTheFirstFreeSlotUntilTen) {
-  add_member(rs, handle_field("Taro"));
-  add_member(rs, handle_field("Hana"));
+  add_member(rs.members, s, handle_field("Taro"));
+  add_member(rs.members, s, handle_field("Hana"));
   menu_item(1, 1, {"\x1f", "\r"});  // the second real member
   EXPECT_EQ(slots()[0], handle_field("Hana"));
   for (int i = 1; i < 10; ++i) rs.members.highlight_list[i].assign(handle_field("x" + std::to_string(i)));
@@ -63,7 +64,7 @@ TEST_F(Highlight, RegisteringWithNoMemberRingsAndCancellingLeavesTheSlotFree) {
   const int before = bells();
   menu_item(1, 1, {});
   EXPECT_EQ(bells() - before, 1) << "the bell alone, no message box";
-  add_member(rs, handle_field("Taro"));
+  add_member(rs.members, s, handle_field("Taro"));
   menu_item(1, 1, {"\x1b"});
   EXPECT_TRUE(rs.members.highlight_list[0].empty());
 }
@@ -92,7 +93,7 @@ TEST_F(Highlight, DeletingClearingAndTheMentionSetting) {
 }
 
 TEST_F(Highlight, MenuAndChooserTexts) {
-  add_member(rs, handle_field("Taro"));
+  add_member(rs.members, s, handle_field("Taro"));
   menu_item(1, 1, {"\x1b"});
   menu_item(1, 3, {"\x1b"});
   menu_item(1, 4, {"\x1b"});

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../incoming/receiving_fixture.h"
+#include "members/member_list.h"
 
 namespace chat3 {
 namespace {
@@ -49,43 +50,45 @@ TEST(HasHonorific, CountsCharactersNotBytes) {
   EXPECT_FALSE(has_honorific("\x81\xbb\x81\xdd"));
 }
 
-struct Members : ::testing::Test, ReceivingFixture {};
+struct Members : ::testing::Test, ReceivingFixture {
+  Screen s = screen_of(rs);
+};
 
 TEST_F(Members, ResetHoldsTheTwoAddressingWordsWithoutABell) {
   const int before = bells();
-  reset_member_list(rs);
+  reset_member_list(rs.members, rs.offline);
   EXPECT_EQ(bells(), before);
   const MemberList& list = rs.members.list;
   ASSERT_EQ(list.member_count, 2);
   EXPECT_EQ(list.entries[0].handle.str(), handle_field(sj("皆さん")));
   EXPECT_EQ(list.entries[1].handle.str(), handle_field(sj("ＡＬＬ")));
   EXPECT_EQ(std::string(list.entries[0].id.data(), 8), std::string(8, '\0'));
-  EXPECT_EQ(real_member_count(rs), 0);
+  EXPECT_EQ(real_member_count(rs.members), 0);
   EXPECT_EQ(rs.env.bell_mode, 2) << "bell_mode is put back";
 
   rs.offline = true;
-  reset_member_list(rs);
+  reset_member_list(rs.members, rs.offline);
   EXPECT_EQ(std::string(list.entries[0].id.data(), 8), "NIF01111");
   EXPECT_EQ(std::string(list.entries[1].id.data(), 8), "NIF02222");
 }
 
 TEST_F(Members, SameHandleOnceAndTheBellOnlyTheFirstTime) {
   const int before = bells();
-  add_member(rs, handle_field("Taro"));
-  add_member(rs, handle_field("Taro"));
+  add_member(rs.members, s, handle_field("Taro"));
+  add_member(rs.members, s, handle_field("Taro"));
   EXPECT_EQ(rs.members.list.member_count, 3);
   EXPECT_EQ(bells() - before, 1);
-  add_member(rs, handle_field("Taro "));  // the same after padding: the fields compare equal
+  add_member(rs.members, s, handle_field("Taro "));  // the same after padding: the fields compare equal
   EXPECT_EQ(rs.members.list.member_count, 3);
-  reset_member_list(rs);
-  add_member(rs, handle_field("Taro"));
+  reset_member_list(rs.members, rs.offline);
+  add_member(rs.members, s, handle_field("Taro"));
   EXPECT_EQ(bells() - before, 2) << "after a reset the speaker is new again";
 }
 
 TEST_F(Members, ListStopsAtSixtyWithoutABell) {
-  for (int i = 0; i < 70; ++i) add_member(rs, handle_field("m" + std::to_string(i)));
+  for (int i = 0; i < 70; ++i) add_member(rs.members, s, handle_field("m" + std::to_string(i)));
   EXPECT_EQ(rs.members.list.member_count, 60);
-  EXPECT_EQ(real_member_count(rs), 58);
+  EXPECT_EQ(real_member_count(rs.members), 58);
   EXPECT_EQ(rs.members.list.entries[59].handle.str(), handle_field("m57"));
   const int before = bells();
   line("[::Newcomer]hello");
@@ -94,9 +97,9 @@ TEST_F(Members, ListStopsAtSixtyWithoutABell) {
 }
 
 TEST_F(Members, SelectingAMemberTypesTheAddressAndSends) {
-  add_member(rs, handle_field("Taro"));
+  add_member(rs.members, s, handle_field("Taro"));
   keys({"\x1f", "\x1f", "\r"});  // down twice: Taro
-  select_member_function(rs);
+  select_member_function(rs.members, s, rs.keys.key_table);
   EXPECT_EQ(t.p.keyboard.typeahead, sj("＞Taroさん") + "\r");
   EXPECT_EQ(rs.members.list.last_member_choice, 3);
 
@@ -104,7 +107,7 @@ TEST_F(Members, SelectingAMemberTypesTheAddressAndSends) {
   t.p.keyboard.typeahead.clear();
   rs.env.send_on_select = 1;
   keys({"\r"});  // the cursor stands on the last choice
-  select_member_function(rs);
+  select_member_function(rs.members, s, rs.keys.key_table);
   EXPECT_EQ(t.p.keyboard.typeahead, sj("＞Taroさん"));
 }
 
@@ -120,7 +123,8 @@ TEST(MemberSelection, CtrlInvertsSendOnSelect) {
     f.t.p.keyboard.kitty = true;  // a terminal that reports Ctrl held by itself
     f.t.p.keyboard.ctrl_held = c.ctrl;
     f.keys({"\r"});  // the cursor on the first entry
-    select_member_function(f.rs);
+    Screen s = screen_of(f.rs);
+    select_member_function(f.rs.members, s, f.rs.keys.key_table);
     EXPECT_EQ(f.t.p.keyboard.typeahead, sj("＞皆さん") + (c.sent ? "\r" : ""))
         << "send_on_select " << c.send_on_select << " ctrl " << c.ctrl;
   }
@@ -128,30 +132,30 @@ TEST(MemberSelection, CtrlInvertsSendOnSelect) {
 
 TEST_F(Members, ChoosingAllAndCancelling) {
   keys({"\x1f", "\r"});
-  select_member_function(rs);
+  select_member_function(rs.members, s, rs.keys.key_table);
   EXPECT_EQ(t.p.keyboard.typeahead, sj("＞ＡＬＬ") + "\r");
   t.p.keyboard.typeahead.clear();
   keys({"\x1b"});
-  select_member_function(rs);
+  select_member_function(rs.members, s, rs.keys.key_table);
   EXPECT_EQ(t.p.keyboard.typeahead, "") << "a cancelled chooser types nothing";
 }
 
 TEST_F(Members, RealMemberChooserIsEmptyWithOnlyTheAddressingWords) {
-  EXPECT_TRUE(choose_real_member(rs, "x", 24, 70).empty());
-  add_member(rs, handle_field("Taro"));
-  add_member(rs, handle_field("Hana"));
+  EXPECT_TRUE(choose_real_member(rs.members, s, "x", 24, 70).empty());
+  add_member(rs.members, s, handle_field("Taro"));
+  add_member(rs.members, s, handle_field("Hana"));
   keys({"\x1f", "\r"});
-  EXPECT_EQ(choose_real_member(rs, "x", 24, 70).str(), handle_field("Hana"));
+  EXPECT_EQ(choose_real_member(rs.members, s, "x", 24, 70).str(), handle_field("Hana"));
   EXPECT_EQ(rs.members.list.last_member_choice, 1) << "not changed by the real-member chooser";
 }
 
 TEST_F(Members, MemberMenuClearsAndSetsTheTwoSettings) {
-  add_member(rs, handle_field("Taro"));
+  add_member(rs.members, s, handle_field("Taro"));
   keys({"\r",                // クリア
         "\x1f", "\r", "\x1e", "\r",  // 敬称: the cursor starts on (さん)有り; up to 無し
         "\x1f", "\r", "\x1f", "\r",  // 送信: from する down to しない
         "\x1b"});
-  member_menu_function(rs);
+  member_menu_function(rs.members, s, rs.env, rs.keys.key_table, rs.offline);
   EXPECT_EQ(rs.members.list.member_count, 2);
   EXPECT_EQ(rs.env.add_honorific, 0);
   EXPECT_EQ(rs.env.send_on_select, 1);
@@ -159,9 +163,9 @@ TEST_F(Members, MemberMenuClearsAndSetsTheTwoSettings) {
 
 TEST_F(Members, MenuAndChooserTexts) {
   keys({"\x1b"});
-  select_member_function(rs);
+  select_member_function(rs.members, s, rs.keys.key_table);
   keys({"\x1f", "\r", "\x1b", "\x1f", "\r", "\x1b", "\x1b"});  // 敬  称, 送  信, each cancelled
-  member_menu_function(rs);
+  member_menu_function(rs.members, s, rs.env, rs.keys.key_table, rs.offline);
   const std::string& shown = t.machine.terminal_output;
   for (const char* text : {"メンバ選択", "メンバ", "クリア", "敬  称", "送  信", "敬　称", "(さん)無し", "(さん)有り",
                            "送　信", " する", "しない"})

@@ -39,6 +39,7 @@ TEST(NthWord, WordsBetweenSeparators) {
 }
 
 struct UserList : ::testing::Test, ReceivingFixture {
+  Screen s = screen_of(rs);
   const MemberList& list() const { return rs.members.list; }
   std::string id_of(int entry) const { return std::string(list().entries[entry - 1].id.data(), MEMBER_ID_BYTES); }
   std::string handle_of(int entry) const { return list().entries[entry - 1].handle.str(); }
@@ -56,7 +57,7 @@ TEST_F(UserList, LinesAreLeftAloneWhileNoListIsExpected) {
 
 TEST_F(UserList, TheNoUserLineEndsTheWaitWithoutTouchingTheMemberList) {
   line("[::Taro]hello");
-  expect_user_list(rs);
+  expect_user_list(rs.members);
   line("some other line");
   EXPECT_EQ(state(), UserListState::awaiting_header);
   line("◆該当するユーザーはいません◆");
@@ -67,7 +68,7 @@ TEST_F(UserList, TheNoUserLineEndsTheWaitWithoutTouchingTheMemberList) {
 
 TEST_F(UserList, TheHeaderStartsANewListAndIdLinesJoinItUntilOneIsNoListLine) {
   line("[::Taro]hello");
-  expect_user_list(rs);
+  expect_user_list(rs.members);
   line("ユーザー一覧");
   line("No. CH ID       HANDLE");
   EXPECT_EQ(state(), UserListState::collecting);
@@ -93,7 +94,7 @@ TEST_F(UserList, TheHeaderStartsANewListAndIdLinesJoinItUntilOneIsNoListLine) {
 }
 
 TEST_F(UserList, AThirdWordWithoutNumberEndsTheList) {
-  expect_user_list(rs);
+  expect_user_list(rs.members);
   line("No. CH ID       HANDLE");
   line("  1 01 NIFABCDE Letters");
   EXPECT_EQ(state(), UserListState::idle);
@@ -103,8 +104,8 @@ TEST_F(UserList, AThirdWordWithoutNumberEndsTheList) {
 // A handle longer than the field keeps its first 20 bytes, cut between characters, and
 // nothing of the member the entry held before the list began.
 TEST_F(UserList, ALongHandleKeepsItsFirstTwentyBytes) {
-  for (const char* h : {"Earlier_Member_Handl", "Second"}) add_member(rs, handle_field(h));
-  expect_user_list(rs);
+  for (const char* h : {"Earlier_Member_Handl", "Second"}) add_member(rs.members, s, handle_field(h));
+  expect_user_list(rs.members);
   line("No. CH ID       HANDLE");
   line("  1 02 LNG00042 SuperLongHandle_Over20Bytes");
   line("  2 02 LNG00043 aあいうえおかきくけこ");  // 21 bytes: the last character does not fit
@@ -114,7 +115,7 @@ TEST_F(UserList, ALongHandleKeepsItsFirstTwentyBytes) {
 }
 
 TEST_F(UserList, TheListStopsAtSixtyEntries) {
-  expect_user_list(rs);
+  expect_user_list(rs.members);
   line("No. CH ID       HANDLE");
   for (int i = 1; i <= 70; ++i) {
     char text[64];
@@ -129,7 +130,7 @@ TEST_F(UserList, TheListStopsAtSixtyEntries) {
 TEST_F(UserList, WithoutIdsFunction32SaysSoAndOpensNothing) {
   line("[::Taro]hello");  // a speaker has no ID
   keys({"\r"});
-  id_select_function(rs);
+  id_select_function(rs.members, s, rs.keys.key_table, rs.offline);
   EXPECT_TRUE(showed("ＩＤが登録されていません"));
   EXPECT_FALSE(showed("ＩＤ選択"));
   EXPECT_EQ(t.p.keyboard.typeahead, "");
@@ -137,7 +138,7 @@ TEST_F(UserList, WithoutIdsFunction32SaysSoAndOpensNothing) {
 
 TEST_F(UserList, OfflineTheIdChooserListsTheAddressingEntriesWithTheCursorOnTheFirst) {
   rs.offline = true;
-  reset_member_list(rs);
+  reset_member_list(rs.members, rs.offline);
   struct Case {
     std::vector<std::string> keys;
     std::string typed;
@@ -152,7 +153,7 @@ TEST_F(UserList, OfflineTheIdChooserListsTheAddressingEntriesWithTheCursorOnTheF
     t.p.keyboard.typeahead.clear();
     int64_t at = 0;
     for (const auto& k : c.keys) t.machine.type(k, at += 700);
-    id_select_function(rs);
+    id_select_function(rs.members, s, rs.keys.key_table, rs.offline);
     EXPECT_EQ(t.p.keyboard.typeahead, c.typed) << c.typed;
   }
   EXPECT_EQ(rs.members.last_id_choice, 2);
@@ -161,7 +162,7 @@ TEST_F(UserList, OfflineTheIdChooserListsTheAddressingEntriesWithTheCursorOnTheF
 }
 
 TEST_F(UserList, OnlineTheIdChooserListsMembersWithIdsAndStartsOnNoItem) {
-  expect_user_list(rs);
+  expect_user_list(rs.members);
   line("No. CH ID       HANDLE");
   line("  1 01 NIF01111 Ken");
   line("  2 01 ABC12345 Taro");
@@ -173,7 +174,7 @@ TEST_F(UserList, OnlineTheIdChooserListsMembersWithIdsAndStartsOnNoItem) {
   t.machine.terminal_output.clear();
   const int bells_before = bells();
   keys({"\r", "\r", "\x1f", "\x1f", "\r"});  // /SEND; Enter on no item; down twice: Taro
-  id_select_function(rs);
+  id_select_function(rs.members, s, rs.keys.key_table, rs.offline);
   EXPECT_EQ(bells(), bells_before + 1) << "Enter with no item under the cursor";
   EXPECT_EQ(t.p.keyboard.typeahead, "/SEND ABC12345 ");
   EXPECT_EQ(rs.members.last_id_choice, 2);
@@ -182,7 +183,7 @@ TEST_F(UserList, OnlineTheIdChooserListsMembersWithIdsAndStartsOnNoItem) {
 
 // Whatever the list brings, the ID the chooser types into the input line is the ID it listed.
 TEST_F(UserList, TheIdTypedIntoTheInputLineIsTheIdListed) {
-  expect_user_list(rs);
+  expect_user_list(rs.members);
   line("No. CH ID       HANDLE");
   line("  1 01 ｱｲｳ01234 Kana");
   line("  2 01 ABC12345 Taro");
@@ -202,7 +203,7 @@ TEST_F(UserList, TheIdTypedIntoTheInputLineIsTheIdListed) {
     t.machine.type("\r", at += 700);  // /SEND
     for (size_t k = 0; k < n; ++k) t.machine.type("\x1f", at += 700);
     t.machine.type("\r", at += 700);
-    id_select_function(rs);
+    id_select_function(rs.members, s, rs.keys.key_table, rs.offline);
     t.machine.type("\r", 700);  // the line, as the input line holds it, is ended
     EXPECT_EQ(std::string(edit_input_line(rs).view()), "/SEND " + listed[n] + " ");
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../incoming/receiving_fixture.h"
+#include "app/adapters_windows.h"
 #include "keys/key_file.h"
 #include "screen/labels.h"
 #include "screen/views.h"
@@ -18,12 +19,13 @@ namespace {
 using Function = void (*)(RunState&);
 
 struct WindowFunctions : ::testing::Test, ReceivingFixture {
+  Screen s = screen_of(rs);
   WindowFunctions() {
     // PF1 to PF6 carry 37 to 42, so that their labels show the marks.
     reset_labels(rs);
     for (int f = 37; f <= 42; ++f) apply_key_line(rs, "F" + std::to_string(f - 36) + " " + std::to_string(f) + " L" + std::to_string(f));
     draw_label_row(rs);
-    mark_layout_label(rs, SINGLE_AREA_FUNCTION);
+    mark_layout_label(s, rs.keys.key_table, SINGLE_AREA_FUNCTION);
   }
   bool marked(int label) const { return (rs.screen.labels.marks[label] & LABEL_MARKED) != 0; }
   // PF1 to PF5 (functions 37 to 41) that are marked.
@@ -40,7 +42,7 @@ struct WindowFunctions : ::testing::Test, ReceivingFixture {
   std::vector<std::string> handles() const {
     std::vector<std::string> out;
     for (int e = 1; e <= 20; ++e) {
-      const auto h = window_entry(rs, e).handle.view();
+      const auto h = window_entry(rs.windows, e).handle.view();
       if (!h.empty()) out.push_back(without_trailing_blanks(std::string(h)));
     }
     return out;
@@ -48,8 +50,8 @@ struct WindowFunctions : ::testing::Test, ReceivingFixture {
   void register_entries(std::initializer_list<const char*> names) {
     int e = 1;
     for (const char* n : names) {
-      window_entry(rs, e).handle.assign(handle_field(n));
-      add_history(window_entry(rs, e), std::string("said by ") + n);
+      window_entry(rs.windows, e).handle.assign(handle_field(n));
+      add_history(window_entry(rs.windows, e), std::string("said by ") + n);
       ++e;
     }
   }
@@ -78,7 +80,7 @@ TEST_F(WindowFunctions, ALayoutShowsTheTextItKeptAndChoosingItAgainDoesNothing) 
   EXPECT_EQ(row_text(16), "●[::Cid]c1") << "no window for Cid in three";
 
   five_windows_function(rs);
-  EXPECT_EQ(window_count(rs), 5);
+  EXPECT_EQ(window_count(rs.windows), 5);
   EXPECT_EQ(row_text(1), " Ann");
   EXPECT_EQ(row_text(2), "　a1");
   EXPECT_EQ(row_text(9), " Cid");
@@ -108,7 +110,7 @@ TEST_F(WindowFunctions, OneLabelOfTheLayoutsIsMarkedAndTheAutomaticRegistrationH
     s.run(rs);
     EXPECT_EQ(marked_layout_labels(), std::vector<int>{s.label});
   }
-  EXPECT_TRUE(is_single_area(rs));
+  EXPECT_TRUE(is_single_area(rs.windows));
   EXPECT_EQ(rs.windows.layout_to_restore, 1);
 
   rs.env.auto_assign = 1;
@@ -125,13 +127,13 @@ TEST_F(WindowFunctions, AViewGivesWayAndTheLayoutComesBackWhenItCloses) {
   five_windows_function(rs);
   view_back_function(rs);  // opens the backscroll view
   ASSERT_EQ(rs.screen.view_mode, ViewMode::backscroll);
-  EXPECT_TRUE(is_single_area(rs));
+  EXPECT_TRUE(is_single_area(rs.windows));
   EXPECT_EQ(marked_layout_labels(), std::vector<int>{1});
   EXPECT_EQ(row_text(21), "[::Ann]a1") << "the live rows below the view hold the stored lines";
 
   view_close_function(rs);
   EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
-  EXPECT_EQ(window_count(rs), 5);
+  EXPECT_EQ(window_count(rs.windows), 5);
   EXPECT_EQ(row_text(1), " Ann");
   EXPECT_EQ(row_text(2), "　a1");
   EXPECT_EQ(marked_layout_labels(), std::vector<int>{3});
@@ -140,7 +142,7 @@ TEST_F(WindowFunctions, AViewGivesWayAndTheLayoutComesBackWhenItCloses) {
   single_area_function(rs);
   view_back_function(rs);
   view_close_function(rs);
-  EXPECT_TRUE(is_single_area(rs));
+  EXPECT_TRUE(is_single_area(rs.windows));
   EXPECT_EQ(row_text(21), "[::Ann]a1");
 }
 
@@ -160,7 +162,7 @@ TEST_F(WindowFunctions, ChoosingALayoutAbandonsAnOpenView) {
     rs.screen.view_mode = ViewMode::file_view;
     c.run(rs);
     EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
-    EXPECT_EQ(window_count(rs), c.count);
+    EXPECT_EQ(window_count(rs.windows), c.count);
     EXPECT_EQ(rs.commands.view_file, -1);
     EXPECT_FALSE(rs.commands.reopen_chooser);
     EXPECT_LT(t.p.files.open[h].fd, 0) << "the file is closed";
@@ -170,18 +172,18 @@ TEST_F(WindowFunctions, ChoosingALayoutAbandonsAnOpenView) {
 
 TEST_F(WindowFunctions, BothButtonsAlternateOnceALayoutWasChosen) {
   toggle_layout(rs);
-  EXPECT_TRUE(is_single_area(rs)) << "no layout chosen yet";
+  EXPECT_TRUE(is_single_area(rs.windows)) << "no layout chosen yet";
   five_windows_function(rs);
   single_area_function(rs);
   for (int count : {5, 1, 5}) {
     toggle_layout(rs);
-    EXPECT_EQ(window_count(rs), count);
+    EXPECT_EQ(window_count(rs.windows), count);
   }
   view_back_function(rs);
   ASSERT_EQ(rs.screen.view_mode, ViewMode::backscroll);
   toggle_layout(rs);
   EXPECT_EQ(rs.screen.view_mode, ViewMode::backscroll) << "nothing while a view is open";
-  EXPECT_TRUE(is_single_area(rs));
+  EXPECT_TRUE(is_single_area(rs.windows));
 }
 
 TEST_F(WindowFunctions, MoveToTheTopPutsTheChosenFirstAndTheOthersAfterIt) {
@@ -190,8 +192,8 @@ TEST_F(WindowFunctions, MoveToTheTopPutsTheChosenFirstAndTheOthersAfterIt) {
   keys({"\x1f", "\x1f", "\x1f", "\r"});
   move_to_top_function(rs);
   EXPECT_EQ(handles(), (std::vector<std::string>{"D", "A", "B", "C"}));
-  EXPECT_EQ(window_entry(rs, 1).history[9].str(), "said by D") << "the history goes with the handle";
-  EXPECT_EQ(window_entry(rs, 4).history[9].str(), "said by C");
+  EXPECT_EQ(window_entry(rs.windows, 1).history[9].str(), "said by D") << "the history goes with the handle";
+  EXPECT_EQ(window_entry(rs.windows, 4).history[9].str(), "said by C");
   EXPECT_EQ(row_text(1), " D");
   EXPECT_EQ(row_text(2), "　said by D");
   EXPECT_NE(shown().find("先頭ウインド"), std::string::npos);
@@ -205,18 +207,18 @@ TEST_F(WindowFunctions, MoveToTheTopPutsTheChosenFirstAndTheOthersAfterIt) {
 
 TEST_F(WindowFunctions, DeleteMovesTheLaterEntriesUp) {
   register_entries({"A", "B", "C"});
-  window_entry(rs, 20).handle.assign(handle_field("T"));
+  window_entry(rs.windows, 20).handle.assign(handle_field("T"));
   three_windows_function(rs);
   window_menu(2, {"\x1f", "\r"});
   EXPECT_EQ(handles(), (std::vector<std::string>{"A", "C", "T"}));
-  EXPECT_EQ(window_entry(rs, 2).history[9].str(), "said by C");
-  EXPECT_EQ(handle_field("T"), window_entry(rs, 19).handle.str());
-  EXPECT_TRUE(window_entry(rs, 20).handle.empty());
-  EXPECT_TRUE(window_entry(rs, 20).history[9].empty());
+  EXPECT_EQ(window_entry(rs.windows, 2).history[9].str(), "said by C");
+  EXPECT_EQ(handle_field("T"), window_entry(rs.windows, 19).handle.str());
+  EXPECT_TRUE(window_entry(rs.windows, 20).handle.empty());
+  EXPECT_TRUE(window_entry(rs.windows, 20).history[9].empty());
   EXPECT_EQ(row_text(8), " C");
   EXPECT_NE(shown().find("削除"), std::string::npos);
 
-  clear_member_entries(rs);
+  clear_member_entries(rs.windows);
   const int before = bells();
   window_menu(2, {});
   EXPECT_EQ(bells() - before, 1) << "nobody to delete";
@@ -230,8 +232,8 @@ TEST_F(WindowFunctions, RegisterPicksAMemberWhateverTheAutomaticSetting) {
   EXPECT_EQ(rs.env.auto_assign, 0);
 
   three_windows_function(rs);
-  add_member(rs, handle_field("Taro"));
-  add_member(rs, handle_field("Hana"));
+  add_member(rs.members, s, handle_field("Taro"));
+  add_member(rs.members, s, handle_field("Hana"));
   window_menu(1, {"\x1f", "\r"});
   EXPECT_EQ(handles(), std::vector<std::string>{"Hana"});
   EXPECT_EQ(row_text(1), " Hana") << "its title at once";
@@ -241,12 +243,12 @@ TEST_F(WindowFunctions, RegisterPicksAMemberWhateverTheAutomaticSetting) {
 }
 
 TEST_F(WindowFunctions, RegisterWithAllTwentyTakenSaysSoThenRegistered) {
-  for (int e = 1; e <= 20; ++e) window_entry(rs, e).handle.assign(handle_field("m" + std::to_string(e)));
-  add_member(rs, handle_field("Taro"));
+  for (int e = 1; e <= 20; ++e) window_entry(rs.windows, e).handle.assign(handle_field("m" + std::to_string(e)));
+  add_member(rs.members, s, handle_field("Taro"));
   const int before = bells();
   window_menu(1, {"\r"}, 2000);  // the message box holds a second, the notice half of one
   EXPECT_EQ(bells() - before, 1);
-  for (int e = 1; e <= 20; ++e) EXPECT_EQ(window_entry(rs, e).handle.str(), handle_field("m" + std::to_string(e)));
+  for (int e = 1; e <= 20; ++e) EXPECT_EQ(window_entry(rs.windows, e).handle.str(), handle_field("m" + std::to_string(e)));
   const size_t full = shown().find("登録数限界です");
   ASSERT_NE(full, std::string::npos);
   EXPECT_NE(shown().find("　登録　", full), std::string::npos) << "the notice follows the message";
@@ -271,7 +273,7 @@ TEST_F(WindowFunctions, ClearAllKeepsTheOthersAndClearTheOthersKeepsTheMembers) 
   EXPECT_EQ(handles(), std::vector<std::string>{"Dan"});
   EXPECT_EQ(row_text(2), "　d1");
   EXPECT_EQ(row_text(16), "");
-  EXPECT_TRUE(window_entry(rs, 24).history[9].empty());
+  EXPECT_TRUE(window_entry(rs.windows, 24).history[9].empty());
   for (const char* text : {"ウインド", " メンバ登録", " メンバ削除", " 全部クリア", "その他クリア", "全ウインド",
                            "その他ウインド", "クリアしない", "クリア する"})
     EXPECT_NE(shown().find(text), std::string::npos) << text;

@@ -11,6 +11,7 @@ namespace chat3 {
 namespace {
 
 struct Layout : ::testing::Test, ReceivingFixture {
+  Screen s = screen_of(rs);
   void fill_row(int r, char c) {
     at(t.p, r, 1);
     put_text(t.p, std::string(80, c));
@@ -78,13 +79,13 @@ TEST_F(Layout, TitleRowsShowTheHandleInReverseAndWipeTwentyColumnsAfterIt) {
       {"full-width blank at the end", handle_field(sj("太郎　")), 1, sj(" 太郎 ")},
       {"the last window", handle_field("Taro"), 3, sj(" その他大勢 ")},
   };
-  set_window_count(rs, 3);
+  set_window_count(rs.windows, 3);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    window_entry(rs, 1).handle.assign(c.handle);
+    window_entry(rs.windows, 1).handle.assign(c.handle);
     const int r = window_top(3, c.window);
     fill_row(r, 'x');
-    draw_title(rs, c.window);
+    draw_title(rs.windows, s, c.window);
     const int n = static_cast<int>(c.shown.size());
     EXPECT_EQ(bytes(r, 1, n), c.shown);
     expect_attr(r, 1, n, 0x70);
@@ -95,7 +96,7 @@ TEST_F(Layout, TitleRowsShowTheHandleInReverseAndWipeTwentyColumnsAfterIt) {
 }
 
 TEST_F(Layout, HistoryKeepsTheTenNewestAndRefusesALineOverEightyBytes) {
-  WindowEntry& e = window_entry(rs, 5);
+  WindowEntry& e = window_entry(rs.windows, 5);
   add_history(e, "only");
   EXPECT_EQ(e.history[9].str(), "only");
   EXPECT_TRUE(e.history[8].empty());
@@ -109,17 +110,17 @@ TEST_F(Layout, HistoryKeepsTheTenNewestAndRefusesALineOverEightyBytes) {
 }
 
 TEST_F(Layout, RedrawShowsTheNewestLinesOfEachWindowWithoutTheMarker) {
-  WindowEntry& first = window_entry(rs, 1);
+  WindowEntry& first = window_entry(rs.windows, 1);
   first.handle.assign(handle_field("Ann"));
   for (int i = 1; i <= 12; ++i) add_history(first, "ann " + std::to_string(i));
-  add_history(window_entry(rs, 2), "bob 1");
-  add_history(window_entry(rs, 2), "bob 2");
-  add_history(window_entry(rs, 23), "[::Cid]cid");
+  add_history(window_entry(rs.windows, 2), "bob 1");
+  add_history(window_entry(rs.windows, 2), "bob 2");
+  add_history(window_entry(rs.windows, 23), "[::Cid]cid");
   rs.windows.marker_window = 1;
   rs.windows.marker_row = 3;
   for (int r = 1; r <= 21; ++r) fill_row(r, 'x');
-  set_window_count(rs, 3);
-  redraw_windows(rs);
+  set_window_count(rs.windows, 3);
+  redraw_windows(rs.windows, s);
 
   std::vector<std::string> want(21);
   want[0] = " Ann";
@@ -136,42 +137,42 @@ TEST_F(Layout, RedrawShowsTheNewestLinesOfEachWindowWithoutTheMarker) {
   EXPECT_EQ(rs.windows.next_row[3], 2);
 
   // The single display area is not the windows' to draw.
-  set_window_count(rs, 1);
+  set_window_count(rs.windows, 1);
   fill_row(2, 'y');
-  redraw_windows(rs);
+  redraw_windows(rs.windows, s);
   EXPECT_EQ(row_text(2), std::string(80, 'y'));
 }
 
 TEST_F(Layout, ClearingMembersKeepsTheOthersAndClearingTheOthersKeepsTheMembers) {
   for (int e : {1, 20, 21, 24}) {
-    window_entry(rs, e).handle.assign(e <= 20 ? handle_field("m" + std::to_string(e)) : "");
-    add_history(window_entry(rs, e), "kept " + std::to_string(e));
+    window_entry(rs.windows, e).handle.assign(e <= 20 ? handle_field("m" + std::to_string(e)) : "");
+    add_history(window_entry(rs.windows, e), "kept " + std::to_string(e));
   }
   rs.windows.marker_window = 1;
   rs.windows.marker_row = 2;
-  clear_member_entries(rs);
+  clear_member_entries(rs.windows);
   for (int e : {1, 20}) {
-    EXPECT_TRUE(window_entry(rs, e).handle.empty()) << e;
-    EXPECT_TRUE(window_entry(rs, e).history[9].empty()) << e;
+    EXPECT_TRUE(window_entry(rs.windows, e).handle.empty()) << e;
+    EXPECT_TRUE(window_entry(rs.windows, e).history[9].empty()) << e;
   }
-  EXPECT_EQ(window_entry(rs, 21).history[9].str(), "kept 21");
-  EXPECT_EQ(window_entry(rs, 24).history[9].str(), "kept 24");
+  EXPECT_EQ(window_entry(rs.windows, 21).history[9].str(), "kept 21");
+  EXPECT_EQ(window_entry(rs.windows, 24).history[9].str(), "kept 24");
   EXPECT_EQ(rs.windows.marker_window, 0);
 
-  window_entry(rs, 3).handle.assign(handle_field("m3"));
-  add_history(window_entry(rs, 3), "kept 3");
-  clear_other_entries(rs);
-  EXPECT_TRUE(window_entry(rs, 21).history[9].empty());
-  EXPECT_TRUE(window_entry(rs, 24).history[9].empty());
-  EXPECT_EQ(window_entry(rs, 3).handle.str(), handle_field("m3"));
-  EXPECT_EQ(window_entry(rs, 3).history[9].str(), "kept 3");
+  window_entry(rs.windows, 3).handle.assign(handle_field("m3"));
+  add_history(window_entry(rs.windows, 3), "kept 3");
+  clear_other_entries(rs.windows);
+  EXPECT_TRUE(window_entry(rs.windows, 21).history[9].empty());
+  EXPECT_TRUE(window_entry(rs.windows, 24).history[9].empty());
+  EXPECT_EQ(window_entry(rs.windows, 3).handle.str(), handle_field("m3"));
+  EXPECT_EQ(window_entry(rs.windows, 3).history[9].str(), "kept 3");
 }
 
 TEST(WindowEntry, ANumberOutsideTheTableIsFatal) {
-  RunState rs;
+  WindowsState ws;
   for (int e : {0, 26}) {
     try {
-      window_entry(rs, e);
+      window_entry(ws, e);
       ADD_FAILURE() << e << " was accepted";
     } catch (const FatalError& f) {
       EXPECT_EQ(f.text, sj("配列要素番号が異常です。"));

@@ -12,12 +12,13 @@ namespace chat3 {
 namespace {
 
 struct Routing : ::testing::Test, ReceivingFixture {
+  Screen s = screen_of(rs);
   void show_windows(int n) {
-    set_window_count(rs, n);
-    redraw_windows(rs);
+    set_window_count(rs.windows, n);
+    redraw_windows(rs.windows, s);
   }
-  std::string newest(int e) const { return window_entry(rs, e).history[9].str(); }
-  std::string handle(int e) const { return window_entry(rs, e).handle.str(); }
+  std::string newest(int e) const { return window_entry(rs.windows, e).history[9].str(); }
+  std::string handle(int e) const { return window_entry(rs.windows, e).handle.str(); }
   // Rows of the display area that show the marker.
   std::vector<int> marker_rows() const {
     std::vector<int> rows;
@@ -44,7 +45,7 @@ TEST_F(Routing, AutomaticRegistrationGivesNewSpeakersTheirWindowsAndTitlesAtOnce
 
   rs.env.auto_assign = 0;
   line("[::Dan]fourth");
-  EXPECT_TRUE(window_entry(rs, 4).handle.empty()) << "no registration without the setting";
+  EXPECT_TRUE(window_entry(rs.windows, 4).handle.empty()) << "no registration without the setting";
   EXPECT_EQ(row_text(17), "●[::Dan]fourth");
   line("[::Ann]again");
   EXPECT_EQ(row_text(3), "●again") << "a registered speaker keeps its window";
@@ -73,8 +74,8 @@ TEST_F(Routing, EveryLayoutsWindowForEverybodyElseKeepsWhatItWouldShow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slot);
-    for (int e = 1; e <= 24; ++e) clear_entry(rs, e);
-    show_line_in_windows(rs, c.slot, "[::X]text " + std::to_string(c.slot), "text", true);
+    for (int e = 1; e <= 24; ++e) clear_entry(rs.windows, e);
+    show_line_in_windows(rs.windows, s, c.slot, "[::X]text " + std::to_string(c.slot), "text", true);
     for (int e = 21; e <= 24; ++e) {
       const bool kept = std::find(c.others.begin(), c.others.end(), e) != c.others.end();
       EXPECT_EQ(newest(e), kept ? "[::X]text " + std::to_string(c.slot) : "") << e;
@@ -86,20 +87,20 @@ TEST_F(Routing, EveryLayoutsWindowForEverybodyElseKeepsWhatItWouldShow) {
 
 TEST_F(Routing, AFullWindowScrollsItsTextRowsAndTheMarkerGoesUpAndOff) {
   show_windows(3);  // window 1: title row 1, text rows 2 to 7
-  write_window_row(rs, "before", 1, false);
-  write_window_row(rs, "start", 1, true);
-  for (int i = 1; i <= 4; ++i) write_window_row(rs, "more " + std::to_string(i), 1, false);
+  write_window_row(rs.windows, s, "before", 1, false);
+  write_window_row(rs.windows, s, "start", 1, true);
+  for (int i = 1; i <= 4; ++i) write_window_row(rs.windows, s, "more " + std::to_string(i), 1, false);
   EXPECT_EQ(row_text(7), "　more 4");
   EXPECT_EQ(marker_rows(), std::vector<int>{3});
 
-  write_window_row(rs, "more 5", 1, false);
+  write_window_row(rs.windows, s, "more 5", 1, false);
   EXPECT_EQ(t.attr(1, 1), 0x70) << "the title row stays";
   EXPECT_EQ(row_text(2), "●start");
   EXPECT_EQ(row_text(7), "　more 5");
   EXPECT_EQ(rs.windows.marker_row, 1);
   EXPECT_EQ(marker_rows(), std::vector<int>{2});
 
-  write_window_row(rs, "more 6", 1, false);
+  write_window_row(rs.windows, s, "more 6", 1, false);
   EXPECT_EQ(row_text(2), "　more 1");
   EXPECT_EQ(marker_rows(), std::vector<int>{});
   EXPECT_EQ(rs.windows.marker_window, 0) << "the marker left with its row";
@@ -117,7 +118,7 @@ TEST_F(Routing, ALongLineFillsThreeRowsWithTheMarkerOnTheFirst) {
   EXPECT_EQ(t.attr(2, 1), GREEN);
   EXPECT_EQ(t.attr(2, 3), NORMAL_ATTR);
   EXPECT_EQ(marker_rows(), std::vector<int>{2}) << "continuation rows keep the marker";
-  EXPECT_EQ(window_entry(rs, 1).history[7].str(), text.substr(0, 78));
+  EXPECT_EQ(window_entry(rs.windows, 1).history[7].str(), text.substr(0, 78));
   EXPECT_EQ(newest(1), text.substr(156));
   EXPECT_EQ(row_text(16), "") << "a member with its window shows nowhere else";
   EXPECT_EQ(newest(23), "") << "slot 1 has a window in every layout";
@@ -141,7 +142,7 @@ TEST_F(Routing, TheUsersOwnHandleTakesNoWindowOnlineButTakesOneOffline) {
   rs.input.own_line_awaited = true;
   show_windows(3);
   line("[::Me]hi all");
-  EXPECT_TRUE(window_entry(rs, 1).handle.empty());
+  EXPECT_TRUE(window_entry(rs.windows, 1).handle.empty());
   EXPECT_EQ(row_text(16), "●[::Me]hi all");
   EXPECT_EQ(row_text(1), "");
 

@@ -1,4 +1,5 @@
-// The member list used for addressing, highlighted handles and the user-list capture.
+// The members record: the member list used for addressing, highlighted handles and the
+// user-list capture.
 #pragma once
 #include <array>
 

@@ -1,4 +1,4 @@
-// Member windows and their entries.
+// The windows record: member windows and their entries.
 #pragma once
 #include <array>
 #include <cstdint>
