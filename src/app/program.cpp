@@ -73,7 +73,7 @@ void start_run(RunState& rs, Machine& m) {
   Platform& p = rs.platform;
   rs.saved_drive = current_drive(p);
   rs.saved_directory.assign(current_directory(p, rs.saved_drive).view());
-  rs.owns_line = runtime_user_count(p) == 1;
+  rs.line.owns_line = runtime_user_count(p) == 1;
   find_program_dir(rs, m);
   install_disk_error_handler(rs);
   parse_command_line(rs);
@@ -95,7 +95,8 @@ void start_run(RunState& rs, Machine& m) {
   apply_defaults(rs);
   apply_command_line(rs);
   append_extra_pattern(rs);
-  start_line(rs);
+  Screen screen = screen_of(rs);
+  start_line(rs.line, screen);
   mouse_start(rs);
   reserve_backscroll(rs);
   init_line_editor(rs);
@@ -202,7 +203,7 @@ void finish_run(RunState& rs, bool hangup) {
   rs.disk.restart_ready = false;
   if (rs.environment_loaded) {
     close_log(rs);
-    stop_line(rs);
+    stop_line(rs.line, p);
     mouse_end(rs);
     save_messages(rs);
     release_backscroll(rs);
@@ -247,13 +248,13 @@ int run_program(RunState& rs, Machine& m) {
     // A fatal text may quote what came from outside: nothing of it acts as a control.
     write_stdout(p, visible_text(e.text) + "\r\n\x07");
     if (!e.advice.empty()) write_stderr(p, e.advice + "\n");
-    report_open_failure_on_stderr(rs);
+    report_open_failure_on_stderr(rs.line, p);
     report_settings_failure_on_stderr(rs);
     return rs.exit_code;
   }
   platform_stop(p);
   // Once the screen is given back it stays readable in the terminal.
-  report_open_failure_on_stderr(rs);
+  report_open_failure_on_stderr(rs.line, p);
   report_settings_failure_on_stderr(rs);
   return rs.exit_code;
 }

@@ -85,7 +85,7 @@ LineContext line_context(const RunState& rs) {
   c.bell_mode = env.bell_mode;
   c.auto_assign = env.auto_assign;
   c.highlight_mentions = env.highlight_mentions;
-  c.offline = rs.offline;
+  c.offline = rs.line.offline;
   return c;
 }
 

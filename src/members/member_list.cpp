@@ -74,7 +74,7 @@ void reset_member_list(RunState& rs) {
   rs.env.bell_mode = 0;
   add_member(rs, EVERYBODY);
   add_member(rs, ALL);
-  if (rs.offline) {
+  if (rs.line.offline) {
     set_member_id(list.entries[0], "NIF01111");
     set_member_id(list.entries[1], "NIF02222");
   }

@@ -153,7 +153,7 @@ void id_select_function(RunState& rs) {
     entry_of[items++] = i;
   }
   // The item chosen last; before any choice no item, or the first one offline.
-  if (!run_chooser(rs, std::max(rs.members.last_id_choice, rs.offline ? 1 : 0))) return;
+  if (!run_chooser(rs, std::max(rs.members.last_id_choice, rs.line.offline ? 1 : 0))) return;
   const int n = chosen_index(rs);
   if (n < 1 || n > items) return;
   rs.members.last_id_choice = n;

@@ -3,6 +3,7 @@
 // The folders' own records, included from below them until the aggregate moves up to app:
 // the one exception the levels check makes.
 #include "input/input_state.h"
+#include "line/line_state.h"
 #include "screen/screen_state.h"
 
 #include "platform/platform.h"
@@ -12,7 +13,6 @@
 #include "state/files.h"
 #include "state/incoming.h"
 #include "state/keys.h"
-#include "state/line.h"
 #include "state/members.h"
 #include "state/modes.h"
 #include "state/windows.h"
@@ -42,9 +42,6 @@ struct RunState {
   Text<80> environment_dir;
   Text<256> command_tail;  // the arguments joined by single blanks, Shift-JIS
   bool quit_requested = false;
-  bool offline = false;
-  bool owns_line = true;
-  bool line_open = false;
   CommandOptions options;
 
   // About the settings block (not saved).

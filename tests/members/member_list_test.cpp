@@ -63,7 +63,7 @@ TEST_F(Members, ResetHoldsTheTwoAddressingWordsWithoutABell) {
   EXPECT_EQ(real_member_count(rs), 0);
   EXPECT_EQ(rs.env.bell_mode, 2) << "bell_mode is put back";
 
-  rs.offline = true;
+  rs.line.offline = true;
   reset_member_list(rs);
   EXPECT_EQ(std::string(list.entries[0].id.data(), 8), "NIF01111");
   EXPECT_EQ(std::string(list.entries[1].id.data(), 8), "NIF02222");

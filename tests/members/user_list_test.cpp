@@ -6,6 +6,7 @@
 #include "input/input_line.h"
 #include "input/user_list_command.h"
 #include "line/takeover.h"
+#include "screen/forwarding.h"
 #include "members/user_list.h"
 
 namespace chat3 {
@@ -136,7 +137,7 @@ TEST_F(UserList, WithoutIdsFunction32SaysSoAndOpensNothing) {
 }
 
 TEST_F(UserList, OfflineTheIdChooserListsTheAddressingEntriesWithTheCursorOnTheFirst) {
-  rs.offline = true;
+  rs.line.offline = true;
   reset_member_list(rs);
   struct Case {
     std::vector<std::string> keys;
@@ -214,7 +215,8 @@ struct UserListCommandTest : ::testing::Test, ReceivingFixture {
     rs.env.line_speed = 9600;
     rs.env.echo_mode = 1;
     bind_control_key(rs, '[', 13);  // Escape cancels in the prompt box
-    start_line(rs);
+    Screen screen = screen_of(rs);
+    start_line(rs.line, screen);
   }
 };
 
@@ -230,7 +232,7 @@ TEST_F(UserListCommandTest, EachChoiceSendsItsCommandAndAwaitsTheList) {
       // Escape empties the prompt, a second one cancels it: an empty line goes out.
       {{"\x1e", "\r", "\x1b", "\x1b"}, "\r"},
   };
-  ASSERT_FALSE(rs.offline);
+  ASSERT_FALSE(rs.line.offline);
   const std::string rows_before = t.row(21) + t.row(22) + t.row(23);
   for (const Case& c : cases) {
     t.machine.line_output.clear();
