@@ -90,12 +90,12 @@ void start_run(RunState& rs, Machine& m) {
 
   rs.quit_requested = false;
   reset_labels(rs);
-  load_key_definitions(rs);
+  Screen screen = screen_of(rs);
+  load_key_definitions(rs.keys, screen, rs.program_dir.view());
   draw_label_row(rs);
   apply_defaults(rs);
   apply_command_line(rs);
   append_extra_pattern(rs);
-  Screen screen = screen_of(rs);
   start_line(rs.line, screen);
   mouse_start(rs);
   reserve_backscroll(rs);

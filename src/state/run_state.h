@@ -3,6 +3,7 @@
 // The folders' own records, included from below them until the aggregate moves up to app:
 // the one exception the levels check makes.
 #include "input/input_state.h"
+#include "keys/key_state.h"
 #include "line/line_state.h"
 #include "screen/screen_state.h"
 
@@ -12,7 +13,6 @@
 #include "state/environment.h"
 #include "state/files.h"
 #include "state/incoming.h"
-#include "state/keys.h"
 #include "state/members.h"
 #include "state/modes.h"
 #include "state/windows.h"

@@ -164,7 +164,8 @@ TEST_F(SettingsMenu, MenuComesBackOnTheItemPickedLast) {
 }
 
 TEST_F(SettingsMenu, MenuAndItemChoosersAboveTheSettingsLabel) {
-  apply_key_line(rs, sj("F6 36 環境"));
+  Screen screen = screen_of(rs);
+  apply_key_line(rs.keys, screen, sj("F6 36 環境"));
   const auto [row, col] = popup_position(rs, 36);
   ASSERT_EQ(col, 45);
   struct Case {
