@@ -20,12 +20,12 @@ void select_member_function(RunState& rs) {
 
 void member_menu_function(RunState& rs) {
   Screen s = screen_of(rs);
-  member_menu_function(rs.members, s, rs.env, rs.keys.key_table, rs.offline);
+  member_menu_function(rs.members, s, rs.env, rs.keys.key_table, rs.line.offline);
 }
 
 void id_select_function(RunState& rs) {
   Screen s = screen_of(rs);
-  id_select_function(rs.members, s, rs.keys.key_table, rs.offline);
+  id_select_function(rs.members, s, rs.keys.key_table, rs.line.offline);
 }
 
 }  // namespace chat3

@@ -303,7 +303,7 @@ void parse_command_line(RunState& rs) {
       if (!ends_with_char(path, '\\') && !ends_with_char(path, ':')) path += '\\';
       if (!rs.environment_dir.assign(path)) bad_parameter(rs, name + path);
     } else if (name == "/F") {
-      rs.offline = true;
+      rs.line.offline = true;
     } else if (name == "/A") {
       o.letter_keys_option = static_cast<uint16_t>(number(0, 1) + 1);
     } else if (name == "/K") {

@@ -85,7 +85,8 @@ void run_slot(RunState& rs, int slot) {
 
 void dispatch_key(RunState& rs) {
   if (rs.screen.current_key == 0) return;
-  if (const int slot = key_slot(rs)) run_slot(rs, slot);
+  Screen screen = screen_of(rs);
+  if (const int slot = key_slot(rs.keys, screen)) run_slot(rs, slot);
 }
 
 }  // namespace chat3

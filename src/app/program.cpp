@@ -71,7 +71,7 @@ void start_run(RunState& rs, Machine& m) {
   Platform& p = rs.platform;
   rs.saved_drive = current_drive(p);
   rs.saved_directory.assign(current_directory(p, rs.saved_drive).view());
-  rs.owns_line = runtime_user_count(p) == 1;
+  rs.line.owns_line = runtime_user_count(p) == 1;
   find_program_dir(rs, m);
   install_disk_error_handler(rs.disk, rs.platform);
   parse_command_line(rs);
@@ -88,32 +88,29 @@ void start_run(RunState& rs, Machine& m) {
 
   rs.quit_requested = false;
   reset_labels(rs);
-  load_key_definitions(rs);
+  Screen screen = screen_of(rs);
+  load_key_definitions(rs.keys, screen, rs.program_dir.view());
   draw_label_row(rs);
   apply_defaults(rs);
   apply_command_line(rs);
   append_extra_pattern(rs);
-  start_line(rs);
+  start_line(rs.line, screen);
   mouse_start(rs);
   reserve_backscroll(rs);
   init_line_editor(rs);
   select_pattern(rs);
   load_aliases(rs);
-  Screen screen = screen_of(rs);
   load_selection_file(rs.files, rs.disk, screen);
 
   hide_pointer(rs);
   rs.incoming.incoming_line.clear();
-  reset_member_list(rs.members, rs.offline);
+  reset_member_list(rs.members, rs.line.offline);
   clear_member_entries(rs.windows);
   open_log(rs.files.log, rs.disk, screen, false);
   rs.input.echo_timeout = 5;
   set_window_count(rs.windows, 1);
   rs.windows.last_multi_count = 1;
-  {
-    Screen s = screen_of(rs);
-    mark_layout_label(s, rs.keys.key_table, SINGLE_AREA_FUNCTION);
-  }
+  mark_layout_label(screen, rs.keys.key_table, SINGLE_AREA_FUNCTION);
   show_auto_assign_label(rs);
   show_input_prompt(rs);
 
@@ -205,7 +202,7 @@ void finish_run(RunState& rs, bool hangup) {
   if (rs.environment_loaded) {
     Screen screen = screen_of(rs);
     close_log(rs.files.log, rs.disk, screen);
-    stop_line(rs);
+    stop_line(rs.line, p);
     mouse_end(rs);
     save_messages(rs.files, rs.platform, rs.environment_dir.view());
     release_backscroll(rs);
@@ -250,13 +247,13 @@ int run_program(RunState& rs, Machine& m) {
     // A fatal text may quote what came from outside: nothing of it acts as a control.
     write_stdout(p, visible_text(e.text) + "\r\n\x07");
     if (!e.advice.empty()) write_stderr(p, e.advice + "\n");
-    report_open_failure_on_stderr(rs);
+    report_open_failure_on_stderr(rs.line, p);
     report_settings_failure_on_stderr(rs);
     return rs.exit_code;
   }
   platform_stop(p);
   // Once the screen is given back it stays readable in the terminal.
-  report_open_failure_on_stderr(rs);
+  report_open_failure_on_stderr(rs.line, p);
   report_settings_failure_on_stderr(rs);
   return rs.exit_code;
 }

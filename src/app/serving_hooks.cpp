@@ -8,6 +8,7 @@
 #include "incoming/assembly.h"
 #include "input/input_line.h"
 #include "line/takeover.h"
+#include "screen/forwarding.h"
 #include "state/run_state.h"
 
 namespace chat3 {
@@ -27,7 +28,11 @@ auto on_run(void* context) {
 void install_serving_hooks(RunState& rs) {
   ServingHooks& h = rs.screen.hooks;
   h.poll_line = on_run<poll_line>;
-  h.notice_line_loss = on_run<notice_line_loss>;
+  h.notice_line_loss = [](void* context) {
+    RunState& rs = run(context);
+    Screen screen = screen_of(rs);
+    return notice_line_loss(rs.line, screen);
+  };
   h.time_tick = on_run<log_time_tick>;
   h.flush_log = on_run<log_flush_if_idle>;
   h.dispatch_key = on_run<dispatch_key>;

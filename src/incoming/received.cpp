@@ -85,14 +85,14 @@ LineContext line_context(const RunState& rs) {
   c.bell_mode = env.bell_mode;
   c.auto_assign = env.auto_assign;
   c.highlight_mentions = env.highlight_mentions;
-  c.offline = rs.offline;
+  c.offline = rs.line.offline;
   return c;
 }
 
 void handle_received_line(RunState& rs) {
   IncomingState& in = rs.incoming;
   hide_pointer(rs);
-  capture_user_list(rs.members, rs.offline, in.incoming_line.view());
+  capture_user_list(rs.members, rs.line.offline, in.incoming_line.view());
 
   in.line = analyse_line(in.incoming_line.view(), line_context(rs));
   LineAnalysis& a = in.line;

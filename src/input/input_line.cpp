@@ -34,8 +34,9 @@ void show_input_prompt(RunState& rs) {
 InputText edit_input_line(RunState& rs) { return edit_line_at(rs, INPUT_ROW, INPUT_COL); }
 
 bool hold_input_line(RunState& rs) {
-  if (line_lost(rs)) {
-    tell_line_lost(rs);
+  if (line_lost(rs.line, rs.platform)) {
+    Screen screen = screen_of(rs);
+    tell_line_lost(rs.line, screen);
   } else if (!refuse_unsendable(rs, input_line_text(rs).size())) {
     return false;
   }

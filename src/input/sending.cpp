@@ -111,22 +111,23 @@ bool wait_rx_byte(RunState& rs, int seconds, uint8_t& byte) {
 void drain_partial_line(RunState& rs) { drain_within(rs, seconds_now(rs), DRAIN_LIMIT_S); }
 
 bool refuse_unsendable(RunState& rs, size_t bytes) {
-  if (rs.offline || !rs.line_open || line_has_room(rs.platform, bytes)) return false;
+  if (rs.line.offline || !rs.line.line_open || line_has_room(rs.platform, bytes)) return false;
   message_box(rs, SEND_REFUSED);
   return true;
 }
 
 bool send_line_to_service(RunState& rs, std::string_view text) {
   // Neither sent nor looped back: a line that went away takes nothing.
-  if (line_lost(rs)) {
-    tell_line_lost(rs);
+  if (line_lost(rs.line, rs.platform)) {
+    Screen screen = screen_of(rs);
+    tell_line_lost(rs.line, screen);
     return false;
   }
   if (refuse_unsendable(rs, leading_chars(text, MAX_SENT).size())) return false;
   text = leading_chars(text, MAX_SENT);
   rs.input.last_sent_line.assign(text);
   rs.input.own_line_awaited = true;
-  if (rs.offline) {
+  if (rs.line.offline) {
     loop_back(rs, text);
     return true;
   }
@@ -141,7 +142,7 @@ bool send_and_pace(RunState& rs, std::string_view text) {
   auto& p = rs.platform;
   if (!send_line_to_service(rs, text)) return false;  // nothing would ever answer
   KeyCode k = 0;
-  if (rs.input.last_sent_line.empty() || rs.offline) return !(poll_key(p, k) && k == ESCAPE);
+  if (rs.input.last_sent_line.empty() || rs.line.offline) return !(poll_key(p, k) && k == ESCAPE);
   for (;;) {
     const bool took = poll_line(rs);
     if (line_under_way(rs)) {

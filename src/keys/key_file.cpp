@@ -10,8 +10,6 @@
 #include "base/visible_text.h"
 #include "keys/key_table.h"
 #include "screen/labels.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -70,8 +68,7 @@ int function_key_slot(std::string_view digits) {
   return n >= 1 && n <= 20 ? n : 0;
 }
 
-int control_key_slot(RunState& rs, std::string_view rest) {
-  KeyState& keys = rs.keys;
+int control_key_slot(KeyState& keys, std::string_view rest) {
   if (rest.empty()) return 0;
   const int c = control_letter(char_at(rest, 0));
   const size_t x_size = code_size(char_at(rest, 0));
@@ -98,37 +95,37 @@ int control_key_slot(RunState& rs, std::string_view rest) {
 
 }  // namespace
 
-int key_name_to_slot(RunState& rs, std::string_view name) {
+int key_name_to_slot(KeyState& keys, std::string_view name) {
   if (name.empty() || name.size() > KEY_NAME_BYTES) return 0;
   std::string upper(name);
   for (size_t i = 0; i < upper.size(); i += code_size(char_at(upper, i)))
     if (upper[i] >= 'a' && upper[i] <= 'z') upper[i] = static_cast<char>(upper[i] - 'a' + 'A');
   const std::string_view n = upper;
   if (n[0] == 'F') return function_key_slot(n.substr(1));
-  if (n[0] == '^') return control_key_slot(rs, n.substr(1));
+  if (n[0] == '^') return control_key_slot(keys, n.substr(1));
   if (n.size() < 2) return 0;
   for (size_t i = 0; i < NAMED_KEYS.size(); ++i)
     if (n.substr(0, 2) == NAMED_KEYS[i]) return 21 + static_cast<int>(i);
   return 0;
 }
 
-void apply_key_line(RunState& rs, std::string_view line) {
+void apply_key_line(KeyState& keys, Screen& screen, std::string_view line) {
   std::string_view rest = line;
   const std::string_view name = next_field(rest);
   if (name.empty() || name[0] == ';') return;
-  const int slot = key_name_to_slot(rs, name);
+  const int slot = key_name_to_slot(keys, name);
   if (slot == 0) bad_line(line);
   const int f = function_number(next_field(rest));
   if (f < 0) bad_line(line);
-  rs.keys.key_table[slot] = static_cast<uint8_t>(f);
-  if (slot <= 20) set_label_text(rs, slot, centred_label(next_field(rest)).view());
+  keys.key_table[slot] = static_cast<uint8_t>(f);
+  if (slot <= 20) set_label_text(screen, slot, centred_label(next_field(rest)).view());
 }
 
-void load_key_definitions(RunState& rs) {
-  Platform& p = rs.platform;
-  rs.keys.key_table.fill(0);
-  rs.keys.prefix_keys.fill(0);
-  const std::string path = rs.program_dir.str() + std::string(KEY_FILE_NAME);
+void load_key_definitions(KeyState& keys, Screen& screen, std::string_view program_dir) {
+  Platform& p = screen.platform;
+  keys.key_table.fill(0);
+  keys.prefix_keys.fill(0);
+  const std::string path = std::string(program_dir) + std::string(KEY_FILE_NAME);
   const int h = open_file(p, path, OpenMode::read);
   if (h < 0) {
     clear_error(p);
@@ -136,7 +133,7 @@ void load_key_definitions(RunState& rs) {
   }
   LineText line;
   try {
-    while (read_line(p, h, line)) apply_key_line(rs, line.view());
+    while (read_line(p, h, line)) apply_key_line(keys, screen, line.view());
   } catch (...) {
     close_file(p, h);
     throw;
@@ -150,7 +147,7 @@ void load_key_definitions(RunState& rs) {
     throw FatalError{text};
   }
   for (int s = 1; s <= KEY_SLOTS; ++s)
-    if ((rs.keys.key_table[s] & 0x7F) == QUIT_FUNCTION) return;
+    if ((keys.key_table[s] & 0x7F) == QUIT_FUNCTION) return;
   throw FatalError{std::string(QUIT_UNBOUND)};
 }
 

@@ -4,39 +4,37 @@
 #include "screen/labels.h"
 #include "screen/popups.h"
 #include "screen/serving.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
 
 // The second key of a two-stroke sequence, with '^' and the prefix letter on row 23 meanwhile.
-void await_second_key(RunState& rs, KeyCode prefix) {
-  Platform& p = rs.platform;
-  fep_off_if_enabled(rs);
+void await_second_key(Screen& screen, KeyCode prefix) {
+  Platform& p = screen.platform;
+  fep_off_if_enabled(screen);
   const RowCells row23 = save_row(p, 23);
   at(p, 23, 1);
   put_char(p, '^');
   put_char(p, static_cast<KeyCode>(prefix + 64));
   start_timer(p, PREFIX_WAIT_MS);
-  rs.screen.current_key = 0;
+  screen.state.current_key = 0;
   KeyCode k = 0;
   while (!poll_key(p, k)) {
     if (timer_expired(p)) break;
-    serve_and_wait(rs, {}, Deadline::at(p.clock.timer_deadline));
+    serve_and_wait(screen, {}, Deadline::at(p.clock.timer_deadline));
   }
-  rs.screen.current_key = k;
+  screen.state.current_key = k;
   restore_row(p, 23, row23);
-  fep_on_if_enabled(rs);
+  fep_on_if_enabled(screen);
 }
 
-int control_key_slot(RunState& rs, KeyCode k) {
+int control_key_slot(const KeyState& keys, Screen& screen, KeyCode k) {
   int entry = 0;
   for (int i = 1; i <= PREFIX_ENTRIES; ++i)
-    if (rs.keys.prefix_keys[i] == k) entry = i;
+    if (keys.prefix_keys[i] == k) entry = i;
   if (entry == 0) return k + 30;
-  await_second_key(rs, k);
-  const int c = control_letter(rs.screen.current_key);
+  await_second_key(screen, k);
+  const int c = control_letter(screen.state.current_key);
   if (c == 0) return 0;  // time-out or a non-letter: it passes through
   return prefix_base(entry) + c;
 }
@@ -48,15 +46,15 @@ int control_letter(KeyCode x) {
   return x & 0x1F;
 }
 
-int key_slot(RunState& rs) {
-  const KeyCode k = rs.screen.current_key;
+int key_slot(const KeyState& keys, Screen& screen) {
+  const KeyCode k = screen.state.current_key;
   if (k == 0) return 0;
-  if (k < 32) return control_key_slot(rs, k);
+  if (k < 32) return control_key_slot(keys, screen, k);
   if (k >= PF_FIRST && k <= PF_LAST) {
     // The terminal tells Shift with each key: the key in hand decides, not the last pass.
-    track_shift(rs);
+    track_shift(screen);
     int n = k - 0x8840;
-    if (rs.screen.labels.shifted) n += 10;
+    if (screen.state.labels.shifted) n += 10;
     return n <= 20 ? n : 0;
   }
   if (k >= EDIT_KEY_FIRST && k <= EDIT_KEY_LAST) return k - 0x8854 + 20;

@@ -1,10 +1,10 @@
 // The key table's slots: which slot a key stands for.
 #pragma once
 #include "base/text.h"
+#include "keys/key_state.h"
+#include "screen/screen.h"
 
 namespace chat3 {
-
-struct RunState;
 
 // Codes the special keys deliver once install_key_strings has run.
 constexpr KeyCode PF_FIRST = 0x8841;   // PF1; PF10 is 0x884A
@@ -21,9 +21,9 @@ int control_letter(KeyCode x);
 // The base slot of prefix entry 1 to 3 (62, 94, 126).
 constexpr int prefix_base(int entry) { return 62 + 32 * (entry - 1); }
 
-// The slot rs.screen.current_key stands for, 0 when none. A prefix key waits for its second key,
+// The slot the screen's current_key stands for, 0 when none. A prefix key waits for its second key,
 // which takes its place in current_key; a second key that is no control letter (or none in
 // time) gives 0 and stays, to be taken as an ordinary key.
-int key_slot(RunState& rs);
+int key_slot(const KeyState& keys, Screen& screen);
 
 }  // namespace chat3

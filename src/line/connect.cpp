@@ -6,8 +6,6 @@
 #include "base/text_scan.h"
 #include "screen/popups.h"
 #include "screen/serving.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -44,36 +42,36 @@ std::string connect_failure_text(const LineAddress& address, LineConnect why, Co
   }
 }
 
-void wait_for_connection(RunState& rs) {
-  Platform& p = rs.platform;
-  rs.line.connect_given_up = ConnectGivenUp::no;
+void wait_for_connection(LineState& line, Screen& screen) {
+  Platform& p = screen.platform;
+  line.connect_given_up = ConnectGivenUp::no;
   if (!line_connecting(p)) return;
   // The box shows even over the start-up's own, which comes back when it closes.
-  const CoveredStatus below = open_status_box_on_top(rs, with_address(p.line.address, CONNECTING));
+  const CoveredStatus below = open_status_box_on_top(screen, with_address(p.line.address, CONNECTING));
   const int64_t limit = now_ms(p) + CONNECT_LIMIT_MS;
   while (line_connecting(p)) {
-    if (escape_pressed(rs)) {
-      rs.line.connect_given_up = ConnectGivenUp::by_escape;
+    if (escape_pressed(screen)) {
+      line.connect_given_up = ConnectGivenUp::by_escape;
     } else if (now_ms(p) >= limit) {
-      rs.line.connect_given_up = ConnectGivenUp::by_time_limit;
+      line.connect_given_up = ConnectGivenUp::by_time_limit;
     } else {
-      serve_and_wait(rs, Serving{}, Deadline::at(std::min(limit, now_ms(p) + TICK_MS)));
+      serve_and_wait(screen, Serving{}, Deadline::at(std::min(limit, now_ms(p) + TICK_MS)));
       follow_connection(p);
       continue;
     }
     abandon_connection(p);
   }
-  close_status_box_on_top(rs, below);
+  close_status_box_on_top(screen, below);
 }
 
-void report_connect_failure(RunState& rs) {
-  const SerialLine& l = rs.platform.line;
+void report_connect_failure(LineState& line, Screen& screen) {
+  const SerialLine& l = screen.platform.line;
   // A line refused before the address was tried has had its reason told already.
   if (l.address.kind == LineKind::device || !l.failed || l.failure.error != 0) return;
-  const std::string text = connect_failure_text(l.address, l.connect_result, rs.line.connect_given_up);
-  message_box(rs, text);
+  const std::string text = connect_failure_text(l.address, l.connect_result, line.connect_given_up);
+  message_box(screen, text);
   // Said again on standard error at the exit, like a device that would not open.
-  rs.line.failure_reason.assign(leading_chars(text, decltype(rs.line.failure_reason)::capacity));
+  line.failure_reason.assign(leading_chars(text, decltype(line.failure_reason)::capacity));
 }
 
 }  // namespace chat3

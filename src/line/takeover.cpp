@@ -10,8 +10,6 @@
 #include "platform/charset.h"
 #include "screen/labels.h"
 #include "screen/popups.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -79,20 +77,19 @@ std::string reason_for(const LineOpenFailure& f, std::string_view device) {
   return t;
 }
 
-std::string port_message(RunState& rs) {
-  auto& p = rs.platform;
+std::string port_message(Screen& screen) {
+  Platform& p = screen.platform;
   std::string text = PORT_WORD;
   wide_digits(p, true);
-  text += number_text(p, rs.env.port + 1);
+  text += number_text(p, screen.env.port + 1);
   wide_digits(p, false);
   text += CANNOT_OPEN;
   return text;
 }
 
-void show_offline_sign(RunState& rs, bool on) {
-  auto& p = rs.platform;
-  if (rs.line.offline_sign == on) return;
-  rs.line.offline_sign = on;
+void show_offline_sign(LineState& line, Platform& p, bool on) {
+  if (line.offline_sign == on) return;
+  line.offline_sign = on;
   const auto [row, col] = cursor(p);
   const uint8_t attr = current_attribute(p);
   at(p, LABEL_ROW, SIGN_COLUMN);
@@ -102,80 +99,80 @@ void show_offline_sign(RunState& rs, bool on) {
   at(p, row, col);
 }
 
-void report_open_failure(RunState& rs) {
-  const std::string port = port_message(rs);
-  message_box(rs, port);
-  const LineOpenFailure& f = open_failure(rs.platform);
+void report_open_failure(LineState& line, Screen& screen) {
+  const std::string port = port_message(screen);
+  message_box(screen, port);
+  const LineOpenFailure& f = open_failure(screen.platform);
   if (f.error == 0) {
-    rs.line.failure_reason.assign(port);
+    line.failure_reason.assign(port);
     return;
   }
-  message_box(rs, open_failure_box_text(f));
-  rs.line.failure_reason.assign(leading_chars(open_failure_text(f), decltype(rs.line.failure_reason)::capacity));
+  message_box(screen, open_failure_box_text(f));
+  line.failure_reason.assign(leading_chars(open_failure_text(f), decltype(line.failure_reason)::capacity));
 }
 
 // Said once a run: a misspelt charset would otherwise garble every line without a word.
-void tell_unknown_charset(RunState& rs) {
+void tell_unknown_charset(LineState& line, Screen& screen) {
   std::string value;
-  if (rs.line.charset_told || !line_charset_unknown(rs.platform, value)) return;
-  rs.line.charset_told = true;
+  if (line.charset_told || !line_charset_unknown(screen.platform, value)) return;
+  line.charset_told = true;
   const std::string shown = host_text(value);
-  message_box(rs, "CHAT_LINE_CHARSET=" + std::string(leading_chars(shown, CHARSET_SHOWN_MAX)) +
-                      std::string(UNKNOWN_CHARSET));
+  message_box(screen, "CHAT_LINE_CHARSET=" + std::string(leading_chars(shown, CHARSET_SHOWN_MAX)) +
+                          std::string(UNKNOWN_CHARSET));
 }
 
 }  // namespace
 
-void start_line(RunState& rs) {
-  auto& p = rs.platform;
-  rs.line_open = true;
-  rs.line.loss_told = false;
+void start_line(LineState& line, Screen& screen) {
+  Platform& p = screen.platform;
+  const Environment& env = screen.env;
+  line.line_open = true;
+  line.loss_told = false;
   // Offline from the start ("/F"): the port is not touched at all.
-  if (!rs.offline) tell_unknown_charset(rs);
-  if (!rs.owns_line || rs.offline) return;
+  if (!line.offline) tell_unknown_charset(line, screen);
+  if (!line.owns_line || line.offline) return;
   set_defaults(p);
-  set_port(p, rs.env.port);
-  if (rs.env.line_speed == 0)
+  set_port(p, env.port);
+  if (env.line_speed == 0)
     keep_line_parameters(p, true);
   else
-    set_speed(p, rs.env.line_speed);
+    set_speed(p, env.line_speed);
   set_terminator(p, 13);
   open_line(p);
-  wait_for_connection(rs);
+  wait_for_connection(line, screen);
   if (open_failed(p)) {
-    report_open_failure(rs);
-    report_connect_failure(rs);
-    rs.offline = true;
-    show_offline_sign(rs, true);
+    report_open_failure(line, screen);
+    report_connect_failure(line, screen);
+    line.offline = true;
+    show_offline_sign(line, p, true);
     return;
   }
-  rs.line.failure_reason.clear();
-  show_offline_sign(rs, false);
+  line.failure_reason.clear();
+  show_offline_sign(line, p, false);
 }
 
-void stop_line(RunState& rs) {
-  auto& p = rs.platform;
-  if (!rs.line_open) return;
-  if (rs.owns_line) {
+void stop_line(LineState& line, Platform& p) {
+  if (!line.line_open) return;
+  if (line.owns_line) {
     close_line(p);
     restore_uart(p);
   }
   keep_line_parameters(p, false);
-  rs.line_open = false;
+  line.line_open = false;
 }
 
-bool line_lost(const RunState& rs) { return rs.line_open && !rs.offline && line_dead(rs.platform); }
+bool line_lost(const LineState& line, const Platform& p) { return line.line_open && !line.offline && line_dead(p); }
 
-bool notice_line_loss(RunState& rs) {
-  if (rs.line.loss_told || !line_lost(rs)) return false;
-  rs.line.loss_told = true;
-  tell_line_lost(rs);
+bool notice_line_loss(LineState& line, Screen& screen) {
+  if (line.loss_told || !line_lost(line, screen.platform)) return false;
+  line.loss_told = true;
+  tell_line_lost(line, screen);
   return true;
 }
 
-void tell_line_lost(RunState& rs) {
-  message_box(rs, LINE_LOST);
-  show_offline_sign(rs, true);
+void tell_line_lost(LineState& line, Screen& screen) {
+  message_box(screen, LINE_LOST);
+  show_offline_sign(line, screen.platform, true);
 }
 
 std::string open_failure_text(const LineOpenFailure& f) { return reason_for(f, host_text(f.device)); }
@@ -189,9 +186,9 @@ std::string open_failure_box_text(const LineOpenFailure& f) {
   return std::string(leading_chars(shorter, BOX_TEXT_MAX));
 }
 
-void report_open_failure_on_stderr(RunState& rs) {
-  if (rs.line.failure_reason.empty()) return;
-  write_stderr(rs.platform, "chat3: " + visible_text(rs.line.failure_reason.view()) + "\n");
+void report_open_failure_on_stderr(const LineState& line, Platform& p) {
+  if (line.failure_reason.empty()) return;
+  write_stderr(p, "chat3: " + visible_text(line.failure_reason.view()) + "\n");
 }
 
 }  // namespace chat3

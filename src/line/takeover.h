@@ -2,26 +2,26 @@
 #pragma once
 #include <string>
 
+#include "line/line_state.h"
 #include "platform/machine.h"
+#include "screen/screen.h"
 
 namespace chat3 {
-
-struct RunState;
 
 // Owned line: programmed from port and line_speed (0 keeps the parent's speed and frame) and
 // opened; a port that cannot be opened is reported and the run goes on offline.
 // A line the parent holds is used as it is.
-void start_line(RunState& rs);
+void start_line(LineState& line, Screen& screen);
 // Owned line: closed and its settings put back, DTR left up. Nothing while not started.
-void stop_line(RunState& rs);
+void stop_line(LineState& line, Platform& p);
 
 // The line went away under the run (the service closed it, the device or pty is gone);
 // an offline run has no line to lose.
-bool line_lost(const RunState& rs);
+bool line_lost(const LineState& line, const Platform& p);
 // Says so the first time it is found, and never again by itself; true when it said so.
-bool notice_line_loss(RunState& rs);
+bool notice_line_loss(LineState& line, Screen& screen);
 // A line that cannot go out: the bell and the message.
-void tell_line_lost(RunState& rs);
+void tell_line_lost(LineState& line, Screen& screen);
 
 // Why an open failed, in Japanese, naming the device: no such device, no permission (and the
 // group to join), held by another program (and its PID), not a terminal, or the system's words.
@@ -30,6 +30,6 @@ std::string open_failure_text(const LineOpenFailure& f);
 std::string open_failure_box_text(const LineOpenFailure& f);
 // After the screen has been given back at exit: why the port could not be opened, on
 // standard error, when it could not.
-void report_open_failure_on_stderr(RunState& rs);
+void report_open_failure_on_stderr(const LineState& line, Platform& p);
 
 }  // namespace chat3

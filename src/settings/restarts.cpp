@@ -31,11 +31,12 @@ void give_back_received(Platform& p, std::string_view held) {
 
 void restart_line(RunState& rs) {
   open_status_box(rs, SETTING_NOTICE);
-  const std::string held = rs.owns_line ? take_received(rs.platform) : std::string();
-  stop_line(rs);
+  const std::string held = rs.line.owns_line ? take_received(rs.platform) : std::string();
+  stop_line(rs.line, rs.platform);
   remember_mouse_cell(rs);
   mouse_end(rs);
-  start_line(rs);
+  Screen screen = screen_of(rs);
+  start_line(rs.line, screen);
   give_back_received(rs.platform, held);
   mouse_start(rs);
   restore_mouse_cell(rs);

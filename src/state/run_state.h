@@ -5,6 +5,8 @@
 #include "disk/disk_state.h"
 #include "files/files_state.h"
 #include "input/input_state.h"
+#include "keys/key_state.h"
+#include "line/line_state.h"
 #include "members/members_state.h"
 #include "windows/windows_state.h"
 #include "screen/screen_state.h"
@@ -13,8 +15,6 @@
 #include "state/commands.h"
 #include "state/environment.h"
 #include "state/incoming.h"
-#include "state/keys.h"
-#include "state/line.h"
 #include "state/modes.h"
 
 namespace chat3 {
@@ -42,9 +42,6 @@ struct RunState {
   Text<80> environment_dir;
   Text<256> command_tail;  // the arguments joined by single blanks, Shift-JIS
   bool quit_requested = false;
-  bool offline = false;
-  bool owns_line = true;
-  bool line_open = false;
   CommandOptions options;
 
   // About the settings block (not saved).

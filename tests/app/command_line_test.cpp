@@ -73,7 +73,7 @@ TEST_F(CommandLineTest, OptionIResetsTheSettingsAndFOnlySetsOffline) {
   EXPECT_EQ(parse("/T1"), "");
   EXPECT_FALSE(rs.reset_environment);  // every parse starts afresh
   EXPECT_EQ(parse("/FX"), "");         // anything attached is ignored
-  EXPECT_TRUE(rs.offline);
+  EXPECT_TRUE(rs.line.offline);
 }
 
 TEST_F(CommandLineTest, EveryRejectedOptionShowsItsOwnText) {

@@ -112,7 +112,7 @@ TEST_F(StartupTest, TheStartUpScreenAfterAReset) {
   EXPECT_NE(t.machine.terminal_output.find("環境を初期化しました"), std::string::npos);
   EXPECT_EQ(rs.screen.popups.status_depth, 0);
   EXPECT_TRUE(p.console.hw_visible);
-  EXPECT_TRUE(rs.offline);
+  EXPECT_TRUE(rs.line.offline);
   EXPECT_TRUE(t.machine.opens.empty());
   EXPECT_EQ(rs.program_dir.str(), "C:\\");
   EXPECT_EQ(rs.environment_dir.str(), "C:\\");
@@ -262,7 +262,7 @@ TEST_F(StartupTest, QuittingWithTextInTheInputLineDoesNotSendIt) {
   EXPECT_EQ(t.read_host_file("CHAT.ENV").size(), 512u);
   EXPECT_EQ(current_directory(p, 'C').str(), "\\SUB");
   EXPECT_FALSE(rs.quit_requested);
-  EXPECT_FALSE(rs.line_open);
+  EXPECT_FALSE(rs.line.line_open);
   EXPECT_EQ(t.machine.opens.size(), 1u);  // the line was taken and given back
   EXPECT_EQ(t.machine.closes, 1);
 }
@@ -271,8 +271,8 @@ TEST_F(StartupTest, ALineHeldByTheParentIsNeitherOpenedNorClosed) {
   t.machine.inherited = true;
   t.machine.signal(SIGNAL_TERMINATE, 2000);
   EXPECT_EQ(run("/I1"), 0);
-  EXPECT_FALSE(rs.owns_line);
-  EXPECT_FALSE(rs.offline);
+  EXPECT_FALSE(rs.line.owns_line);
+  EXPECT_FALSE(rs.line.offline);
   EXPECT_TRUE(t.machine.opens.empty());
   EXPECT_EQ(t.machine.closes, 0);
 }

@@ -47,8 +47,9 @@ struct FileView : ::testing::Test, ReceivingFixture {
   void go_online() {
     rs.env.line_speed = 9600;
     rs.env.echo_mode = 1;
-    start_line(rs);
-    ASSERT_FALSE(rs.offline);
+    Screen screen = screen_of(rs);
+    start_line(rs.line, screen);
+    ASSERT_FALSE(rs.line.offline);
   }
 };
 

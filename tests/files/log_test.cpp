@@ -174,7 +174,8 @@ TEST_F(Log, TheKeyWaitWakesOnlyForWhatTheClockShowsOrLogs) {
 TEST_F(Log, AFloodReadsTheLocalTimeOncePerSecond) {
   rs.env.time_mode = 3;
   rs.env.line_speed = 9600;
-  start_line(rs);
+  Screen screen = screen_of(rs);
+  start_line(rs.line, screen);
   init_line_editor(rs);
   open_log(rs.files.log, rs.disk, screen, false);
   std::string flood;
@@ -303,8 +304,9 @@ TEST_F(Log, ManyLinesGoThroughTheBuffer) {
 
 TEST_F(Log, ALineShownWhileTheUserTypesIsInTheFileOnceTheProgramIdles) {
   rs.env.line_speed = 9600;
-  start_line(rs);
-  ASSERT_FALSE(rs.offline);
+  Screen screen = screen_of(rs);
+  start_line(rs.line, screen);
+  ASSERT_FALSE(rs.line.offline);
   init_line_editor(rs);
   open_log(rs.files.log, rs.disk, screen, false);
   t.machine.receive("[::Ann]while typing\r\n", 100);

@@ -17,8 +17,9 @@ namespace {
 struct Assembly : ::testing::Test, ReceivingFixture {
   void SetUp() override {
     rs.env.line_speed = 9600;
-    start_line(rs);
-    ASSERT_FALSE(rs.offline);
+    Screen screen = screen_of(rs);
+    start_line(rs.line, screen);
+    ASSERT_FALSE(rs.line.offline);
   }
   // Serves the line as the editor's wait loop does: one character a pass.
   void serve() {
@@ -99,8 +100,8 @@ struct LineRun : ReceivingFixture {
   explicit LineRun(bool handed_over) {
     rs.env.line_speed = 9600;
     t.machine.inherited = handed_over;
-    rs.owns_line = runtime_user_count(t.p) == 1;
-    start_line(rs);
+    rs.line.owns_line = runtime_user_count(t.p) == 1;
+    start_line(rs.line, screen);
     open_log(rs.files.log, rs.disk, screen, false);
   }
   // After each read the line is served as the editor's wait loop serves it.

@@ -4,6 +4,7 @@
 
 #include "input/sending.h"
 #include "line/takeover.h"
+#include "screen/forwarding.h"
 #include "members/highlight.h"
 #include "receiving_fixture.h"
 
@@ -97,8 +98,9 @@ TEST_F(Received, OwnEchoTeachesMyHandleAndKeepsItsWindowFreeOnline) {
 TEST_F(Received, AMemberRepeatingTheSentLineDoesNotTakeTheUsersHandle) {
   rs.env.line_speed = 9600;
   rs.env.echo_mode = 1;  // no echo to wait for: the broadcast is what counts
-  start_line(rs);
-  ASSERT_FALSE(rs.offline);
+  Screen screen = screen_of(rs);
+  start_line(rs.line, screen);
+  ASSERT_FALSE(rs.line.offline);
   send_line_to_service(rs, sj("こんばんは～"));
   EXPECT_EQ(t.machine.line_output, sj("こんばんは～") + "\r");
   line("[MINE0001:01:まさる]こんばんは～");
@@ -117,7 +119,7 @@ TEST_F(Received, AMemberRepeatingTheSentLineDoesNotTakeTheUsersHandle) {
 }
 
 TEST_F(Received, OwnEchoOfflineTeachesMyHandleAndTakesAWindow) {
-  rs.offline = true;
+  rs.line.offline = true;
   rs.input.last_sent_line.assign("hi");
   rs.input.own_line_awaited = true;
   line("[::handle]hi");

@@ -39,7 +39,7 @@ struct ReceivingFixture {
     e.log_dir.assign("C:\\");
     reserve_backscroll(rs);
     select_pattern(rs);
-    reset_member_list(rs.members, rs.offline);
+    reset_member_list(rs.members, rs.line.offline);
     clear_member_entries(rs.windows);
     set_window_count(rs.windows, 1);
   }

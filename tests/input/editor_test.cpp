@@ -177,7 +177,8 @@ struct EditorLoop : ::testing::Test {
   // 8000 received lines "[::bob]flooding N" on a line that gives a read each millisecond.
   void start_flood() {
     t.rs.env.current_pattern.assign("[::]");
-    start_line(t.rs);
+    Screen screen = screen_of(t.rs);
+    start_line(t.rs.line, screen);
     std::string flood;
     for (int i = 0; i < 8000; ++i) flood += "[::bob]flooding " + std::to_string(i) + "\r\n";
     t.machine.line_read_ms = 1;
@@ -259,7 +260,8 @@ TEST_F(EditorLoop, SwitchLineKeepsEachLineAndReversesThePrompt) {
 
 TEST_F(EditorLoop, ReceivedLinesAreServedBetweenKeys) {
   t.rs.env.current_pattern.assign("[::]");
-  start_line(t.rs);
+  Screen screen = screen_of(t.rs);
+  start_line(t.rs.line, screen);
   t.machine.receive("[::bob]hi\r\n", 100);
   t.machine.type("x", 50);
   t.machine.type("\r", 2000);
@@ -310,7 +312,8 @@ TEST_F(EditorLoop, AKeyTypedDuringAFloodIsTakenBeforeTheNextReceivedLine) {
 // is read to find it empty.
 TEST_F(EditorLoop, OnlyWhatTheWaitReportedIsReadAndOnlyOnce) {
   t.rs.env.current_pattern.assign("[::]");
-  start_line(t.rs);
+  Screen screen = screen_of(t.rs);
+  start_line(t.rs.line, screen);
   const int lines = 20;
   for (int i = 0; i < lines; ++i) t.machine.receive("[::bob]paced " + std::to_string(i) + "\r\n", 100 * (i + 1));
   const std::pair<const char*, int64_t> keys[] = {{"a", 130}, {"b", 730}, {"c", 1330}, {"\r", 2130}};
@@ -471,7 +474,8 @@ TEST_F(Field, DeletingBlanksTheColumnsTheFieldNoLongerUses) {
 }
 
 TEST_F(Field, ReceivedBytesWaitWhileAFieldIsEdited) {
-  start_line(t.rs);
+  Screen screen = screen_of(t.rs);
+  start_line(t.rs.line, screen);
   t.machine.receive("[::bob]hi\r\n", 100);
   t.machine.type("ab", 200);
   t.machine.type("\r", 1500);

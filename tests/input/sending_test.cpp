@@ -6,6 +6,7 @@
 #include "incoming/assembly.h"
 #include "input/sending.h"
 #include "line/takeover.h"
+#include "screen/forwarding.h"
 #include "settings/environment.h"
 #include "state/run_state.h"
 #include "support/helpers.h"
@@ -20,8 +21,9 @@ struct Sending : ::testing::Test {
     t.rs.env.line_speed = 9600;
     t.rs.env.echo_mode = 0;
     t.rs.env.current_pattern.assign("[::]");
-    start_line(t.rs);
-    ASSERT_FALSE(t.rs.offline);
+    Screen screen = screen_of(t.rs);
+    start_line(t.rs.line, screen);
+    ASSERT_FALSE(t.rs.line.offline);
   }
   // What is still waiting in the receive ring, taken without waiting.
   std::string left_in_ring() {
@@ -270,7 +272,7 @@ TEST(StalledLine, ATypedLineStaysInTheInputLineAndKeysAreTakenMeanwhile) {
   t.start();
   RunState& rs = t.rs;
   start_run(rs, m);
-  ASSERT_FALSE(rs.offline);
+  ASSERT_FALSE(rs.line.offline);
   stall_line(t, 6);
   EXPECT_THROW(main_loop(rs), TerminateRequest);
 
@@ -285,7 +287,7 @@ TEST(StalledLine, ATypedLineStaysInTheInputLineAndKeysAreTakenMeanwhile) {
 struct Offline : ::testing::Test {
   TestSystem t;
   void SetUp() override {
-    t.rs.offline = true;
+    t.rs.line.offline = true;
     t.rs.env.current_pattern.assign("[::]");
   }
 };

@@ -8,14 +8,22 @@
 #include "keys/key_file.h"
 #include "keys/key_table.h"
 #include "screen/labels.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
-#include "support/test_system.h"
+#include "screen/screen.h"
+#include "support/screen_rig.h"
 
 namespace chat3 {
 namespace {
 
 const std::string BAD = sj("：キー定義に誤りがあります。");
+
+// The keys' record beside a screen on a platform with no machine behind it.
+struct KeysAlone {
+  Platform p;
+  Environment env;
+  ScreenState state;
+  Screen screen{p, state, env};
+  KeyState keys;
+};
 
 // The slot byte a line leaves, or the fatal message it gives.
 struct LineCase {
@@ -89,32 +97,32 @@ TEST(KeyFile, LinesAndTheirSlots) {
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.before + " | " + c.line);
-    RunState rs;  // the run's data alone: no machine behind it
+    KeysAlone k;
     std::istringstream before(c.before);
-    for (std::string l; std::getline(before, l);) apply_key_line(rs, sj(l));
+    for (std::string l; std::getline(before, l);) apply_key_line(k.keys, k.screen, sj(l));
     const std::string line = sj(c.line);
     if (c.fatal) {
       try {
-        apply_key_line(rs, line);
+        apply_key_line(k.keys, k.screen, line);
         ADD_FAILURE() << "accepted";
       } catch (const FatalError& e) {
         EXPECT_EQ(e.text, line + BAD);
       }
       continue;
     }
-    EXPECT_NO_THROW(apply_key_line(rs, line));
-    EXPECT_EQ(rs.keys.key_table[c.slot], c.byte);
+    EXPECT_NO_THROW(apply_key_line(k.keys, k.screen, line));
+    EXPECT_EQ(k.keys.key_table[c.slot], c.byte);
   }
 }
 
 TEST(KeyFile, SecondPrefixTakesTheNextEntry) {
-  RunState rs;
-  EXPECT_EQ(key_name_to_slot(rs, "^KS"), 81);
-  EXPECT_EQ(key_name_to_slot(rs, "^QA"), 95);  // entry 2: base 94
-  EXPECT_EQ(key_name_to_slot(rs, "^KB"), 64);
-  EXPECT_EQ(rs.keys.prefix_keys[1], 11);
-  EXPECT_EQ(rs.keys.prefix_keys[2], 17);
-  EXPECT_EQ(rs.keys.prefix_keys[3], 0);
+  KeyState keys;
+  EXPECT_EQ(key_name_to_slot(keys, "^KS"), 81);
+  EXPECT_EQ(key_name_to_slot(keys, "^QA"), 95);  // entry 2: base 94
+  EXPECT_EQ(key_name_to_slot(keys, "^KB"), 64);
+  EXPECT_EQ(keys.prefix_keys[1], 11);
+  EXPECT_EQ(keys.prefix_keys[2], 17);
+  EXPECT_EQ(keys.prefix_keys[3], 0);
 }
 
 TEST(KeyFile, LabelsAreCutAndCentred) {
@@ -130,28 +138,26 @@ TEST(KeyFile, LabelsAreCutAndCentred) {
       {"F1 36 終了、確認", " 終了 "},
   };
   for (auto [line, label] : cases) {
-    RunState rs;
-    reset_labels(rs);
-    apply_key_line(rs, sj(line));
-    EXPECT_EQ(rs.screen.labels.labels[1].view(), sj(label)) << line;
+    KeysAlone k;
+    reset_labels(k.screen);
+    apply_key_line(k.keys, k.screen, sj(line));
+    EXPECT_EQ(k.state.labels.labels[1].view(), sj(label)) << line;
   }
   // Keys other than F1 to F20 carry no label.
-  RunState rs;
-  reset_labels(rs);
-  apply_key_line(rs, sj("HOME 7 始め"));
-  for (int n = 1; n <= 20; ++n) EXPECT_TRUE(rs.screen.labels.labels[n].empty());
+  KeysAlone k;
+  reset_labels(k.screen);
+  apply_key_line(k.keys, k.screen, sj("HOME 7 始め"));
+  for (int n = 1; n <= 20; ++n) EXPECT_TRUE(k.state.labels.labels[n].empty());
 }
 
 struct LoadFixture : ::testing::Test {
-  TestSystem t;
-  void SetUp() override {
-    t.rs.program_dir.assign("C:\\");
-    reset_labels(t.rs);
-  }
+  ScreenRig t;
+  KeyState keys;
+  void SetUp() override { reset_labels(t.screen); }
   void write(const std::string& utf8_lines) { t.write_host_file("CHAT3.KEY", sj(utf8_lines)); }
   std::string fatal() {
     try {
-      load_key_definitions(t.rs);
+      load_key_definitions(keys, t.screen, "C:\\");
     } catch (const FatalError& e) {
       return e.text;
     }
@@ -182,12 +188,12 @@ TEST_F(LoadFixture, ABadLineIsToldWithItsControlsSpeltOut) {
 }
 
 TEST_F(LoadFixture, LoadStartsFromAnEmptyTable) {
-  t.rs.keys.key_table.fill(9);
-  t.rs.keys.prefix_keys[1] = 11;
+  keys.key_table.fill(9);
+  keys.prefix_keys[1] = 11;
   write("F10 45 終了\r\n");
   EXPECT_EQ(fatal(), "");
-  for (int s = 1; s <= KEY_SLOTS; ++s) EXPECT_EQ(t.rs.keys.key_table[s], s == 10 ? 45 : 0) << s;
-  EXPECT_EQ(t.rs.keys.prefix_keys[1], 0);
+  for (int s = 1; s <= KEY_SLOTS; ++s) EXPECT_EQ(keys.key_table[s], s == 10 ? 45 : 0) << s;
+  EXPECT_EQ(keys.prefix_keys[1], 0);
 }
 
 TEST_F(LoadFixture, LineOverOneKilobyteIsFatal) {
@@ -205,24 +211,24 @@ TEST_F(LoadFixture, DefaultFileBindsEveryFunctionAndLabelsEveryKey) {
   for (int f = 1; f <= 46; ++f) {
     if (f >= 33 && f <= 35) continue;
     bool bound = false;
-    for (int s = 1; s <= KEY_SLOTS; ++s) bound |= (t.rs.keys.key_table[s] & 0x7F) == f;
+    for (int s = 1; s <= KEY_SLOTS; ++s) bound |= (keys.key_table[s] & 0x7F) == f;
     EXPECT_TRUE(bound) << "function " << f;
   }
   for (int n = 1; n <= 20; ++n) {
-    EXPECT_NE(t.rs.keys.key_table[n], 0) << "F" << n;
-    EXPECT_NE(t.rs.screen.labels.labels[n].view(), "      ") << "F" << n;
+    EXPECT_NE(keys.key_table[n], 0) << "F" << n;
+    EXPECT_NE(t.state.labels.labels[n].view(), "      ") << "F" << n;
   }
-  EXPECT_NE(t.rs.keys.prefix_keys[1], 0);
-  EXPECT_EQ(t.rs.keys.key_table[10], 45);
+  EXPECT_NE(keys.prefix_keys[1], 0);
+  EXPECT_EQ(keys.key_table[10], 45);
   // The named keys do what their names say.
-  EXPECT_EQ(t.rs.keys.key_table[24], 7);   // Home
-  EXPECT_EQ(t.rs.keys.key_table[29], 8);   // End
-  EXPECT_EQ(t.rs.keys.key_table[27], 6);   // Delete
-  EXPECT_EQ(t.rs.keys.key_table[58], 1);   // right
-  EXPECT_EQ(t.rs.keys.key_table[59], 2);   // left
-  EXPECT_EQ(t.rs.keys.key_table[57], 13);  // Escape
-  EXPECT_EQ(t.rs.keys.key_table[38], 0);   // Backspace and Tab: the editor's own
-  EXPECT_EQ(t.rs.keys.key_table[39], 0);
+  EXPECT_EQ(keys.key_table[24], 7);   // Home
+  EXPECT_EQ(keys.key_table[29], 8);   // End
+  EXPECT_EQ(keys.key_table[27], 6);   // Delete
+  EXPECT_EQ(keys.key_table[58], 1);   // right
+  EXPECT_EQ(keys.key_table[59], 2);   // left
+  EXPECT_EQ(keys.key_table[57], 13);  // Escape
+  EXPECT_EQ(keys.key_table[38], 0);   // Backspace and Tab: the editor's own
+  EXPECT_EQ(keys.key_table[39], 0);
 }
 
 }  // namespace

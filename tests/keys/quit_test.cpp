@@ -17,7 +17,8 @@ struct QuitFixture : ::testing::Test {
   TestSystem t;
   void SetUp() override {
     reset_labels(t.rs);
-    apply_key_line(t.rs, sj("F10 45 終了"));
+    Screen screen = screen_of(t.rs);
+    apply_key_line(t.rs.keys, screen, sj("F10 45 終了"));
     install_key_strings(t.rs);
     draw_label_row(t.rs);
   }

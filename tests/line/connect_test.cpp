@@ -4,52 +4,50 @@
 
 #include "line/connect.h"
 #include "screen/popups.h"
-#include "screen/forwarding.h"
 #include "line/takeover.h"
-#include "state/run_state.h"
-#include "support/helpers.h"
-#include "support/test_system.h"
+#include "support/machine_helpers.h"
+#include "line_rig.h"
 
 namespace chat3 {
 namespace {
 
 struct ConnectRun {
-  TestSystem t{false};
+  LineRig t{false};
   FakeMachine& m = t.machine;
   void start(const std::string& port) {
     m.env["CHAT_PORT1"] = port;
     t.start();
-    t.rs.owns_line = runtime_user_count(t.p) == 1;
-    t.rs.env.line_speed = 2400;
+    t.line.owns_line = runtime_user_count(t.p) == 1;
+    t.env.line_speed = 2400;
   }
   bool shown(const std::string& text) const { return m.terminal_output.find(text) != std::string::npos; }
   void start_line_offline_because(const std::string& reason) {
-    start_line(t.rs);
-    EXPECT_TRUE(t.rs.offline);
+    start_line(t.line, t.screen);
+    EXPECT_TRUE(t.line.offline);
     EXPECT_FALSE(t.p.line.open);
     EXPECT_FALSE(line_connecting(t.p));
     EXPECT_TRUE(shown("通信ポート１がオープンできません"));
     // Two message boxes, the second with the address and the reason.
     EXPECT_EQ(bells_rung(t), 2);
-    EXPECT_EQ(connect_failure_text(t.p.line.address, t.p.line.connect_result, t.rs.line.connect_given_up), sj(reason));
+    EXPECT_EQ(connect_failure_text(t.p.line.address, t.p.line.connect_result, t.line.connect_given_up), sj(reason));
     const int closes = m.closes;
-    stop_line(t.rs);
+    stop_line(t.line, t.p);
     EXPECT_EQ(m.closes, closes);
     // The reason stays readable in the terminal after the exit.
-    report_open_failure_on_stderr(t.rs);
+    report_open_failure_on_stderr(t.line, t.p);
     EXPECT_NE(m.stderr_output.find(reason), std::string::npos) << m.stderr_output;
   }
 };
 
 TEST(Connect, TheStatusBoxShowsWhileConnectingAndTheLineIsThenInUse) {
   ConnectRun r;
-  TestSystem& t = r.t;
+  LineRig& t = r.t;
   FakeMachine& m = r.m;
   r.start("telnet:127.0.0.1:2323");
   m.connect_done_at_ms = 3000;
   const std::string before = t.row(22);
-  start_line(t.rs);
-  EXPECT_FALSE(t.rs.offline);
+  start_line(t.line, t.screen);
+  EXPECT_FALSE(t.line.offline);
   EXPECT_TRUE(t.p.line.open);
   EXPECT_GE(m.now, 3000);
   EXPECT_LT(m.now, 3000 + 1000);  // taken up as soon as the wait sees it
@@ -59,23 +57,23 @@ TEST(Connect, TheStatusBoxShowsWhileConnectingAndTheLineIsThenInUse) {
   EXPECT_EQ(m.closes, 0);
   send_line(t.p, "hi");
   EXPECT_NE(m.line_output.find("hi\r"), std::string::npos);
-  stop_line(t.rs);
+  stop_line(t.line, t.p);
   EXPECT_EQ(m.closes, 1);
 }
 
 TEST(Connect, TheStartUpsStatusBoxComesBackAfterTheConnectionsOwn) {
   ConnectRun r;
-  TestSystem& t = r.t;
+  LineRig& t = r.t;
   FakeMachine& m = r.m;
   r.start("tcp:127.0.0.1:2323");
   m.connect_done_at_ms = 500;
-  open_status_box(t.rs, "busy");
+  open_status_box(t.screen, "busy");
   const std::string with_busy = t.row(22);
-  start_line(t.rs);
+  start_line(t.line, t.screen);
   EXPECT_TRUE(r.shown("127.0.0.1:2323に接続中"));
   EXPECT_EQ(t.row(22), with_busy);
-  close_status_box(t.rs);
-  EXPECT_EQ(t.rs.screen.popups.status_depth, 0);
+  close_status_box(t.screen);
+  EXPECT_EQ(t.state.popups.status_depth, 0);
 }
 
 TEST(Connect, EveryFailureGoesOfflineAndSaysWhy) {

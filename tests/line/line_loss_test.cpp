@@ -40,7 +40,7 @@ TEST_P(LineLoss, TheUserIsToldOnceAndATypedLineStaysInTheInputLine) {
   t.start();
   RunState& rs = t.rs;
   start_run(rs, m);
-  ASSERT_FALSE(rs.offline);
+  ASSERT_FALSE(rs.line.offline);
   const std::string told = "回線が切断されました";
   EXPECT_THROW(main_loop(rs), TerminateRequest);
 

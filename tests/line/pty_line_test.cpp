@@ -11,8 +11,8 @@
 
 #include "line/takeover.h"
 #include "platform/host_line.h"
-#include "state/run_state.h"
-#include "support/test_system.h"
+#include "screen/screen.h"
+#include "support/fake_machine.h"
 
 namespace chat3 {
 namespace {
@@ -33,20 +33,24 @@ class PtyMachine : public FakeMachine {
   }
 };
 
-// TestSystem owns a FakeMachine by value; this fixture runs the same program state on the
+// The machine rig owns a FakeMachine by value; this fixture puts the line and a screen on the
 // pty machine instead.
 struct PtySystem {
   PtyMachine machine;
-  std::unique_ptr<RunState> state = std::make_unique<RunState>();
-  RunState& rs = *state;
+  std::unique_ptr<Platform> platform = std::make_unique<Platform>();
+  Platform& p = *platform;
+  Environment env;
+  ScreenState state;
+  Screen screen{p, state, env};
+  LineState line;
   explicit PtySystem(const std::string& device) {
     machine.env["CHAT_PORT1"] = device;
-    platform_start(rs.platform, machine);
-    rs.owns_line = true;
+    platform_start(p, machine);
+    line.owns_line = true;
   }
   ~PtySystem() {
-    rs.platform.exiting = true;
-    platform_stop(rs.platform);
+    p.exiting = true;
+    platform_stop(p);
   }
 };
 
@@ -93,19 +97,19 @@ struct RealPty : ::testing::Test {
 
 TEST_F(RealPty, OwnedLineGetsSpeedAndEightNOneAndKeepsDtrAtExit) {
   PtySystem s(slave_path);
-  s.rs.env.line_speed = 9600;
-  start_line(s.rs);
-  ASSERT_FALSE(s.rs.offline);
+  s.env.line_speed = 9600;
+  start_line(s.line, s.screen);
+  ASSERT_FALSE(s.line.offline);
   termios held = termios_of(watcher);
   EXPECT_EQ(cfgetospeed(&held), B9600);
   EXPECT_EQ(held.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(held.c_cflag & (PARENB | CSTOPB), 0u);
   EXPECT_EQ(held.c_cflag & HUPCL, 0u);
   // A line goes out with CR alone.
-  send_line(s.rs.platform, "abc");
-  pump_line(s.rs.platform);
+  send_line(s.p, "abc");
+  pump_line(s.p);
   EXPECT_EQ(read_from(master, 4), "abc\r");
-  stop_line(s.rs);
+  stop_line(s.line, s.p);
   termios left = termios_of(watcher);
   EXPECT_EQ(cfgetospeed(&left), B9600);  // the speed is not put back
   EXPECT_NE(left.c_cflag & CSTOPB, 0u);  // the frame found at open is back
@@ -114,13 +118,13 @@ TEST_F(RealPty, OwnedLineGetsSpeedAndEightNOneAndKeepsDtrAtExit) {
 
 TEST_F(RealPty, SpeedZeroTouchesNeitherSpeedNorFrame) {
   PtySystem s(slave_path);
-  s.rs.env.line_speed = 0;
-  start_line(s.rs);
-  ASSERT_FALSE(s.rs.offline);
+  s.env.line_speed = 0;
+  start_line(s.line, s.screen);
+  ASSERT_FALSE(s.line.offline);
   termios held = termios_of(watcher);
   EXPECT_EQ(cfgetospeed(&held), B2400);
   EXPECT_NE(held.c_cflag & CSTOPB, 0u);
-  stop_line(s.rs);
+  stop_line(s.line, s.p);
   termios left = termios_of(watcher);
   EXPECT_EQ(cfgetospeed(&left), B2400);
   EXPECT_NE(left.c_cflag & CSTOPB, 0u);
@@ -128,9 +132,9 @@ TEST_F(RealPty, SpeedZeroTouchesNeitherSpeedNorFrame) {
 
 TEST_F(RealPty, MissingDeviceGoesOffline) {
   PtySystem s("/dev/chat3-no-such-port");
-  s.rs.env.line_speed = 9600;
-  start_line(s.rs);
-  EXPECT_TRUE(s.rs.offline);
+  s.env.line_speed = 9600;
+  start_line(s.line, s.screen);
+  EXPECT_TRUE(s.line.offline);
 }
 
 // Whether to advise joining the device's group: only a group other than root that may both

@@ -7,9 +7,8 @@
 #include "base/text_scan.h"
 #include "platform/charset.h"
 #include "line/takeover.h"
-#include "state/run_state.h"
-#include "support/helpers.h"
-#include "support/test_system.h"
+#include "support/machine_helpers.h"
+#include "line_rig.h"
 
 namespace chat3 {
 namespace {
@@ -38,91 +37,91 @@ LineOpenFailure not_a_number(std::string device) {
 }
 
 struct Takeover : ::testing::Test {
-  TestSystem t{false};
+  LineRig t{false};
   void start(bool inherited) {
     t.machine.inherited = inherited;
     t.machine.env["CHAT_PORT1"] = "/dev/fake-port1";
     t.machine.env["CHAT_PORT2"] = "/dev/fake-port2";
     t.start();
-    t.rs.owns_line = runtime_user_count(t.p) == 1;
+    t.line.owns_line = runtime_user_count(t.p) == 1;
   }
 };
 
 TEST_F(Takeover, OwnedLineIsProgrammedOpenedAndClosed) {
   start(false);
-  t.rs.env.port = 1;
-  t.rs.env.line_speed = 9600;
-  start_line(t.rs);
+  t.env.port = 1;
+  t.env.line_speed = 9600;
+  start_line(t.line, t.screen);
   ASSERT_EQ(t.machine.opens.size(), 1u);
   EXPECT_EQ(t.machine.opens[0].device, "/dev/fake-port2");
   EXPECT_EQ(t.machine.opens[0].speed, 9600);
   EXPECT_FALSE(t.machine.opens[0].keep_parameters);
-  EXPECT_TRUE(t.rs.line_open);
-  EXPECT_FALSE(t.rs.offline);
+  EXPECT_TRUE(t.line.line_open);
+  EXPECT_FALSE(t.line.offline);
   // Lines go out with CR alone.
   send_line(t.p, "abc");
   EXPECT_EQ(t.machine.line_output, "abc\r");
-  stop_line(t.rs);
+  stop_line(t.line, t.p);
   EXPECT_EQ(t.machine.closes, 1);
-  EXPECT_FALSE(t.rs.line_open);
-  stop_line(t.rs);  // a second stop finds nothing to do
+  EXPECT_FALSE(t.line.line_open);
+  stop_line(t.line, t.p);  // a second stop finds nothing to do
   EXPECT_EQ(t.machine.closes, 1);
 }
 
 TEST_F(Takeover, SpeedZeroKeepsTheParentsParameters) {
   start(false);
-  t.rs.env.line_speed = 0;
-  start_line(t.rs);
+  t.env.line_speed = 0;
+  start_line(t.line, t.screen);
   ASSERT_EQ(t.machine.opens.size(), 1u);
   EXPECT_EQ(t.machine.opens[0].device, "/dev/fake-port1");
   EXPECT_TRUE(t.machine.opens[0].keep_parameters);
-  stop_line(t.rs);
+  stop_line(t.line, t.p);
   EXPECT_FALSE(t.p.line.keep_parameters);
 }
 
 TEST_F(Takeover, ParentsLineIsNeitherOpenedNorClosed) {
   start(true);
-  ASSERT_FALSE(t.rs.owns_line);
-  t.rs.env.line_speed = 2400;
-  start_line(t.rs);
-  EXPECT_TRUE(t.rs.line_open);
+  ASSERT_FALSE(t.line.owns_line);
+  t.env.line_speed = 2400;
+  start_line(t.line, t.screen);
+  EXPECT_TRUE(t.line.line_open);
   EXPECT_TRUE(t.machine.opens.empty());
-  EXPECT_FALSE(t.rs.offline);
+  EXPECT_FALSE(t.line.offline);
   // The bytes flow over it all the same.
   send_line(t.p, "hi");
   EXPECT_EQ(t.machine.line_output, "hi\r");
-  stop_line(t.rs);
+  stop_line(t.line, t.p);
   EXPECT_EQ(t.machine.closes, 0);
-  EXPECT_FALSE(t.rs.line_open);
+  EXPECT_FALSE(t.line.line_open);
 }
 
 TEST_F(Takeover, OfflineFromTheStartLeavesThePortAlone) {
   start(false);
-  t.rs.offline = true;
-  t.rs.env.line_speed = 9600;
-  start_line(t.rs);
+  t.line.offline = true;
+  t.env.line_speed = 9600;
+  start_line(t.line, t.screen);
   EXPECT_TRUE(t.machine.opens.empty());
   EXPECT_FALSE(t.p.line.open);
-  stop_line(t.rs);
+  stop_line(t.line, t.p);
   EXPECT_EQ(t.machine.closes, 0);
 }
 
 TEST_F(Takeover, DeviceThatCannotBeOpenedGoesOffline) {
   start(false);
   t.machine.open_result = LineOpenResult::cannot_open;
-  t.rs.env.port = 0;
-  t.rs.env.line_speed = 4800;
+  t.env.port = 0;
+  t.env.line_speed = 4800;
   const std::string before = t.row(22);
-  start_line(t.rs);
-  EXPECT_TRUE(t.rs.offline);
-  EXPECT_TRUE(t.rs.line_open);
+  start_line(t.line, t.screen);
+  EXPECT_TRUE(t.line.offline);
+  EXPECT_TRUE(t.line.line_open);
   EXPECT_NE(t.machine.terminal_output.find("通信ポート１がオープンできません"), std::string::npos)
       << t.machine.terminal_output;
   EXPECT_NE(t.machine.terminal_output.find('\a'), std::string::npos);
   EXPECT_EQ(t.row(22), before);  // the message box is gone again
   // Numbers shown later are half-width again.
   EXPECT_EQ(number_text(t.p, 25), "25");
-  stop_line(t.rs);
+  stop_line(t.line, t.p);
   EXPECT_EQ(t.machine.closes, 0);
 }
 
@@ -170,8 +169,8 @@ TEST_F(Takeover, AFailedOpenSaysWhyAndShowsTheOfflineSign) {
   start(false);
   t.machine.open_result = LineOpenResult::cannot_open;
   t.machine.open_failure = failure_of(EACCES, "/dev/ttyS0", "dialout");
-  start_line(t.rs);
-  EXPECT_TRUE(t.rs.offline);
+  start_line(t.line, t.screen);
+  EXPECT_TRUE(t.line.offline);
   const std::string& out = t.machine.terminal_output;
   const size_t port = out.find("通信ポート１がオープンできません");
   const size_t why = out.find("/dev/ttyS0 を使う権限がありません（グループ dialout に入ってください）");
@@ -182,57 +181,57 @@ TEST_F(Takeover, AFailedOpenSaysWhyAndShowsTheOfflineSign) {
   EXPECT_EQ(t.row(24).substr(t.row(24).size() - 3), "断");
   EXPECT_EQ(t.attr(24, 79), 0x4F);
   // The same line once more on standard error, for after the exit.
-  report_open_failure_on_stderr(t.rs);
+  report_open_failure_on_stderr(t.line, t.p);
   EXPECT_EQ(t.machine.stderr_output, "chat3: /dev/ttyS0 を使う権限がありません（グループ dialout に入ってください）\n");
 }
 
 TEST_F(Takeover, AFailureWithoutAKnownReasonKeepsTheOneMessage) {
   start(false);
   t.machine.open_result = LineOpenResult::cannot_open;
-  start_line(t.rs);
+  start_line(t.line, t.screen);
   EXPECT_EQ(bells_rung(t), 1);
   EXPECT_EQ(t.attr(24, 79), 0x4F);
-  report_open_failure_on_stderr(t.rs);
+  report_open_failure_on_stderr(t.line, t.p);
   EXPECT_EQ(t.machine.stderr_output, "chat3: 通信ポート１がオープンできません\n");
 }
 
 TEST_F(Takeover, NoSignAndNothingOnStandardErrorWhileTheLineIsUp) {
   start(false);
-  start_line(t.rs);
+  start_line(t.line, t.screen);
   EXPECT_EQ(t.attr(24, 79), NORMAL_ATTR);
-  report_open_failure_on_stderr(t.rs);
+  report_open_failure_on_stderr(t.line, t.p);
   EXPECT_EQ(t.machine.stderr_output, "");
 }
 
 TEST_F(Takeover, ALostLineShowsTheSignUntilTheLineIsBack) {
   start(false);
-  start_line(t.rs);
+  start_line(t.line, t.screen);
   t.machine.line_is_dead = true;
   pump_line(t.p);
-  ASSERT_TRUE(notice_line_loss(t.rs));
+  ASSERT_TRUE(notice_line_loss(t.line, t.screen));
   EXPECT_EQ(t.row(24).substr(t.row(24).size() - 3), "断");
   EXPECT_EQ(t.attr(24, 80), 0x4F);
   // A restart that opens the line again (the settings menu does it) takes the sign away.
-  stop_line(t.rs);
+  stop_line(t.line, t.p);
   t.machine.line_is_dead = false;
-  start_line(t.rs);
+  start_line(t.line, t.screen);
   EXPECT_EQ(t.row(24).find("断"), std::string::npos);
   EXPECT_EQ(t.attr(24, 79), NORMAL_ATTR);
 }
 
 TEST_F(Takeover, BadPortNumberIsFatal) {
   start(false);
-  t.rs.env.port = 2;
-  EXPECT_THROW(start_line(t.rs), FatalError);
+  t.env.port = 2;
+  EXPECT_THROW(start_line(t.line, t.screen), FatalError);
 }
 
 TEST_F(Takeover, SpeedIsSetAgainOnARestart) {
   start(false);
-  t.rs.env.line_speed = 1200;
-  start_line(t.rs);
-  stop_line(t.rs);
-  t.rs.env.line_speed = 1200;
-  start_line(t.rs);
+  t.env.line_speed = 1200;
+  start_line(t.line, t.screen);
+  stop_line(t.line, t.p);
+  t.env.line_speed = 1200;
+  start_line(t.line, t.screen);
   EXPECT_EQ(t.machine.opens.size(), 2u);
   EXPECT_EQ(t.machine.closes, 1);
 }
@@ -256,13 +255,13 @@ TEST(TakeoverCharset, AnUnknownCharsetIsSaidOnceAndKnownOnesAreNot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(not set)");
-    TestSystem t{false};
+    LineRig t{false};
     t.machine.env["CHAT_PORT1"] = "/dev/fake-port1";
     if (c.value) t.machine.env["CHAT_LINE_CHARSET"] = c.value;
     t.start();
-    t.rs.owns_line = runtime_user_count(t.p) == 1;
-    start_line(t.rs);
-    EXPECT_FALSE(t.rs.offline);
+    t.line.owns_line = runtime_user_count(t.p) == 1;
+    start_line(t.line, t.screen);
+    EXPECT_FALSE(t.line.offline);
     const std::string& out = t.machine.terminal_output;
     if (c.shown == nullptr) {
       EXPECT_EQ(out.find("CHAT_LINE_CHARSET"), std::string::npos) << out;
@@ -272,8 +271,8 @@ TEST(TakeoverCharset, AnUnknownCharsetIsSaidOnceAndKnownOnesAreNot) {
     EXPECT_NE(out.find(c.shown), std::string::npos) << out;
     EXPECT_EQ(bells_rung(t), 1);
     // A restart of the line (a new speed) does not say it again.
-    stop_line(t.rs);
-    start_line(t.rs);
+    stop_line(t.line, t.p);
+    start_line(t.line, t.screen);
     EXPECT_EQ(bells_rung(t), 1);
   }
 }

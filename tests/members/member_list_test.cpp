@@ -56,7 +56,7 @@ struct Members : ::testing::Test, ReceivingFixture {
 
 TEST_F(Members, ResetHoldsTheTwoAddressingWordsWithoutABell) {
   const int before = bells();
-  reset_member_list(rs.members, rs.offline);
+  reset_member_list(rs.members, rs.line.offline);
   EXPECT_EQ(bells(), before);
   const MemberList& list = rs.members.list;
   ASSERT_EQ(list.member_count, 2);
@@ -66,8 +66,8 @@ TEST_F(Members, ResetHoldsTheTwoAddressingWordsWithoutABell) {
   EXPECT_EQ(real_member_count(rs.members), 0);
   EXPECT_EQ(rs.env.bell_mode, 2) << "bell_mode is put back";
 
-  rs.offline = true;
-  reset_member_list(rs.members, rs.offline);
+  rs.line.offline = true;
+  reset_member_list(rs.members, rs.line.offline);
   EXPECT_EQ(std::string(list.entries[0].id.data(), 8), "NIF01111");
   EXPECT_EQ(std::string(list.entries[1].id.data(), 8), "NIF02222");
 }
@@ -80,7 +80,7 @@ TEST_F(Members, SameHandleOnceAndTheBellOnlyTheFirstTime) {
   EXPECT_EQ(bells() - before, 1);
   add_member(rs.members, s, handle_field("Taro "));  // the same after padding: the fields compare equal
   EXPECT_EQ(rs.members.list.member_count, 3);
-  reset_member_list(rs.members, rs.offline);
+  reset_member_list(rs.members, rs.line.offline);
   add_member(rs.members, s, handle_field("Taro"));
   EXPECT_EQ(bells() - before, 2) << "after a reset the speaker is new again";
 }
@@ -155,7 +155,7 @@ TEST_F(Members, MemberMenuClearsAndSetsTheTwoSettings) {
         "\x1f", "\r", "\x1e", "\r",  // 敬称: the cursor starts on (さん)有り; up to 無し
         "\x1f", "\r", "\x1f", "\r",  // 送信: from する down to しない
         "\x1b"});
-  member_menu_function(rs.members, s, rs.env, rs.keys.key_table, rs.offline);
+  member_menu_function(rs.members, s, rs.env, rs.keys.key_table, rs.line.offline);
   EXPECT_EQ(rs.members.list.member_count, 2);
   EXPECT_EQ(rs.env.add_honorific, 0);
   EXPECT_EQ(rs.env.send_on_select, 1);
@@ -165,7 +165,7 @@ TEST_F(Members, MenuAndChooserTexts) {
   keys({"\x1b"});
   select_member_function(rs.members, s, rs.keys.key_table);
   keys({"\x1f", "\r", "\x1b", "\x1f", "\r", "\x1b", "\x1b"});  // 敬  称, 送  信, each cancelled
-  member_menu_function(rs.members, s, rs.env, rs.keys.key_table, rs.offline);
+  member_menu_function(rs.members, s, rs.env, rs.keys.key_table, rs.line.offline);
   const std::string& shown = t.machine.terminal_output;
   for (const char* text : {"メンバ選択", "メンバ", "クリア", "敬  称", "送  信", "敬　称", "(さん)無し", "(さん)有り",
                            "送　信", " する", "しない"})

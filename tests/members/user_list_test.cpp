@@ -6,6 +6,7 @@
 #include "input/input_line.h"
 #include "input/user_list_command.h"
 #include "line/takeover.h"
+#include "screen/forwarding.h"
 #include "members/user_list.h"
 
 namespace chat3 {
@@ -130,15 +131,15 @@ TEST_F(UserList, TheListStopsAtSixtyEntries) {
 TEST_F(UserList, WithoutIdsFunction32SaysSoAndOpensNothing) {
   line("[::Taro]hello");  // a speaker has no ID
   keys({"\r"});
-  id_select_function(rs.members, s, rs.keys.key_table, rs.offline);
+  id_select_function(rs.members, s, rs.keys.key_table, rs.line.offline);
   EXPECT_TRUE(showed("ＩＤが登録されていません"));
   EXPECT_FALSE(showed("ＩＤ選択"));
   EXPECT_EQ(t.p.keyboard.typeahead, "");
 }
 
 TEST_F(UserList, OfflineTheIdChooserListsTheAddressingEntriesWithTheCursorOnTheFirst) {
-  rs.offline = true;
-  reset_member_list(rs.members, rs.offline);
+  rs.line.offline = true;
+  reset_member_list(rs.members, rs.line.offline);
   struct Case {
     std::vector<std::string> keys;
     std::string typed;
@@ -153,7 +154,7 @@ TEST_F(UserList, OfflineTheIdChooserListsTheAddressingEntriesWithTheCursorOnTheF
     t.p.keyboard.typeahead.clear();
     int64_t at = 0;
     for (const auto& k : c.keys) t.machine.type(k, at += 700);
-    id_select_function(rs.members, s, rs.keys.key_table, rs.offline);
+    id_select_function(rs.members, s, rs.keys.key_table, rs.line.offline);
     EXPECT_EQ(t.p.keyboard.typeahead, c.typed) << c.typed;
   }
   EXPECT_EQ(rs.members.last_id_choice, 2);
@@ -174,7 +175,7 @@ TEST_F(UserList, OnlineTheIdChooserListsMembersWithIdsAndStartsOnNoItem) {
   t.machine.terminal_output.clear();
   const int bells_before = bells();
   keys({"\r", "\r", "\x1f", "\x1f", "\r"});  // /SEND; Enter on no item; down twice: Taro
-  id_select_function(rs.members, s, rs.keys.key_table, rs.offline);
+  id_select_function(rs.members, s, rs.keys.key_table, rs.line.offline);
   EXPECT_EQ(bells(), bells_before + 1) << "Enter with no item under the cursor";
   EXPECT_EQ(t.p.keyboard.typeahead, "/SEND ABC12345 ");
   EXPECT_EQ(rs.members.last_id_choice, 2);
@@ -203,7 +204,7 @@ TEST_F(UserList, TheIdTypedIntoTheInputLineIsTheIdListed) {
     t.machine.type("\r", at += 700);  // /SEND
     for (size_t k = 0; k < n; ++k) t.machine.type("\x1f", at += 700);
     t.machine.type("\r", at += 700);
-    id_select_function(rs.members, s, rs.keys.key_table, rs.offline);
+    id_select_function(rs.members, s, rs.keys.key_table, rs.line.offline);
     t.machine.type("\r", 700);  // the line, as the input line holds it, is ended
     EXPECT_EQ(std::string(edit_input_line(rs).view()), "/SEND " + listed[n] + " ");
   }
@@ -215,7 +216,8 @@ struct UserListCommandTest : ::testing::Test, ReceivingFixture {
     rs.env.line_speed = 9600;
     rs.env.echo_mode = 1;
     bind_control_key(rs, '[', 13);  // Escape cancels in the prompt box
-    start_line(rs);
+    Screen screen = screen_of(rs);
+    start_line(rs.line, screen);
   }
 };
 
@@ -231,7 +233,7 @@ TEST_F(UserListCommandTest, EachChoiceSendsItsCommandAndAwaitsTheList) {
       // Escape empties the prompt, a second one cancels it: an empty line goes out.
       {{"\x1e", "\r", "\x1b", "\x1b"}, "\r"},
   };
-  ASSERT_FALSE(rs.offline);
+  ASSERT_FALSE(rs.line.offline);
   const std::string rows_before = t.row(21) + t.row(22) + t.row(23);
   for (const Case& c : cases) {
     t.machine.line_output.clear();

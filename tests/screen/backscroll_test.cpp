@@ -146,8 +146,9 @@ TEST_F(SmallRing, ScrollingForwardAndPaging) {
 
 TEST_F(SmallRing, HeldShiftScrollsOnAndKeepsTakingReceivedCharacters) {
   rs.env.line_speed = 9600;
-  start_line(rs);
-  ASSERT_FALSE(rs.offline);
+  Screen screen = screen_of(rs);
+  start_line(rs.line, screen);
+  ASSERT_FALSE(rs.line.offline);
   t.p.keyboard.kitty = true;  // the terminal reports the Shift key itself
   line_back(rs);
   t.p.keyboard.shift_held = true;

@@ -27,9 +27,10 @@ struct MouseFixture : ::testing::Test {
     t.rs.env.use_mouse = 1;
     mouse_start(t.rs);
     reset_labels(t.rs);
-    apply_key_line(t.rs, "F1 24 ONE");
-    apply_key_line(t.rs, "F2 25 TWO");
-    apply_key_line(t.rs, "F11 26 ELEVEN");
+    Screen screen = screen_of(t.rs);
+    apply_key_line(t.rs.keys, screen, "F1 24 ONE");
+    apply_key_line(t.rs.keys, screen, "F2 25 TWO");
+    apply_key_line(t.rs.keys, screen, "F11 26 ELEVEN");
     draw_label_row(t.rs);
   }
   // Lets the terminal bytes arrive and the double-press time pass, then polls the mouse.

@@ -16,10 +16,11 @@ struct LabelFixture : ::testing::Test {
   TestSystem t;
   void SetUp() override {
     reset_labels(t.rs);
-    apply_key_line(t.rs, "F1 1 ONE");
-    apply_key_line(t.rs, "F3 3 THREE");
-    apply_key_line(t.rs, "F11 11 ELEVEN");
-    apply_key_line(t.rs, "F13 13 THIRTE");
+    Screen screen = screen_of(t.rs);
+    apply_key_line(t.rs.keys, screen, "F1 1 ONE");
+    apply_key_line(t.rs.keys, screen, "F3 3 THREE");
+    apply_key_line(t.rs.keys, screen, "F11 11 ELEVEN");
+    apply_key_line(t.rs.keys, screen, "F13 13 THIRTE");
     draw_label_row(t.rs);
   }
   std::string text_at(int col, int n = 6) { return row_bytes(t.p, 24).substr(col - 1, n); }

@@ -73,7 +73,8 @@ TEST(ServingWait, APassServesWhatItNamesInOrderAndWaitsUnlessItTookACharacter) {
     }
     if (c.byte_waiting) {
       t.rs.env.line_speed = 9600;
-      start_line(t.rs);
+      Screen screen = screen_of(t.rs);
+      start_line(t.rs.line, screen);
       t.machine.receive("a");
       pump(t.p);
       ASSERT_TRUE(char_ready(t.p));

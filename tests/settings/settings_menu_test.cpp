@@ -37,7 +37,8 @@ struct SettingsRun : ReceivingFixture {
     rs.env.show_commands = 1;
     t.p.mouse.present = true;
     bind_control_key(rs, '[', 13);  // Escape cancels a prompt field, as the shipped keys have it
-    start_line(rs);
+    Screen screen = screen_of(rs);
+    start_line(rs.line, screen);
     mouse_start(rs);
     open_log(rs.files.log, rs.disk, screen, false);
     t.p.mouse.ratio = UNTOUCHED_RATIO;
@@ -127,7 +128,7 @@ TEST_F(SettingsMenu, EachItemSetsItsFieldAndRestartsWhatItNeeds) {
     EXPECT_EQ(f.rs.files.log.log_open, f.rs.env.log_mode != 0);
     EXPECT_EQ(f.t.machine.closes - closes, c.effect.line_closes);
     EXPECT_EQ(f.t.machine.opens.size() - opens, c.effect.line_opens);
-    EXPECT_TRUE(f.rs.line_open);
+    EXPECT_TRUE(f.rs.line.line_open);
     EXPECT_EQ(f.mouse_started(), c.effect.mouse_started);
     EXPECT_EQ(f.rs.screen.pointer.mouse_in_use, f.rs.env.use_mouse == 1) << "the mouse ends when it is switched off";
     EXPECT_EQ(f.rs.screen.keyboard_mode, KeyboardMode::input_line);
@@ -163,7 +164,8 @@ TEST_F(SettingsMenu, MenuComesBackOnTheItemPickedLast) {
 }
 
 TEST_F(SettingsMenu, MenuAndItemChoosersAboveTheSettingsLabel) {
-  apply_key_line(rs, sj("F6 36 環境"));
+  Screen screen = screen_of(rs);
+  apply_key_line(rs.keys, screen, sj("F6 36 環境"));
   const auto [row, col] = popup_position(rs, 36);
   ASSERT_EQ(col, 45);
   struct Case {
@@ -224,7 +226,7 @@ TEST_F(SettingsMenu, SpeedChooserOpensOnTheStoredSpeedAndOpensTheLineWithIt) {
     if (c.picked_at_once != 0) {
       EXPECT_EQ(open.speed, c.picked_at_once);
     }
-    EXPECT_TRUE(rs.line_open);
+    EXPECT_TRUE(rs.line.line_open);
   }
 }
 
@@ -272,16 +274,17 @@ TEST(SettingsMenuLine, HandedOverLineIsNeverTouched) {
   h.machine.inherited = true;
   h.start();
   RunState& r = h.rs;
-  r.owns_line = runtime_user_count(h.p) == 1;
-  ASSERT_FALSE(r.owns_line);
-  start_line(r);
+  r.line.owns_line = runtime_user_count(h.p) == 1;
+  ASSERT_FALSE(r.line.owns_line);
+  Screen screen = screen_of(r);
+  start_line(r.line, screen);
   h.machine.type(repeated(DOWN, 4) + ENTER, 2000);
   run_settings_item(r, SettingsItem::line_speed);
   EXPECT_EQ(r.env.line_speed, 9600);
   EXPECT_TRUE(h.machine.opens.empty());
   EXPECT_EQ(h.machine.closes, 0);
-  EXPECT_TRUE(r.line_open);
-  EXPECT_FALSE(r.offline);
+  EXPECT_TRUE(r.line.line_open);
+  EXPECT_FALSE(r.line.offline);
 }
 
 // A connection to a service has no speed: closing it for a new one would end the session.
@@ -292,8 +295,9 @@ TEST(SettingsMenuLine, AConnectionToAServiceIsKeptAcrossASpeedChange) {
     h.machine.env["CHAT_PORT1"] = port;
     h.start();
     RunState& r = h.rs;
-    r.owns_line = runtime_user_count(h.p) == 1;
-    start_line(r);
+    r.line.owns_line = runtime_user_count(h.p) == 1;
+    Screen screen = screen_of(r);
+    start_line(r.line, screen);
     ASSERT_TRUE(h.p.line.open);
     ASSERT_EQ(h.machine.connects.size(), 1u);
     h.machine.type(repeated(DOWN, 4) + ENTER, 2000);
@@ -302,7 +306,7 @@ TEST(SettingsMenuLine, AConnectionToAServiceIsKeptAcrossASpeedChange) {
     EXPECT_EQ(h.machine.connects.size(), 1u);
     EXPECT_EQ(h.machine.closes, 0);
     EXPECT_TRUE(h.p.line.open);
-    EXPECT_FALSE(r.offline);
+    EXPECT_FALSE(r.line.offline);
     send_line(h.p, "still here");
     EXPECT_NE(h.machine.line_output.find("still here\r"), std::string::npos);
     // One that went away is made again.
@@ -324,7 +328,7 @@ TEST_F(SettingsMenu, LineThatDoesNotOpenAgainLeavesTheRunOffline) {
   step_keys({times(DOWN, 3) + ENTER});
   run_settings_item(rs, SettingsItem::line_speed);
   EXPECT_EQ(rs.env.line_speed, 4800);
-  EXPECT_TRUE(rs.offline);
+  EXPECT_TRUE(rs.line.offline);
   EXPECT_NE(t.machine.terminal_output.find("通信ポート１がオープンできません"), std::string::npos);
   EXPECT_EQ(row_text(22), "") << "the notice is gone";
 }

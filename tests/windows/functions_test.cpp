@@ -23,7 +23,8 @@ struct WindowFunctions : ::testing::Test, ReceivingFixture {
   WindowFunctions() {
     // PF1 to PF6 carry 37 to 42, so that their labels show the marks.
     reset_labels(rs);
-    for (int f = 37; f <= 42; ++f) apply_key_line(rs, "F" + std::to_string(f - 36) + " " + std::to_string(f) + " L" + std::to_string(f));
+    Screen screen = screen_of(rs);
+    for (int f = 37; f <= 42; ++f) apply_key_line(rs.keys, screen, "F" + std::to_string(f - 36) + " " + std::to_string(f) + " L" + std::to_string(f));
     draw_label_row(rs);
     mark_layout_label(s, rs.keys.key_table, SINGLE_AREA_FUNCTION);
   }

@@ -146,7 +146,7 @@ TEST_F(Routing, TheUsersOwnHandleTakesNoWindowOnlineButTakesOneOffline) {
   EXPECT_EQ(row_text(16), "●[::Me]hi all");
   EXPECT_EQ(row_text(1), "");
 
-  rs.offline = true;
+  rs.line.offline = true;
   line("[::Me]hi all");
   EXPECT_EQ(handle(1), handle_field("Me"));
   EXPECT_EQ(row_text(1), " Me");

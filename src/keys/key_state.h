@@ -1,4 +1,4 @@
-// The key table read from the key-definition file and the dispatch state.
+// The keys' own record: the key table read from the key-definition file, and its prefix keys.
 #pragma once
 #include <array>
 #include <cstdint>

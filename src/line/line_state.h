@@ -1,4 +1,4 @@
-// The serial line take-over.
+// The line's own record: whether the run has one, and what was told about it.
 #pragma once
 #include "base/text.h"
 #include "platform/platform.h"
@@ -9,6 +9,9 @@ namespace chat3 {
 enum class ConnectGivenUp : uint8_t { no, by_escape, by_time_limit };
 
 struct LineState {
+  bool offline = false;    // the run goes on without a line ("/F", or the port would not open)
+  bool owns_line = true;   // the program opened the line itself, rather than being handed it
+  bool line_open = false;  // started and not yet stopped
   bool loss_told = false;  // the user was told that the line went away
   // Why the port could not be opened (Shift-JIS, whole); said again on standard error at the
   // exit. Empty while the line opened or was never asked for.
