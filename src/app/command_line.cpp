@@ -157,7 +157,7 @@ bool dos_directory_of_host(RunState& rs, std::string_view path, std::string& dos
     reason = ON_NO_DRIVE;
   }
   clear_error(rs.platform);
-  if (!reason.empty()) rs.settings_failure = shown_host_path(host) + reason;
+  if (!reason.empty()) rs.settings.settings_failure = shown_host_path(host) + reason;
   fatal_error(TEXT_ENV_PATH_READ_ONLY);
 }
 
@@ -250,8 +250,8 @@ bool show_usage_if_asked(RunState& rs) {
 }
 
 void parse_command_line(RunState& rs) {
-  CommandOptions& o = rs.options;
-  rs.reset_environment = false;
+  CommandOptions& o = rs.settings.options;
+  rs.settings.reset_environment = false;
   o.colour_choice = o.letter_keys_option = o.fep_option = o.time_option = 0;
   rs.environment_dir = rs.program_dir;
 
@@ -291,7 +291,7 @@ void parse_command_line(RunState& rs) {
 
     if (name == "/I") {
       const uint16_t n = number(1, 2);
-      rs.reset_environment = true;
+      rs.settings.reset_environment = true;
       o.port_choice = static_cast<uint16_t>(n - 1);
     } else if (name == "/E") {
       const std::string_view written = raw_argument();
@@ -325,7 +325,7 @@ void parse_command_line(RunState& rs) {
 }
 
 void apply_command_line(RunState& rs) {
-  const CommandOptions& o = rs.options;
+  const CommandOptions& o = rs.settings.options;
   Environment& env = rs.env;
   if (o.colour_choice != 0) env.monochrome = static_cast<uint16_t>(o.colour_choice - 1);
   if (o.fep_option != 0) env.fep_control = static_cast<uint16_t>(o.fep_option - 1);
@@ -335,7 +335,7 @@ void apply_command_line(RunState& rs) {
 }
 
 void append_extra_pattern(RunState& rs) {
-  const std::string_view pattern = rs.options.extra_pattern.view();
+  const std::string_view pattern = rs.settings.options.extra_pattern.view();
   if (pattern.empty()) return;
   rs.env.delimiter_list.append(" ");
   rs.env.delimiter_list.append(pattern);

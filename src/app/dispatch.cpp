@@ -5,6 +5,7 @@
 
 #include "app/adapters_files.h"
 #include "app/adapters_members.h"
+#include "app/adapters_settings.h"
 #include "app/adapters_windows.h"
 #include "commands/file_view.h"
 #include "commands/shell_command.h"
@@ -15,8 +16,6 @@
 #include "screen/line_editor.h"
 #include "screen/views.h"
 #include "screen/forwarding.h"
-#include "settings/quit.h"
-#include "settings/settings_menu.h"
 #include "state/run_state.h"
 
 namespace chat3 {

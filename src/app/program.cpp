@@ -76,11 +76,11 @@ void start_run(RunState& rs, Machine& m) {
   install_disk_error_handler(rs.disk, rs.platform);
   parse_command_line(rs);
 
-  load_environment(rs);
+  load_environment(rs.settings, rs.env, p, rs.environment_dir.view());
   load_messages(rs.files, rs.platform, rs.environment_dir.view());
   reserve_screen_save(rs);
   install_key_strings(rs);
-  const uint16_t colour = rs.options.colour_choice;
+  const uint16_t colour = rs.settings.options.colour_choice;
   if ((rs.env.monochrome == 1 && colour != 1) || colour == 2) select_monochrome_colours(rs);
 
   show_title_screen(rs);
@@ -91,7 +91,7 @@ void start_run(RunState& rs, Machine& m) {
   Screen screen = screen_of(rs);
   load_key_definitions(rs.keys, screen, rs.program_dir.view());
   draw_label_row(rs);
-  apply_defaults(rs);
+  apply_defaults(rs.settings, rs.env, screen, rs.program_dir.view());
   apply_command_line(rs);
   append_extra_pattern(rs);
   start_line(rs.line, screen);
@@ -152,7 +152,7 @@ void run_main_loop(RunState& rs) {
 
 void main_loop(RunState& rs) {
   Platform& p = rs.platform;
-  rs.reset_environment = false;
+  rs.settings.reset_environment = false;
   rs.screen.keyboard_mode = KeyboardMode::input_line;
   rs.quit_requested = false;
   rs.disk.restart_ready = true;
@@ -199,7 +199,7 @@ void finish_run(RunState& rs, bool hangup) {
   Platform& p = rs.platform;
   p.exiting = true;
   rs.disk.restart_ready = false;
-  if (rs.environment_loaded) {
+  if (rs.settings.environment_loaded) {
     Screen screen = screen_of(rs);
     close_log(rs.files.log, rs.disk, screen);
     stop_line(rs.line, p);
@@ -208,7 +208,7 @@ void finish_run(RunState& rs, bool hangup) {
     release_backscroll(rs);
     release_screen_save(rs);
     remove_key_strings(rs);
-    save_environment(rs);
+    save_environment(rs.settings, screen, rs.environment_dir.view());
     close_all_files(p);
   }
   if (!hangup) {
@@ -248,13 +248,13 @@ int run_program(RunState& rs, Machine& m) {
     write_stdout(p, visible_text(e.text) + "\r\n\x07");
     if (!e.advice.empty()) write_stderr(p, e.advice + "\n");
     report_open_failure_on_stderr(rs.line, p);
-    report_settings_failure_on_stderr(rs);
+    report_settings_failure_on_stderr(rs.settings, p);
     return rs.exit_code;
   }
   platform_stop(p);
   // Once the screen is given back it stays readable in the terminal.
   report_open_failure_on_stderr(rs.line, p);
-  report_settings_failure_on_stderr(rs);
+  report_settings_failure_on_stderr(rs.settings, p);
   return rs.exit_code;
 }
 

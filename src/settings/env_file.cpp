@@ -3,9 +3,7 @@
 #include "disk/whole_file.h"
 #include "platform/charset.h"
 #include "screen/popups.h"
-#include "screen/forwarding.h"
 #include "settings/environment.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -14,7 +12,7 @@ constexpr std::string_view TEXT_RESET = "環境を初期化しました"_sjis;
 constexpr std::string_view TEXT_CANNOT_SAVE = "環境が保存できません"_sjis;
 constexpr std::string_view DEFAULT_DELIMITERS = "(,) [::] ～<>"_sjis;
 
-std::string environment_file(const RunState& rs) { return rs.environment_dir.str() + "CHAT.ENV"; }
+std::string environment_file(std::string_view dir) { return std::string(dir) + "CHAT.ENV"; }
 
 // What an existing file holds beyond the block: a longer file keeps it. Nothing when there
 // is no such file or it cannot be read.
@@ -49,33 +47,31 @@ bool read_block(Platform& p, int h, EnvironmentImage& image) {
 
 }  // namespace
 
-void load_environment(RunState& rs) {
-  if (rs.environment_loaded) return;
-  Platform& p = rs.platform;
-  if (!rs.reset_environment) {
-    const int h = open_file(p, environment_file(rs), OpenMode::read);
+void load_environment(SettingsState& s, Environment& env, Platform& p, std::string_view environment_dir) {
+  if (s.environment_loaded) return;
+  if (!s.reset_environment) {
+    const int h = open_file(p, environment_file(environment_dir), OpenMode::read);
     if (h >= 0) {
       EnvironmentImage image{};
       const bool whole = read_block(p, h, image);
       close_file(p, h);
       if (whole) {
-        rs.env = environment_from_image(image);
-        rs.environment_loaded = true;
+        env = environment_from_image(image);
+        s.environment_loaded = true;
         clear_error(p);
         return;
       }
     }
     // Not there or unreadable: not a message of its own; the reset says it.
     clear_error(p);
-    rs.reset_environment = true;
+    s.reset_environment = true;
   }
-  rs.env = Environment{};
-  rs.environment_loaded = true;
+  env = Environment{};
+  s.environment_loaded = true;
 }
 
-void apply_defaults(RunState& rs) {
-  if (!rs.reset_environment) return;
-  Environment& e = rs.env;
+void apply_defaults(SettingsState& s, Environment& e, Screen& screen, std::string_view program_dir) {
+  if (!s.reset_environment) return;
   e.add_honorific = 1;
   e.echo_mode = 1;
   e.show_commands = 1;
@@ -87,20 +83,20 @@ void apply_defaults(RunState& rs) {
   e.backlog_lines = 200;
   e.delimiter_index = 2;
   e.delimiter_list.assign(DEFAULT_DELIMITERS);
-  e.port = rs.options.port_choice;
-  e.selection_file.assign(rs.program_dir.str() + "CHAT.SEL");
-  e.log_dir.assign(rs.program_dir.view());
-  message_box(rs, TEXT_RESET);
+  e.port = s.options.port_choice;
+  e.selection_file.assign(std::string(program_dir) + "CHAT.SEL");
+  e.log_dir.assign(program_dir);
+  message_box(screen, TEXT_RESET);
 }
 
-void save_environment(RunState& rs) {
-  if (!rs.environment_loaded) return;
-  rs.environment_loaded = false;
-  Platform& p = rs.platform;
+void save_environment(SettingsState& s, Screen& screen, std::string_view environment_dir) {
+  if (!s.environment_loaded) return;
+  s.environment_loaded = false;
+  Platform& p = screen.platform;
   // An error left from earlier must not read as a failure of this save.
   clear_error(p);
-  const std::string path = environment_file(rs);
-  const EnvironmentImage image = environment_image(rs.env);
+  const std::string path = environment_file(environment_dir);
+  const EnvironmentImage image = environment_image(screen.env);
   std::string bytes(reinterpret_cast<const char*>(image.data()), image.size());
   bytes += bytes_after_block(p, path);
   // A full disk or a failing write must not cost the settings of earlier runs.
@@ -108,9 +104,9 @@ void save_environment(RunState& rs) {
   std::string host;
   if (!host_path_of(p, path, host)) host = path;
   const std::string system = system_error_text(p);
-  rs.settings_failure = settings_failure_line(TEXT_CANNOT_SAVE, host, system.empty() ? pending_error(p) : system);
+  s.settings_failure = settings_failure_line(TEXT_CANNOT_SAVE, host, system.empty() ? pending_error(p) : system);
   clear_error(p);
-  message_box(rs, TEXT_CANNOT_SAVE);
+  message_box(screen, TEXT_CANNOT_SAVE);
 }
 
 std::string shown_host_path(std::string_view host_path) {
@@ -139,9 +135,9 @@ std::string settings_failure_line(std::string_view what, std::string_view host_p
   return line;
 }
 
-void report_settings_failure_on_stderr(RunState& rs) {
-  if (rs.settings_failure.empty()) return;
-  write_stderr(rs.platform, "chat3: " + rs.settings_failure + "\n");
+void report_settings_failure_on_stderr(const SettingsState& s, Platform& p) {
+  if (s.settings_failure.empty()) return;
+  write_stderr(p, "chat3: " + s.settings_failure + "\n");
 }
 
 }  // namespace chat3

@@ -6,9 +6,7 @@
 #include "base/sjis_literal.h"
 #include "platform/serial.h"
 #include "screen/chooser.h"
-#include "screen/forwarding.h"
 #include "settings/restarts.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -39,15 +37,15 @@ Text<40> speed_title(uint16_t port) {
   return title;
 }
 
-void choose_line_speed(RunState& rs, int row, int col) {
-  const int k = choose_option(rs, SPEED_OPTIONS, speed_title(rs.env.port).view(), row, col,
-                              speed_option(rs.env.line_speed));
+void choose_line_speed(Environment& env, LineState& line, Screen& screen, int row, int col) {
+  const int k = choose_option(screen, SPEED_OPTIONS, speed_title(env.port).view(), row, col,
+                              speed_option(env.line_speed));
   if (k == 0) return;
-  rs.env.line_speed = speed_of_option(k);
+  env.line_speed = speed_of_option(k);
   // A connection has no speed, and closing it for a new one would end the session; one
   // that went away is made again, as a device is opened again.
-  if (connection_up(rs.platform)) return;
-  restart_line(rs);
+  if (connection_up(screen.platform)) return;
+  restart_line(line, screen);
 }
 
 }  // namespace chat3

@@ -3,10 +3,11 @@
 #include <cstdint>
 
 #include "base/text.h"
+#include "line/line_state.h"
+#include "screen/screen.h"
+#include "state/environment.h"
 
 namespace chat3 {
-
-struct RunState;
 
 // The chooser's option for a stored speed: 1 keeps the parent's speed, 2 to 5 are 1200 to
 // 9600; a speed the chooser does not offer opens on option 1.
@@ -18,6 +19,6 @@ Text<40> speed_title(uint16_t port);
 
 // Asks for the speed above the label at (row, col); a pick stores it and restarts the line,
 // also when it is the speed already in use. A cancel changes nothing.
-void choose_line_speed(RunState& rs, int row, int col);
+void choose_line_speed(Environment& env, LineState& line, Screen& screen, int row, int col);
 
 }  // namespace chat3

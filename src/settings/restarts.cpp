@@ -7,8 +7,6 @@
 #include "line/takeover.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -29,27 +27,27 @@ void give_back_received(Platform& p, std::string_view held) {
 
 }  // namespace
 
-void restart_line(RunState& rs) {
-  open_status_box(rs, SETTING_NOTICE);
-  const std::string held = rs.line.owns_line ? take_received(rs.platform) : std::string();
-  stop_line(rs.line, rs.platform);
-  remember_mouse_cell(rs);
-  mouse_end(rs);
-  Screen screen = screen_of(rs);
-  start_line(rs.line, screen);
-  give_back_received(rs.platform, held);
-  mouse_start(rs);
-  restore_mouse_cell(rs);
-  close_status_box(rs);
+void restart_line(LineState& line, Screen& screen) {
+  Platform& p = screen.platform;
+  open_status_box(screen, SETTING_NOTICE);
+  const std::string held = line.owns_line ? take_received(p) : std::string();
+  stop_line(line, p);
+  remember_mouse_cell(screen);
+  mouse_end(screen);
+  start_line(line, screen);
+  give_back_received(p, held);
+  mouse_start(screen);
+  restore_mouse_cell(screen);
+  close_status_box(screen);
 }
 
-void restart_mouse(RunState& rs, uint16_t use_mouse) {
-  open_status_box(rs, SETTING_NOTICE);
-  hide_pointer(rs);
-  mouse_end(rs);
-  rs.env.use_mouse = use_mouse;
-  mouse_start(rs);
-  close_status_box(rs);
+void restart_mouse(Environment& env, Screen& screen, uint16_t use_mouse) {
+  open_status_box(screen, SETTING_NOTICE);
+  hide_pointer(screen);
+  mouse_end(screen);
+  env.use_mouse = use_mouse;
+  mouse_start(screen);
+  close_status_box(screen);
 }
 
 }  // namespace chat3

@@ -6,13 +6,9 @@
 #include "files/log.h"
 #include "files/messages.h"
 #include "files/prompts.h"
-#include "incoming/assembly.h"
-#include "screen/chooser.h"
 #include "screen/pointer.h"
-#include "screen/forwarding.h"
 #include "settings/line_speed.h"
 #include "settings/restarts.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -54,71 +50,68 @@ constexpr OptionSetting BELL_SETTING = {
     &Environment::bell_mode};
 
 // The chooser opens on the stored value; true when an option was picked and stored.
-bool choose_setting(RunState& rs, const OptionSetting& s, int row, int col) {
-  const int k = choose_option(rs, s.options, s.title, row, col, rs.env.*s.field + 1);
+bool choose_setting(Environment& env, Screen& screen, const OptionSetting& s, int row, int col) {
+  const int k = choose_option(screen, s.options, s.title, row, col, env.*s.field + 1);
   if (k == 0) return false;
-  rs.env.*s.field = static_cast<uint16_t>(k - 1);
+  env.*s.field = static_cast<uint16_t>(k - 1);
   return true;
 }
 
 // The log moves with its directory: the closing record goes to the file in the old one.
-void change_log_dir(RunState& rs) {
-  Screen screen = screen_of(rs);
-  const PathAnswer a = path_prompt(rs.disk, screen, LOG_DIR_TITLE, rs.env.log_dir.view());
+void change_log_dir(SettingsMenuRecords& m, Screen& screen) {
+  const PathAnswer a = path_prompt(m.disk, screen, LOG_DIR_TITLE, m.env.log_dir.view());
   if (!a.accepted) return;
-  close_log(rs.files.log, rs.disk, screen);
-  rs.env.log_dir.assign(a.path.view());
-  open_log(rs.files.log, rs.disk, screen, false);
+  close_log(m.files.log, m.disk, screen);
+  m.env.log_dir.assign(a.path.view());
+  open_log(m.files.log, m.disk, screen, false);
 }
 
-void change_selection_file(RunState& rs) {
-  Screen screen = screen_of(rs);
-  const PathAnswer a = file_prompt(rs.disk, screen, SELECTION_TITLE, rs.env.selection_file.view(), SELECTION_EXTENSION);
+void change_selection_file(SettingsMenuRecords& m, Screen& screen) {
+  const PathAnswer a = file_prompt(m.disk, screen, SELECTION_TITLE, m.env.selection_file.view(), SELECTION_EXTENSION);
   if (!a.accepted) return;
-  rs.env.selection_file.assign(a.path.view());
-  reread_selection_file(rs.files, rs.disk, screen);
+  m.env.selection_file.assign(a.path.view());
+  reread_selection_file(m.files, m.disk, screen);
 }
 
-void change_mouse(RunState& rs, int row, int col) {
-  const int k = choose_option(rs, MOUSE_SETTING.options, MOUSE_SETTING.title, row, col, rs.env.use_mouse + 1);
-  if (k != 0) restart_mouse(rs, static_cast<uint16_t>(k - 1));
+void change_mouse(Environment& env, Screen& screen, int row, int col) {
+  const int k = choose_option(screen, MOUSE_SETTING.options, MOUSE_SETTING.title, row, col, env.use_mouse + 1);
+  if (k != 0) restart_mouse(env, screen, static_cast<uint16_t>(k - 1));
 }
 
 // Every pick closes the log; a mode that logs opens it again and offers the backscroll.
-void change_log_mode(RunState& rs, int row, int col) {
-  if (!choose_setting(rs, LOG_MODE_SETTING, row, col)) return;
-  Screen screen = screen_of(rs);
-  close_log(rs.files.log, rs.disk, screen);
-  if (rs.env.log_mode != 0) open_log(rs.files.log, rs.disk, screen, true);
+void change_log_mode(SettingsMenuRecords& m, Screen& screen, int row, int col) {
+  if (!choose_setting(m.env, screen, LOG_MODE_SETTING, row, col)) return;
+  close_log(m.files.log, m.disk, screen);
+  if (m.env.log_mode != 0) open_log(m.files.log, m.disk, screen, true);
 }
 
 }  // namespace
 
-void run_settings_item(RunState& rs, SettingsItem item) {
-  const auto [row, col] = popup_position(rs, SETTINGS_FUNCTION);
+void run_settings_item(SettingsMenuRecords& m, Screen& screen, SettingsItem item) {
+  const auto [row, col] = popup_position(m.key_table, SETTINGS_FUNCTION);
   switch (item) {
-    case SettingsItem::log_dir: change_log_dir(rs); break;
-    case SettingsItem::selection_file: change_selection_file(rs); break;
-    case SettingsItem::echo: choose_setting(rs, ECHO_SETTING, row, col); break;
-    case SettingsItem::mouse: change_mouse(rs, row, col); break;
-    case SettingsItem::pattern: choose_pattern(rs, row, col); break;
-    case SettingsItem::line_speed: choose_line_speed(rs, row, col); break;
-    case SettingsItem::log_mode: change_log_mode(rs, row, col); break;
-    case SettingsItem::commands: choose_setting(rs, COMMANDS_SETTING, row, col); break;
-    case SettingsItem::bell: choose_setting(rs, BELL_SETTING, row, col); break;
+    case SettingsItem::log_dir: change_log_dir(m, screen); break;
+    case SettingsItem::selection_file: change_selection_file(m, screen); break;
+    case SettingsItem::echo: choose_setting(m.env, screen, ECHO_SETTING, row, col); break;
+    case SettingsItem::mouse: change_mouse(m.env, screen, row, col); break;
+    case SettingsItem::pattern: m.choose_pattern(m.context, row, col); break;
+    case SettingsItem::line_speed: choose_line_speed(m.env, m.line, screen, row, col); break;
+    case SettingsItem::log_mode: change_log_mode(m, screen, row, col); break;
+    case SettingsItem::commands: choose_setting(m.env, screen, COMMANDS_SETTING, row, col); break;
+    case SettingsItem::bell: choose_setting(m.env, screen, BELL_SETTING, row, col); break;
   }
 }
 
-void settings_menu_function(RunState& rs) {
-  hide_pointer(rs);
-  flush_input(rs);
-  const auto [row, col] = popup_position(rs, SETTINGS_FUNCTION);
+void settings_menu_function(SettingsMenuRecords& m, Screen& screen) {
+  hide_pointer(screen);
+  flush_input(screen);
+  const auto [row, col] = popup_position(m.key_table, SETTINGS_FUNCTION);
   int last = 1;
   for (;;) {
-    const int k = choose_option(rs, MENU_OPTIONS, MENU_TITLE, row, col, last);
+    const int k = choose_option(screen, MENU_OPTIONS, MENU_TITLE, row, col, last);
     if (k < 1 || k > MENU_ITEMS) return;
     last = k;
-    run_settings_item(rs, static_cast<SettingsItem>(k));
+    run_settings_item(m, screen, static_cast<SettingsItem>(k));
   }
 }
 

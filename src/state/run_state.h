@@ -10,6 +10,7 @@
 #include "members/members_state.h"
 #include "windows/windows_state.h"
 #include "screen/screen_state.h"
+#include "settings/settings_state.h"
 
 #include "platform/platform.h"
 #include "state/commands.h"
@@ -18,17 +19,6 @@
 #include "state/modes.h"
 
 namespace chat3 {
-
-// Option values of the command line, numbers held as value + 1 (0: not given).
-struct CommandOptions {
-  uint16_t colour_choice = 0;  // 1 "/C", 2 "/M"
-  uint16_t port_choice = 0;    // n - 1 for "/I n"
-  uint16_t letter_keys_option = 0;
-  uint16_t fep_option = 0;
-  uint16_t time_option = 0;
-  uint16_t backlog_option = 0;
-  Text<80> extra_pattern;  // "/H"
-};
 
 struct RunState {
   Platform platform;
@@ -42,14 +32,6 @@ struct RunState {
   Text<80> environment_dir;
   Text<256> command_tail;  // the arguments joined by single blanks, Shift-JIS
   bool quit_requested = false;
-  CommandOptions options;
-
-  // About the settings block (not saved).
-  bool reset_environment = false;   // start from the defaults ("/I", or CHAT.ENV unreadable)
-  bool environment_loaded = false;  // read or reset; guards saving and the exit sequence
-  // Why the settings could not be saved, or their directory not taken: standard error says it
-  // again once the screen is given back. Empty when nothing went wrong.
-  std::string settings_failure;
 
   // Files open when the current dispatch step began: a disk-error restart closes the others.
   std::array<bool, MAX_OPEN_FILES> open_at_step{};
@@ -63,6 +45,7 @@ struct RunState {
   LineState line;
   MembersState members;
   WindowsState windows;
+  SettingsState settings;
   CommandsState commands;
 };
 

@@ -61,17 +61,17 @@ TEST_F(CommandLineTest, NumberOptionsTakeAttachedOrSeparateArguments) {
       {"/B0000010", &CommandOptions::backlog_option, 11}, {"/T 0000002", &CommandOptions::time_option, 3},
   };
   for (const Case& c : cases) {
-    rs.options = CommandOptions{};
+    rs.settings.options = CommandOptions{};
     EXPECT_EQ(parse(c.tail), "") << c.tail;
-    EXPECT_EQ(rs.options.*c.field, c.value) << c.tail;
+    EXPECT_EQ(rs.settings.options.*c.field, c.value) << c.tail;
   }
 }
 
 TEST_F(CommandLineTest, OptionIResetsTheSettingsAndFOnlySetsOffline) {
   EXPECT_EQ(parse("/I2"), "");
-  EXPECT_TRUE(rs.reset_environment);
+  EXPECT_TRUE(rs.settings.reset_environment);
   EXPECT_EQ(parse("/T1"), "");
-  EXPECT_FALSE(rs.reset_environment);  // every parse starts afresh
+  EXPECT_FALSE(rs.settings.reset_environment);  // every parse starts afresh
   EXPECT_EQ(parse("/FX"), "");         // anything attached is ignored
   EXPECT_TRUE(rs.line.offline);
 }
@@ -167,10 +167,10 @@ TEST_F(CommandLineTest, OptionETakesHostPaths) {
     EXPECT_EQ(parse(c.tail), "") << c.tail;
     EXPECT_EQ(rs.environment_dir.str(), c.dir) << c.tail;
   }
-  rs.options = CommandOptions{};
+  rs.settings.options = CommandOptions{};
   EXPECT_EQ(parse("/E " + root + "/home/chat /H <>"), "");
   EXPECT_EQ(rs.environment_dir.str(), "C:\\HOME\\CHAT\\");
-  EXPECT_EQ(rs.options.extra_pattern.str(), "<>");
+  EXPECT_EQ(rs.settings.options.extra_pattern.str(), "<>");
   const std::string refused[] = {"/E /nowhere", "/E " + root + "/r", "/E " + root + "/none", "/E ~/none"};
   for (const std::string& tail : refused)
     EXPECT_EQ(parse(tail), "環境ファイルのパスが書き込み禁止です。") << tail;
@@ -192,10 +192,10 @@ TEST_F(CommandLineTest, PatternOptionTakesTheRestOfTheLine) {
       {"/T2/H<>", "<>", 3},           // "/T2" keeps what came before "/H": "2" is its number
   };
   for (const Case& c : cases) {
-    rs.options = CommandOptions{};
+    rs.settings.options = CommandOptions{};
     EXPECT_EQ(parse(c.tail), "") << c.tail;
-    EXPECT_EQ(sjis_to_utf8(rs.options.extra_pattern.view()), c.pattern) << c.tail;
-    EXPECT_EQ(rs.options.time_option, c.time_option) << c.tail;
+    EXPECT_EQ(sjis_to_utf8(rs.settings.options.extra_pattern.view()), c.pattern) << c.tail;
+    EXPECT_EQ(rs.settings.options.time_option, c.time_option) << c.tail;
   }
 }
 
@@ -203,7 +203,7 @@ TEST_F(CommandLineTest, ATailOver80BytesIsNotTaken) {
   const std::string tail = "/B800" + std::string(76, ' ');
   ASSERT_EQ(tail.size(), 81u);
   EXPECT_EQ(parse(tail), "");
-  EXPECT_EQ(rs.options.backlog_option, 0);
+  EXPECT_EQ(rs.settings.options.backlog_option, 0);
   EXPECT_FALSE(usage_asked(std::string(80, ' ') + "?"));
   EXPECT_EQ(parse("/B800" + std::string(75, ' ')), "/B800" + BAD);
 }
@@ -291,7 +291,7 @@ TEST_F(CommandLineTest, ValuesGoIntoTheSettings) {
   untouched.monochrome = 1;
   untouched.backlog_lines = 300;
   rs.env = untouched;
-  rs.options = CommandOptions{};
+  rs.settings.options = CommandOptions{};
   ASSERT_EQ(parse("/F"), "");
   apply_command_line(rs);
   EXPECT_EQ(rs.env.monochrome, 1);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/adapters_members.h"
+#include "app/adapters_settings.h"
 #include "app/adapters_windows.h"
 #include "app/dispatch.h"
 #include "input/input_line.h"
@@ -16,8 +17,6 @@
 #include "screen/line_editor.h"
 #include "screen/views.h"
 #include "screen/forwarding.h"
-#include "settings/quit.h"
-#include "settings/settings_menu.h"
 #include "state/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"

@@ -1,12 +1,12 @@
 // The quit confirmation, reached through the key table like any function.
 #include <gtest/gtest.h>
 
+#include "app/adapters_settings.h"
 #include "app/dispatch.h"
 #include "keys/key_file.h"
 #include "screen/chooser.h"
 #include "screen/labels.h"
 #include "screen/forwarding.h"
-#include "settings/quit.h"
 #include "state/run_state.h"
 #include "support/test_system.h"
 

@@ -6,9 +6,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "state/run_state.h"
-#include "support/helpers.h"
-#include "support/test_system.h"
+#include "support/machine_helpers.h"
+#include "support/screen_rig.h"
 
 namespace chat3 {
 namespace {
@@ -86,26 +85,29 @@ TEST(TextField, StartLengthAndCapacity) {
   EXPECT_EQ(environment_from_image(image).delimiter_list.view().size(), 77u);
 }
 
+// The settings block on the screen rig, with its record and its directory; the program's
+// directory is C:\ as well.
 struct EnvFileTest : ::testing::Test {
-  TestSystem t;
-  RunState& rs = t.rs;
-  void SetUp() override {
-    rs.program_dir.assign("C:\\");
-    rs.environment_dir.assign("C:\\");
-  }
+  ScreenRig t;
+  SettingsState settings;
+  Environment& env = t.env;
+  std::string dir = "C:\\";
+  void load() { load_environment(settings, env, t.p, dir); }
+  void defaults() { apply_defaults(settings, env, t.screen, "C:\\"); }
+  void save() { save_environment(settings, t.screen, dir); }
   std::string saved() const { return t.read_host_file("CHAT.ENV"); }
 };
 
 TEST_F(EnvFileTest, AMissingFileGivesTheDefaultsAndTheMessage) {
-  rs.options.port_choice = 1;
-  load_environment(rs);
-  EXPECT_TRUE(rs.environment_loaded);
-  EXPECT_TRUE(rs.reset_environment);
+  settings.options.port_choice = 1;
+  load();
+  EXPECT_TRUE(settings.environment_loaded);
+  EXPECT_TRUE(settings.reset_environment);
   t.machine.terminal_output.clear();
-  apply_defaults(rs);
+  defaults();
   EXPECT_NE(t.machine.terminal_output.find("環境を初期化しました"), std::string::npos);
-  save_environment(rs);
-  EXPECT_FALSE(rs.environment_loaded);
+  save();
+  EXPECT_FALSE(settings.environment_loaded);
   const std::string b = saved();
   ASSERT_EQ(b.size(), 512u);
   struct Number {
@@ -138,12 +140,12 @@ TEST_F(EnvFileTest, AnExistingFileIsReadAndWrittenBackWithReservedAreasAndTail) 
   e.selection_file.assign("C:\\CHAT.SEL");
   const EnvironmentImage written = environment_image(e);
   t.write_host_file("CHAT.ENV", as_string(written) + "TAIL BYTES");
-  load_environment(rs);
-  EXPECT_FALSE(rs.reset_environment);
-  apply_defaults(rs);  // no reset: nothing changes
-  EXPECT_EQ(rs.env.backlog_lines, 53 | 54 << 8);  // the bytes at 304 and 305, taken as they are
-  rs.env.time_mode = 0;
-  save_environment(rs);
+  load();
+  EXPECT_FALSE(settings.reset_environment);
+  defaults();  // no reset: nothing changes
+  EXPECT_EQ(env.backlog_lines, 53 | 54 << 8);  // the bytes at 304 and 305, taken as they are
+  env.time_mode = 0;
+  save();
   std::string expected = as_string(written);
   expected[300] = 0;
   expected[301] = 0;
@@ -155,51 +157,51 @@ TEST_F(EnvFileTest, OptionIIgnoresAValidFile) {
   e.port = 1;
   e.backlog_lines = 500;
   t.write_host_file("CHAT.ENV", as_string(environment_image(e)));
-  rs.reset_environment = true;
-  rs.options.port_choice = 0;
-  load_environment(rs);
-  apply_defaults(rs);
-  EXPECT_EQ(rs.env.port, 0);
-  EXPECT_EQ(rs.env.backlog_lines, 200);
+  settings.reset_environment = true;
+  settings.options.port_choice = 0;
+  load();
+  defaults();
+  EXPECT_EQ(env.port, 0);
+  EXPECT_EQ(env.backlog_lines, 200);
 }
 
 TEST_F(EnvFileTest, AShortFileCountsAsUnreadable) {
   Environment e;
   e.backlog_lines = 500;
   t.write_host_file("CHAT.ENV", as_string(environment_image(e)).substr(0, 400));
-  load_environment(rs);
-  EXPECT_TRUE(rs.reset_environment);
-  apply_defaults(rs);
-  EXPECT_EQ(rs.env.backlog_lines, 200);
-  save_environment(rs);
+  load();
+  EXPECT_TRUE(settings.reset_environment);
+  defaults();
+  EXPECT_EQ(env.backlog_lines, 200);
+  save();
   EXPECT_EQ(saved().size(), 512u);
 }
 
 TEST_F(EnvFileTest, LoadingTwiceReadsOnce) {
-  load_environment(rs);
-  rs.env.bell_mode = 7;
+  load();
+  env.bell_mode = 7;
   Environment other;
   t.write_host_file("CHAT.ENV", as_string(environment_image(other)));
-  load_environment(rs);
-  EXPECT_EQ(rs.env.bell_mode, 7);
+  load();
+  EXPECT_EQ(env.bell_mode, 7);
 }
 
 TEST_F(EnvFileTest, SavingFailsWithTheMessageAndOnlyOnce) {
-  rs.environment_dir.assign("C:\\NOWHERE\\");
-  load_environment(rs);
+  dir = "C:\\NOWHERE\\";
+  load();
   t.machine.terminal_output.clear();
-  save_environment(rs);
+  save();
   EXPECT_NE(t.machine.terminal_output.find("環境が保存できません"), std::string::npos);
   t.machine.terminal_output.clear();
-  save_environment(rs);  // environment_loaded was cleared: nothing more
+  save();  // environment_loaded was cleared: nothing more
   EXPECT_EQ(t.machine.terminal_output.find("環境が保存できません"), std::string::npos);
 }
 
 TEST_F(EnvFileTest, AWriteErrorShowsTheMessage) {
-  load_environment(rs);
+  load();
   t.machine.fail(FileOp::write, "CHAT.ENV", ENOSPC);
   t.machine.terminal_output.clear();
-  save_environment(rs);
+  save();
   EXPECT_NE(t.machine.terminal_output.find("環境が保存できません"), std::string::npos);
 }
 
@@ -226,13 +228,13 @@ TEST_F(EnvFileTest, AFailedSaveLeavesTheOldFileWhole) {
   };
   for (const Case& c : cases) {
     t.write_host_file("CHAT.ENV", before);
-    rs.environment_loaded = false;
-    load_environment(rs);
-    rs.env.bell_mode = 2;  // a change the save would write
+    settings.environment_loaded = false;
+    load();
+    env.bell_mode = 2;  // a change the save would write
     t.machine.faults.clear();
     for (const Fault& f : c.faults) t.machine.fail(f.op, f.path_part, f.error);
     t.machine.terminal_output.clear();
-    save_environment(rs);
+    save();
     EXPECT_EQ(saved(), before) << c.name;
     EXPECT_NE(t.machine.terminal_output.find("環境が保存できません"), std::string::npos) << c.name;
     EXPECT_EQ(files_in_root(t), std::vector<std::string>{"CHAT.ENV"}) << c.name;
@@ -240,10 +242,10 @@ TEST_F(EnvFileTest, AFailedSaveLeavesTheOldFileWhole) {
   }
   // Without a fault the new block replaces the old one and keeps its tail.
   t.machine.faults.clear();
-  rs.environment_loaded = false;
-  load_environment(rs);
-  rs.env.bell_mode = 2;
-  save_environment(rs);
+  settings.environment_loaded = false;
+  load();
+  env.bell_mode = 2;
+  save();
   std::string expected = before;
   expected[8] = 2;  // bell_mode, the one change
   EXPECT_EQ(saved(), expected);
@@ -251,7 +253,7 @@ TEST_F(EnvFileTest, AFailedSaveLeavesTheOldFileWhole) {
 }
 
 TEST_F(EnvFileTest, NothingIsSavedWhenNothingWasLoaded) {
-  save_environment(rs);
+  save();
   EXPECT_FALSE(t.host_file_exists("CHAT.ENV"));
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../incoming/receiving_fixture.h"
+#include "app/adapters_settings.h"
 #include "keys/key_file.h"
 #include "line/takeover.h"
 #include "screen/chooser.h"
@@ -19,6 +20,7 @@
 #include "settings/environment.h"
 #include "settings/line_speed.h"
 #include "settings/settings_menu.h"
+#include "support/screen_rig.h"
 
 namespace chat3 {
 namespace {
@@ -43,13 +45,21 @@ struct SettingsRun : ReceivingFixture {
     open_log(rs.files.log, rs.disk, screen, false);
     t.p.mouse.ratio = UNTOUCHED_RATIO;
   }
+  void menu() {
+    SettingsMenuRecords m = settings_menu_of(rs);
+    settings_menu_function(m, screen);
+  }
+  void item(SettingsItem i) {
+    SettingsMenuRecords m = settings_menu_of(rs);
+    run_settings_item(m, screen, i);
+  }
   // The menu with `item` picked, then each step in the item's chooser or prompt, then Escape.
   void through_menu(SettingsItem item, const std::vector<std::string>& steps) {
     std::vector<std::string> all = {times(DOWN, static_cast<int>(item) - 1) + ENTER};
     all.insert(all.end(), steps.begin(), steps.end());
     all.push_back(ESC);
     step_keys(all);
-    settings_menu_function(rs);
+    menu();
   }
   // Two seconds apart: a message box (1000 ms) is gone before the next chooser flushes.
   void step_keys(const std::vector<std::string>& steps) {
@@ -154,12 +164,12 @@ TEST_F(SettingsMenu, CancellingAnItemChangesNothing) {
 TEST_F(SettingsMenu, MenuComesBackOnTheItemPickedLast) {
   // Echo on, then Enter at once in the menu picks echo again and turns it off.
   step_keys({times(DOWN, 2) + ENTER, DOWN + ENTER, ENTER, UP + ENTER, ESC});
-  settings_menu_function(rs);
+  menu();
   EXPECT_EQ(rs.env.echo_mode, 0);
   // A new menu starts on the first item again: the log directory prompt.
   t.machine.terminal_output.clear();
   step_keys({ENTER, ESC, ESC});
-  settings_menu_function(rs);
+  menu();
   EXPECT_NE(t.machine.terminal_output.find("記録ファイルパス名"), std::string::npos);
 }
 
@@ -186,8 +196,8 @@ TEST_F(SettingsMenu, MenuAndItemChoosersAboveTheSettingsLabel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     step_keys({ESC});
-    if (c.item) run_settings_item(rs, *c.item);
-    else settings_menu_function(rs);
+    if (c.item) item(*c.item);
+    else menu();
     const ChooserState& ch = rs.screen.chooser;
     EXPECT_EQ(ch.title.str(), sj(c.title));
     ASSERT_EQ(ch.item_count, static_cast<int>(c.items.size()));
@@ -218,7 +228,7 @@ TEST_F(SettingsMenu, SpeedChooserOpensOnTheStoredSpeedAndOpensTheLineWithIt) {
     SCOPED_TRACE(c.stored);
     rs.env.line_speed = c.stored;
     step_keys({ENTER});
-    run_settings_item(rs, SettingsItem::line_speed);
+    item(SettingsItem::line_speed);
     EXPECT_EQ(rs.env.line_speed, c.picked_at_once);
     ASSERT_FALSE(t.machine.opens.empty());
     const LineOpenRequest& open = t.machine.opens.back();
@@ -233,7 +243,7 @@ TEST_F(SettingsMenu, SpeedChooserOpensOnTheStoredSpeedAndOpensTheLineWithIt) {
 TEST_F(SettingsMenu, SpeedChangePutsThePointerBackWhereItWas) {
   mouse_move_to(t.p, 9 * 8 + 4, 4 * 8 + 4);  // row 5, column 10
   step_keys({DOWN + ENTER});
-  run_settings_item(rs, SettingsItem::line_speed);
+  item(SettingsItem::line_speed);
   EXPECT_EQ(rs.env.line_speed, 1200);
   EXPECT_TRUE(mouse_started());
   EXPECT_TRUE(rs.screen.pointer.mouse_in_use);
@@ -253,7 +263,7 @@ TEST_F(SettingsMenu, NewSelectionFileIsReadEvenWithTheStampOfTheOldOne) {
   ASSERT_EQ(rs.files.selection.entries[0].str(), "old line");
   // The prompt starts with the old name: cut it back to "C:\" and name the new file.
   step_keys({times("\b", 7) + "NEW" + ENTER});
-  run_settings_item(rs, SettingsItem::selection_file);
+  item(SettingsItem::selection_file);
   EXPECT_EQ(rs.env.selection_file, "C:\\NEW.SEL");
   ASSERT_EQ(rs.files.selection.count, 1);
   EXPECT_EQ(rs.files.selection.entries[0].str(), "new line");
@@ -262,51 +272,61 @@ TEST_F(SettingsMenu, NewSelectionFileIsReadEvenWithTheStampOfTheOldOne) {
 TEST_F(SettingsMenu, BytesReceivedBeforeTheRestartAreStillThereAfterIt) {
   t.machine.receive("[::Ann]said while the chooser was up\r\n", 1000);
   step_keys({DOWN + ENTER});
-  run_settings_item(rs, SettingsItem::line_speed);
+  item(SettingsItem::line_speed);
   ASSERT_EQ(t.machine.closes, 1);
   std::string after;
   while (byte_ready(t.p)) after += static_cast<char>(recv_byte(t.p));
   EXPECT_EQ(after, "[::Ann]said while the chooser was up\r\n");
 }
 
+// The speed item alone on the screen rig: the settings, the line and the records the menu
+// holds, with no run behind them (the pattern item is never picked here).
+struct SpeedRig : ScreenRig {
+  LineState line;
+  FilesState files;
+  DiskState disk;
+  std::array<uint8_t, KEY_SLOTS + 1> key_table{};
+  SpeedRig() : ScreenRig(false) {}
+  void speed_item() {
+    SettingsMenuRecords m{env, files, disk, line, key_table, nullptr, nullptr};
+    run_settings_item(m, screen, SettingsItem::line_speed);
+  }
+};
+
 TEST(SettingsMenuLine, HandedOverLineIsNeverTouched) {
-  TestSystem h{false};
+  SpeedRig h;
   h.machine.inherited = true;
   h.start();
-  RunState& r = h.rs;
-  r.line.owns_line = runtime_user_count(h.p) == 1;
-  ASSERT_FALSE(r.line.owns_line);
-  Screen screen = screen_of(r);
-  start_line(r.line, screen);
+  h.line.owns_line = runtime_user_count(h.p) == 1;
+  ASSERT_FALSE(h.line.owns_line);
+  start_line(h.line, h.screen);
   h.machine.type(repeated(DOWN, 4) + ENTER, 2000);
-  run_settings_item(r, SettingsItem::line_speed);
-  EXPECT_EQ(r.env.line_speed, 9600);
+  h.speed_item();
+  EXPECT_EQ(h.env.line_speed, 9600);
   EXPECT_TRUE(h.machine.opens.empty());
   EXPECT_EQ(h.machine.closes, 0);
-  EXPECT_TRUE(r.line.line_open);
-  EXPECT_FALSE(r.line.offline);
+  EXPECT_TRUE(h.line.line_open);
+  EXPECT_FALSE(h.line.offline);
 }
 
 // A connection to a service has no speed: closing it for a new one would end the session.
 TEST(SettingsMenuLine, AConnectionToAServiceIsKeptAcrossASpeedChange) {
   for (const char* port : {"tcp:127.0.0.1:2323", "telnet:127.0.0.1:2323"}) {
     SCOPED_TRACE(port);
-    TestSystem h{false};
+    SpeedRig h;
     h.machine.env["CHAT_PORT1"] = port;
     h.start();
-    RunState& r = h.rs;
-    r.line.owns_line = runtime_user_count(h.p) == 1;
-    Screen screen = screen_of(r);
-    start_line(r.line, screen);
+      h.line.owns_line = runtime_user_count(h.p) == 1;
+    start_line(h.line, h.screen);
     ASSERT_TRUE(h.p.line.open);
     ASSERT_EQ(h.machine.connects.size(), 1u);
     h.machine.type(repeated(DOWN, 4) + ENTER, 2000);
-    run_settings_item(r, SettingsItem::line_speed);
-    EXPECT_EQ(r.env.line_speed, 9600);
+    h.speed_item();
+    EXPECT_EQ(h.env.line_speed, 9600);
     EXPECT_EQ(h.machine.connects.size(), 1u);
     EXPECT_EQ(h.machine.closes, 0);
     EXPECT_TRUE(h.p.line.open);
-    EXPECT_FALSE(r.line.offline);
+    EXPECT_FALSE(h.line.offline);
     send_line(h.p, "still here");
     EXPECT_NE(h.machine.line_output.find("still here\r"), std::string::npos);
     // One that went away is made again.
@@ -315,7 +335,7 @@ TEST(SettingsMenuLine, AConnectionToAServiceIsKeptAcrossASpeedChange) {
     ASSERT_TRUE(line_dead(h.p));
     h.machine.line_dies_at_ms = -1;
     h.machine.type(ENTER, 2000);
-    run_settings_item(r, SettingsItem::line_speed);
+    h.speed_item();
     EXPECT_EQ(h.machine.connects.size(), 2u);
     EXPECT_EQ(h.machine.closes, 1);
     EXPECT_TRUE(h.p.line.open);
@@ -326,7 +346,7 @@ TEST(SettingsMenuLine, AConnectionToAServiceIsKeptAcrossASpeedChange) {
 TEST_F(SettingsMenu, LineThatDoesNotOpenAgainLeavesTheRunOffline) {
   t.machine.open_result = LineOpenResult::cannot_open;
   step_keys({times(DOWN, 3) + ENTER});
-  run_settings_item(rs, SettingsItem::line_speed);
+  item(SettingsItem::line_speed);
   EXPECT_EQ(rs.env.line_speed, 4800);
   EXPECT_TRUE(rs.line.offline);
   EXPECT_NE(t.machine.terminal_output.find("通信ポート１がオープンできません"), std::string::npos);
@@ -339,7 +359,7 @@ TEST_F(SettingsMenu, MessagesOnlyClosesAndReopensTheLogOfferingTheBackscroll) {
   flush_log_if_idle(rs.files.log, screen);
   const std::string log_before = logs();
   step_keys({UP + ENTER, ENTER});  // "メッセージのみ", then CR to the backlog question
-  run_settings_item(rs, SettingsItem::log_mode);
+  item(SettingsItem::log_mode);
   EXPECT_EQ(rs.env.log_mode, 1);
   ASSERT_TRUE(rs.files.log.log_open);
   flush_log_if_idle(rs.files.log, screen);

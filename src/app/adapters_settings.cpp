@@ -1,0 +1,31 @@
+#include "app/adapters_settings.h"
+
+#include "incoming/assembly.h"
+#include "screen/forwarding.h"
+#include "settings/quit.h"
+#include "state/run_state.h"
+
+namespace chat3 {
+
+SettingsMenuRecords settings_menu_of(RunState& rs) {
+  return {rs.env,
+          rs.files,
+          rs.disk,
+          rs.line,
+          rs.keys.key_table,
+          [](void* context, int row, int col) { choose_pattern(*static_cast<RunState*>(context), row, col); },
+          &rs};
+}
+
+void settings_menu_function(RunState& rs) {
+  SettingsMenuRecords menu = settings_menu_of(rs);
+  Screen screen = screen_of(rs);
+  settings_menu_function(menu, screen);
+}
+
+void quit_function(RunState& rs) {
+  Screen screen = screen_of(rs);
+  rs.quit_requested = confirm_quit(screen, rs.keys.key_table);
+}
+
+}  // namespace chat3
