@@ -98,8 +98,8 @@ void start_run(RunState& rs, Machine& m) {
   mouse_start(rs);
   reserve_backscroll(rs);
   init_line_editor(rs);
-  select_pattern(rs);
-  load_aliases(rs);
+  select_pattern(rs.incoming, rs.env);
+  load_aliases(rs.incoming, rs.platform, rs.program_dir.view());
   load_selection_file(rs.files, rs.disk, screen);
 
   hide_pointer(rs);

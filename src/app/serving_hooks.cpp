@@ -1,6 +1,7 @@
 #include "app/serving_hooks.h"
 
 #include "app/adapters_files.h"
+#include "app/adapters_incoming.h"
 #include "app/adapters_windows.h"
 #include "app/dispatch.h"
 #include "app/mouse_routing.h"
@@ -27,7 +28,10 @@ auto on_run(void* context) {
 
 void install_serving_hooks(RunState& rs) {
   ServingHooks& h = rs.screen.hooks;
-  h.poll_line = on_run<poll_line>;
+  h.poll_line = [](void* context) {
+    RunState& rs = run(context);
+    return poll_line(rs.incoming, rs.platform);
+  };
   h.notice_line_loss = [](void* context) {
     RunState& rs = run(context);
     Screen screen = screen_of(rs);
@@ -43,6 +47,7 @@ void install_serving_hooks(RunState& rs) {
   h.restore_layout = [](void* context) { restore_layout(run(context)); };
   h.file_view = &file_view_operations();
   h.context = &rs;
+  install_incoming_hooks(rs);
 }
 
 }  // namespace chat3

@@ -5,7 +5,6 @@
 #include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "incoming/assembly.h"
-#include "incoming/received.h"
 #include "line/takeover.h"
 #include "screen/popups.h"
 #include "screen/serving.h"
@@ -35,7 +34,7 @@ void loop_back(RunState& rs, std::string_view text) {
   std::string whole(pattern_sample(rs.env.current_pattern.view()).view());
   whole += text;
   line.assign(leading_chars(whole, LineBuffer::capacity));
-  handle_received_line(rs);
+  end_received_line(rs.incoming);
 }
 
 // Waits from t0 until `limit` seconds have passed for a received character and takes one
@@ -58,8 +57,8 @@ void drain_within(RunState& rs, long t0, int limit) {
   // One character is taken even when no line is under way: a line whose first byte already
   // waits is completed before anything is sent, so it cannot get mixed into the echo.
   for (;;) {
-    const bool took = poll_line(rs);
-    if (!line_under_way(rs)) return;
+    const bool took = poll_line(rs.incoming, rs.platform);
+    if (!line_under_way(rs.incoming)) return;
     if (seconds_since(rs, t0) >= limit) return;
     if (!took) serve_and_wait(rs, {}, Deadline::at(next_look(p)));
   }
@@ -92,7 +91,7 @@ void swallow_echo(RunState& rs) {
       continue;
     }
     // Somebody else's text came first: it belongs to the line under way.
-    receive_byte(rs, b);
+    receive_byte(rs.incoming, b);
     if (retried) break;
     retried = true;
     drain_within(rs, t0, limit);
@@ -144,8 +143,8 @@ bool send_and_pace(RunState& rs, std::string_view text) {
   KeyCode k = 0;
   if (rs.input.last_sent_line.empty() || rs.line.offline) return !(poll_key(p, k) && k == ESCAPE);
   for (;;) {
-    const bool took = poll_line(rs);
-    if (line_under_way(rs)) {
+    const bool took = poll_line(rs.incoming, rs.platform);
+    if (line_under_way(rs.incoming)) {
       drain_partial_line(rs);
       return true;
     }

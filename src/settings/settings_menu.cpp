@@ -6,7 +6,7 @@
 #include "files/log.h"
 #include "files/messages.h"
 #include "files/prompts.h"
-#include "incoming/assembly.h"
+#include "incoming/forwarding.h"
 #include "screen/chooser.h"
 #include "screen/pointer.h"
 #include "screen/forwarding.h"

@@ -26,7 +26,7 @@ struct Assembly : ::testing::Test, ReceivingFixture {
     for (int pass = 0; pass < 10000; ++pass) {
       pump(t.p);
       if (!byte_ready(t.p)) return;
-      poll_line(rs);
+      poll_line(rs.incoming, rs.platform);
     }
   }
 };
@@ -110,7 +110,7 @@ struct LineRun : ReceivingFixture {
     for (size_t i = 0; i < reads.size(); ++i) t.machine.receive(reads[i], 100 * static_cast<int64_t>(i + 1));
     for (size_t i = 0; i < reads.size(); ++i) {
       t.machine.now = std::max<int64_t>(t.machine.now, start + 100 * static_cast<int64_t>(i + 1));
-      for (int pass = 0; pass < 10000 && byte_ready(t.p); ++pass) poll_line(rs);
+      for (int pass = 0; pass < 10000 && byte_ready(t.p); ++pass) poll_line(rs.incoming, rs.platform);
     }
     flush_log_if_idle(rs.files.log, screen);
     return today_log();

@@ -59,7 +59,7 @@ TEST_F(Sending, ABegunSequenceOrLeadByteIsFinishedBeforeTheEcho) {
   for (const Case& c : cases) {
     t.machine.receive(c.begun, t.machine.now + 1);
     idle(t.p, t.machine.now + 2);
-    poll_line(t.rs);
+    poll_line(t.rs.incoming, t.rs.platform);
     ASSERT_TRUE(t.rs.incoming.incoming_line.empty()) << c.begun;
     t.machine.receive(std::string(c.rest) + "abc\r\n", t.machine.now + 100);
     send_line_to_service(t.rs, "abc");

@@ -189,7 +189,7 @@ TEST_F(UserList, TheIdTypedIntoTheInputLineIsTheIdListed) {
   line("  1 01 ｱｲｳ01234 Kana");
   line("  2 01 ABC12345 Taro");
   feed("  3 01 \xfd\xfe\xff" "12345 Odd");  // the input line cannot carry those bytes
-  receive_byte(rs, 10);
+  receive_byte(rs.incoming, 10);
   line("  4 01 NIF04444 After");
   EXPECT_EQ(state(), UserListState::idle);
   std::vector<std::string> listed;
