@@ -257,13 +257,14 @@ TEST(ReceivedReads, ALoneEscapeHoldsNothingUp) {
     SCOPED_TRACE(handed_over ? "handed-over line" : "own line");
     LineRun run(handed_over);
     RunState& rs = run.rs;
+    Screen screen = screen_of(rs);
     rs.env.time_mode = 2;
-    init_line_editor(rs);
-    show_input_prompt(rs);
+    init_line_editor(rs.input, rs.screen);
+    show_input_prompt(rs.input, screen);
     run.t.machine.receive("[::Ann]hi\x1b", 100);
     run.t.machine.type("x", 1000);
     run.t.machine.type("\r", 5500);
-    EXPECT_EQ(edit_input_line(rs).str(), "x");
+    EXPECT_EQ(edit_input_line(screen).str(), "x");
     EXPECT_EQ(run.t.row(1).substr(66, 8), "00:00:05") << "the elapsed time went on being drawn";
     EXPECT_EQ(rs.incoming.incoming_line.str(), "[::Ann]hi");
     // The next line feed still ends the line, whatever came between.

@@ -101,7 +101,7 @@ TEST_F(Received, AMemberRepeatingTheSentLineDoesNotTakeTheUsersHandle) {
   Screen screen = screen_of(rs);
   start_line(rs.line, screen);
   ASSERT_FALSE(rs.line.offline);
-  send_line_to_service(rs, sj("こんばんは～"));
+  send_line_to_service(rs.input, rs.incoming, rs.line, screen, sj("こんばんは～"));
   EXPECT_EQ(t.machine.line_output, sj("こんばんは～") + "\r");
   line("[MINE0001:01:まさる]こんばんは～");
   line("[KTA20002:01:ﾐﾕｷ]こんばんは～");
@@ -112,7 +112,7 @@ TEST_F(Received, AMemberRepeatingTheSentLineDoesNotTakeTheUsersHandle) {
   EXPECT_EQ(t.attr(21, 1), MENTION_ATTR);
 
   // The user naming themself is no mention.
-  send_line_to_service(rs, sj("まさるです"));
+  send_line_to_service(rs.input, rs.incoming, rs.line, screen, sj("まさるです"));
   line("[MINE0001:01:まさる]まさるです");
   EXPECT_EQ(t.attr(21, 1), NORMAL_ATTR);
   EXPECT_EQ(slot_attr(rs, newest_slot()), NORMAL_ATTR);

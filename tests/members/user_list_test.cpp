@@ -4,7 +4,7 @@
 
 #include "../incoming/receiving_fixture.h"
 #include "input/input_line.h"
-#include "input/user_list_command.h"
+#include "app/adapters_input.h"
 #include "line/takeover.h"
 #include "screen/forwarding.h"
 #include "members/user_list.h"
@@ -206,7 +206,7 @@ TEST_F(UserList, TheIdTypedIntoTheInputLineIsTheIdListed) {
     t.machine.type("\r", at += 700);
     id_select_function(rs.members, s, rs.keys.key_table, rs.line.offline);
     t.machine.type("\r", 700);  // the line, as the input line holds it, is ended
-    EXPECT_EQ(std::string(edit_input_line(rs).view()), "/SEND " + listed[n] + " ");
+    EXPECT_EQ(std::string(edit_input_line(screen).view()), "/SEND " + listed[n] + " ");
   }
 }
 
