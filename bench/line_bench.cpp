@@ -25,7 +25,7 @@ constexpr long FLUSH_EVERY = 32;
 
 void receive(ReceivingFixture& f, const std::string& bytes, long n) {
   f.feed(bytes);
-  receive_byte(f.rs, 10);
+  receive_byte(f.rs.incoming, 10);
   if (n % FLUSH_EVERY == 0) flush_log_if_idle(f.rs.files.log, f.screen);
 }
 

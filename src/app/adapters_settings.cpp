@@ -13,7 +13,11 @@ SettingsMenuRecords settings_menu_of(RunState& rs) {
           rs.disk,
           rs.line,
           rs.keys.key_table,
-          [](void* context, int row, int col) { choose_pattern(*static_cast<RunState*>(context), row, col); },
+          [](void* context, int row, int col) {
+            RunState& rs = *static_cast<RunState*>(context);
+            Screen s = screen_of(rs);
+            choose_pattern(rs.incoming, s, rs.env, row, col);
+          },
           &rs};
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/adapters_files.h"
+#include "app/adapters_input.h"
 #include "app/adapters_members.h"
 #include "app/adapters_settings.h"
 #include "app/adapters_windows.h"

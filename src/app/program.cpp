@@ -97,9 +97,9 @@ void start_run(RunState& rs, Machine& m) {
   start_line(rs.line, screen);
   mouse_start(rs);
   reserve_backscroll(rs);
-  init_line_editor(rs);
-  select_pattern(rs);
-  load_aliases(rs);
+  init_line_editor(rs.input, rs.screen);
+  select_pattern(rs.incoming, rs.env);
+  load_aliases(rs.incoming, rs.platform, rs.program_dir.view());
   load_selection_file(rs.files, rs.disk, screen);
 
   hide_pointer(rs);
@@ -112,7 +112,7 @@ void start_run(RunState& rs, Machine& m) {
   rs.windows.last_multi_count = 1;
   mark_layout_label(screen, rs.keys.key_table, SINGLE_AREA_FUNCTION);
   show_auto_assign_label(rs);
-  show_input_prompt(rs);
+  show_input_prompt(rs.input, screen);
 
   close_status_box(rs);
   show_backscroll_size(rs);
@@ -177,11 +177,12 @@ void main_loop(RunState& rs) {
 
 void dispatch_step(RunState& rs) {
   remember_open_files(rs);
-  show_input_prompt(rs);
+  Screen screen = screen_of(rs);
+  show_input_prompt(rs.input, screen);
   sync_hardware_cursor(rs.platform);
-  const InputText text = edit_input_line(rs);
+  const InputText text = edit_input_line(screen);
   if (rs.quit_requested) return;
-  send_line_to_service(rs, text.view());
+  send_line_to_service(rs.input, rs.incoming, rs.line, screen, text.view());
 }
 
 void restart_after_disk_error(RunState& rs) {

@@ -1,6 +1,8 @@
 #include "app/serving_hooks.h"
 
 #include "app/adapters_files.h"
+#include "app/adapters_incoming.h"
+#include "app/adapters_input.h"
 #include "app/adapters_windows.h"
 #include "app/dispatch.h"
 #include "app/mouse_routing.h"
@@ -27,7 +29,10 @@ auto on_run(void* context) {
 
 void install_serving_hooks(RunState& rs) {
   ServingHooks& h = rs.screen.hooks;
-  h.poll_line = on_run<poll_line>;
+  h.poll_line = [](void* context) {
+    RunState& rs = run(context);
+    return poll_line(rs.incoming, rs.platform);
+  };
   h.notice_line_loss = [](void* context) {
     RunState& rs = run(context);
     Screen screen = screen_of(rs);
@@ -38,11 +43,12 @@ void install_serving_hooks(RunState& rs) {
   h.dispatch_key = on_run<dispatch_key>;
   h.quit_requested = [](void* context) { return run(context).quit_requested; };
   h.route_mouse = [](void* context, const MouseEvent& event) { route_mouse(run(context), event); };
-  h.hold_input_line = on_run<hold_input_line>;
+  h.hold_input_line = [](void* context) { return hold_input_line(run(context)); };
   h.give_way_to_single_area = [](void* context) { give_way_to_single_area(run(context)); };
   h.restore_layout = [](void* context) { restore_layout(run(context)); };
   h.file_view = &file_view_operations();
   h.context = &rs;
+  install_incoming_hooks(rs);
 }
 
 }  // namespace chat3

@@ -27,6 +27,7 @@ void send_file_function(RunState& rs) {
   int read = 0;
   bool refused = false;
   LineText line;
+  Screen screen = screen_of(rs);
   for (LineStep step; (step = next_text_line(rs.platform, rs.commands.view_file, line)) != LineStep::none;) {
     ++read;
     // A blank in its place would go out as if it were the line.
@@ -37,7 +38,7 @@ void send_file_function(RunState& rs) {
     FittedLine fitted = fit_line(line.view(), SENT_COLUMNS);
     // A bare line end is never sent: an empty line goes as one blank.
     if (fitted.piece.empty()) fitted.piece.assign(" ");
-    if (!send_and_pace(rs, fitted.piece.view())) break;
+    if (!send_and_pace(rs.input, rs.incoming, rs.line, screen, fitted.piece.view())) break;
   }
   move_back_lines(rs, read);
   close_status_box(rs);

@@ -2,10 +2,7 @@
 
 #include "base/sjis_literal.h"
 #include "base/text_scan.h"
-#include "incoming/received.h"
 #include "screen/chooser.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -63,11 +60,10 @@ void append_to_line(IncomingState& in, KeyCode c) {
   in.cut_bytes += n;
 }
 
-void end_line(RunState& rs) {
-  IncomingState& in = rs.incoming;
+void end_line(IncomingState& in) {
   in.assembly = LineAssembly::collecting;
   if (in.line_cut) in.incoming_line.append(CUT_MARK);
-  handle_received_line(rs);  // empties the line and tells the cut
+  end_received_line(in);  // empties the line and tells the cut
   in.line_cut = false;
   in.cut_bytes = 0;
 }
@@ -76,8 +72,7 @@ void end_line(RunState& rs) {
 
 // A sequence is looked at byte by byte, as it always was: a letter ends it even where it
 // could be the trail of a lead byte before it, which was dropped too.
-void receive_byte(RunState& rs, uint8_t b) {
-  IncomingState& in = rs.incoming;
+void receive_byte(IncomingState& in, uint8_t b) {
   switch (in.assembly) {
     case LineAssembly::string_escape:
       if (b == '\\') {
@@ -116,7 +111,7 @@ void receive_byte(RunState& rs, uint8_t b) {
     case LineAssembly::collecting:
       break;
   }
-  if (b == LINE_FEED) return end_line(rs);
+  if (b == LINE_FEED) return end_line(in);
   if (b == ESCAPE) {
     in.assembly = LineAssembly::after_escape;
   } else if (is_lead_byte(b)) {
@@ -127,9 +122,7 @@ void receive_byte(RunState& rs, uint8_t b) {
   }  // every other control character, CR included, is dropped
 }
 
-bool poll_line(RunState& rs) {
-  Platform& p = rs.platform;
-  IncomingState& in = rs.incoming;
+bool poll_line(IncomingState& in, Platform& p) {
   in.line_began = false;
   // The device is asked only once the ring has run dry, and then for a whole chunk.
   if (p.line.rx_count == 0 && !receive_more(p)) return false;
@@ -143,16 +136,19 @@ bool poll_line(RunState& rs) {
     n += take_received(p, batch.data() + n, BATCH_BYTES - n, LINE_FEED);
   }
   for (int i = 0; i < n; ++i) {
-    in.line_began = in.line_began || line_under_way(rs);
-    receive_byte(rs, batch[i]);
+    in.line_began = in.line_began || line_under_way(in);
+    receive_byte(in, batch[i]);
   }
-  in.line_began = in.line_began || line_under_way(rs);
+  in.line_began = in.line_began || line_under_way(in);
   return true;
 }
 
-bool line_under_way(const RunState& rs) {
-  const IncomingState& in = rs.incoming;
+bool line_under_way(const IncomingState& in) {
   return !in.incoming_line.empty() || in.assembly != LineAssembly::collecting || in.line_cut;
+}
+
+void end_received_line(IncomingState& in) {
+  if (in.hooks.line_ended != nullptr) in.hooks.line_ended(in.hooks.context);
 }
 
 SpeakerSplit split_speaker(std::string_view pattern, std::string_view line) {
@@ -224,14 +220,14 @@ bool parse_pattern_list(IncomingState& in, std::string_view list) {
   return in.pattern_count == 0 || char_count(in.pattern_table[in.pattern_count - 1].view()) >= 2;
 }
 
-void select_pattern(RunState& rs) {
-  parse_pattern_list(rs.incoming, rs.env.delimiter_list.view());
-  const int n = rs.env.delimiter_index;
+void select_pattern(IncomingState& in, Environment& env) {
+  parse_pattern_list(in, env.delimiter_list.view());
+  const int n = env.delimiter_index;
   // An index beyond the table can only come from an edited CHAT.ENV: no pattern, no speakers.
-  if (n >= 1 && n <= PATTERN_SLOTS && n <= rs.incoming.pattern_count)
-    rs.env.current_pattern.assign(rs.incoming.pattern_table[n - 1].view());
+  if (n >= 1 && n <= PATTERN_SLOTS && n <= in.pattern_count)
+    env.current_pattern.assign(in.pattern_table[n - 1].view());
   else
-    rs.env.current_pattern.assign("");
+    env.current_pattern.assign("");
 }
 
 Text<40> pattern_sample(std::string_view pattern) {
@@ -252,18 +248,17 @@ Text<40> pattern_sample(std::string_view pattern) {
   return out;
 }
 
-void choose_pattern(RunState& rs, int row, int col) {
-  IncomingState& in = rs.incoming;
+void choose_pattern(IncomingState& in, Screen& screen, Environment& env, int row, int col) {
   if (in.pattern_count == 0) return;
-  begin_chooser(rs, CHOOSER_TITLE, row, col);
-  for (int i = 0; i < in.pattern_count; ++i) add_item(rs, pattern_sample(in.pattern_table[i].view()).view());
-  int initial = rs.env.delimiter_index;
+  begin_chooser(screen, CHOOSER_TITLE, row, col);
+  for (int i = 0; i < in.pattern_count; ++i) add_item(screen, pattern_sample(in.pattern_table[i].view()).view());
+  int initial = env.delimiter_index;
   if (initial < 1 || initial > in.pattern_count) initial = 1;
-  if (!run_chooser(rs, initial)) return;
-  const int n = chosen_index(rs);
+  if (!run_chooser(screen, initial)) return;
+  const int n = chosen_index(screen.state.chooser);
   if (n < 1 || n > in.pattern_count) return;
-  rs.env.delimiter_index = static_cast<uint16_t>(n);
-  rs.env.current_pattern.assign(in.pattern_table[n - 1].view());
+  env.delimiter_index = static_cast<uint16_t>(n);
+  env.current_pattern.assign(in.pattern_table[n - 1].view());
 }
 
 }  // namespace chat3

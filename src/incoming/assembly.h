@@ -3,11 +3,11 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "state/incoming.h"
+#include "incoming/incoming_state.h"
+#include "screen/screen.h"
+#include "state/environment.h"
 
 namespace chat3 {
-
-struct RunState;
 
 struct SpeakerSplit {
   SpeakerField speaker;  // empty when the line does not fit the pattern
@@ -17,14 +17,17 @@ struct SpeakerSplit {
 // The received bytes that are here into the line being assembled, up to the end of one
 // line (1 KiB at most). True when a byte was there to take; line_began tells whether a line
 // got under way in the pass (whether or not it also ended there).
-bool poll_line(RunState& rs);
+bool poll_line(IncomingState& in, Platform& p);
 // Adds one received byte, or ends the line on a line feed. A lead byte pairs only with a
 // byte that can follow it, and an escape sequence is dropped byte by byte however the reads
 // split it.
-void receive_byte(RunState& rs, uint8_t b);
+// An ended line goes to the line_ended hook.
+void receive_byte(IncomingState& in, uint8_t b);
 // A received line has begun and not ended: text collected, or a lead byte or an escape
 // sequence waiting for the rest of its bytes.
-bool line_under_way(const RunState& rs);
+bool line_under_way(const IncomingState& in);
+// incoming_line, as it stands, to the line_ended hook (which empties it).
+void end_received_line(IncomingState& in);
 
 // Splits by the given pattern (the run's is current_pattern).
 SpeakerSplit split_speaker(std::string_view pattern, std::string_view line);
@@ -35,10 +38,10 @@ SpeakerField clean_speaker(std::string_view handle);
 // before the offending one stay in the table).
 bool parse_pattern_list(IncomingState& in, std::string_view list);
 // After the settings are final: parse delimiter_list, take entry delimiter_index.
-void select_pattern(RunState& rs);
+void select_pattern(IncomingState& in, Environment& env);
 // The display form: '[::handle]', '～<handle>', ' handle>'.
 Text<40> pattern_sample(std::string_view pattern);
 // The pattern chooser of the settings menu.
-void choose_pattern(RunState& rs, int row, int col);
+void choose_pattern(IncomingState& in, Screen& screen, Environment& env, int row, int col);
 
 }  // namespace chat3

@@ -10,17 +10,15 @@
 #include "screen/backscroll.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 #include "windows/layout.h"
 #include "windows/routing.h"
 
 namespace chat3 {
 namespace {
 
-void show_piece(RunState& rs, std::string_view padded, uint8_t attr) {
-  Platform& p = rs.platform;
-  const int top = rs.screen.view_mode != ViewMode::none ? LIVE_TOP : 1;
+void show_piece(Screen& screen, std::string_view padded, uint8_t attr) {
+  Platform& p = screen.platform;
+  const int top = screen.state.view_mode != ViewMode::none ? LIVE_TOP : 1;
   scroll_up(p, top, AREA_ROWS - top + 1);
   at(p, AREA_ROWS, 1);
   erase_to_end_of_row(p);
@@ -70,49 +68,28 @@ LineAnalysis analyse_line(std::string_view line, const LineContext& c) {
   return a;
 }
 
-LineContext line_context(const RunState& rs) {
-  const Environment& env = rs.env;
-  const IncomingState& in = rs.incoming;
-  LineContext c;
-  c.pattern = env.current_pattern.view();
-  c.last_sent_line = rs.input.last_sent_line.view();
-  c.own_line_awaited = rs.input.own_line_awaited;
-  c.my_handle = in.my_handle.view();
-  c.aliases = std::span<const SpeakerField>(in.alias_list.data(), static_cast<size_t>(in.alias_count));
-  c.highlights = rs.members.highlight_list;
-  c.log_mode = env.log_mode;
-  c.show_commands = env.show_commands;
-  c.bell_mode = env.bell_mode;
-  c.auto_assign = env.auto_assign;
-  c.highlight_mentions = env.highlight_mentions;
-  c.offline = rs.line.offline;
-  return c;
+const LineAnalysis& analyse_received_line(IncomingState& in, MembersState& members, Screen& screen,
+                                          const LineContext& context) {
+  hide_pointer(screen);
+  capture_user_list(members, context.offline, in.incoming_line.view());
+
+  in.line = analyse_line(in.incoming_line.view(), context);
+  if (!in.line.learned_handle.empty()) in.my_handle = in.line.learned_handle;
+  return in.line;
 }
 
-void handle_received_line(RunState& rs) {
-  IncomingState& in = rs.incoming;
-  hide_pointer(rs);
-  capture_user_list(rs.members, rs.line.offline, in.incoming_line.view());
-
-  in.line = analyse_line(in.incoming_line.view(), line_context(rs));
+void deliver_analysed_line(IncomingState& in, MembersState& members, WindowsState& windows, LogState& log,
+                           Screen& screen) {
   LineAnalysis& a = in.line;
-  if (a.own_line) rs.input.own_line_awaited = false;
-  if (!a.learned_handle.empty()) in.my_handle = a.learned_handle;
   if (a.has_speaker) {
-    Screen s = screen_of(rs);
-    add_member(rs.members, s, a.speaker.view());
-    if (a.ring_bell) bell(rs.platform);
-    if (a.show_line) a.window_slot = route_speaker(rs.windows, s, a.speaker.view(), a.may_register);
+    add_member(members, screen, a.speaker.view());
+    if (a.ring_bell) bell(screen.platform);
+    if (a.show_line) a.window_slot = route_speaker(windows, screen, a.speaker.view(), a.may_register);
   }
-  if (a.show_line) {
-    Screen s = screen_of(rs);
-    show_line_in_windows(rs.windows, s, a.window_slot, in.incoming_line.view(), a.message_text.view(), a.has_speaker);
-  }
-  show_and_log_line(rs, in.incoming_line.view());
-  if (in.cut_bytes > 0 && a.log_this_line) {
-    Screen screen = screen_of(rs);
-    log_cut(rs.files.log, screen, in.cut_bytes);
-  }
+  if (a.show_line)
+    show_line_in_windows(windows, screen, a.window_slot, in.incoming_line.view(), a.message_text.view(), a.has_speaker);
+  show_and_log_line(in, windows, log, screen, in.incoming_line.view());
+  if (in.cut_bytes > 0 && a.log_this_line) log_cut(log, screen, in.cut_bytes);
   in.incoming_line.clear();
 }
 
@@ -125,9 +102,10 @@ uint8_t colour_attribute(ColourClass c) {
   return NORMAL_ATTR;
 }
 
-void show_and_log_line(RunState& rs, std::string_view line) {
-  const LineAnalysis& a = rs.incoming.line;
-  Platform& p = rs.platform;
+void show_and_log_line(const IncomingState& in, const WindowsState& windows, LogState& log, Screen& screen,
+                       std::string_view line) {
+  const LineAnalysis& a = in.line;
+  Platform& p = screen.platform;
   const uint8_t attr = colour_attribute(a.colour_class);
 
   std::string_view rest = line;
@@ -135,24 +113,19 @@ void show_and_log_line(RunState& rs, std::string_view line) {
     const ScreenPiece cut = cut_piece(rest, PIECE_COLUMNS);
     if (cut.piece.empty()) break;  // cannot happen with 79 columns; guards the loop
     rest = cut.rest;
-    if (a.log_this_line) {
-      Screen screen = screen_of(rs);
-      log_piece(rs.files.log, screen, cut.piece);
-    }
+    if (a.log_this_line) log_piece(log, screen, cut.piece);
     if (!a.show_line) continue;
     Text<LINE_TEXT> padded(cut.piece);
     while (padded.size() < LINE_TEXT) padded.append_char(' ');
-    if (is_single_area(rs.windows)) show_piece(rs, padded.view(), attr);
+    if (is_single_area(windows)) show_piece(screen, padded.view(), attr);
     set_normal(p);
-    store_line(rs, attr, padded.view());
+    store_line(screen, attr, padded.view());
   }
 }
 
-void load_aliases(RunState& rs) {
-  IncomingState& in = rs.incoming;
-  Platform& p = rs.platform;
+void load_aliases(IncomingState& in, Platform& p, std::string_view program_dir) {
   in.alias_count = 0;
-  std::string path(rs.program_dir.view());
+  std::string path(program_dir);
   path += "HANDLE.TXT";
   if (!file_exists(p, path)) {
     clear_error(p);

@@ -7,11 +7,13 @@
 #include <span>
 #include <string_view>
 
-#include "state/incoming.h"
+#include "files/files_state.h"
+#include "incoming/incoming_state.h"
+#include "members/members_state.h"
+#include "screen/screen.h"
+#include "windows/windows_state.h"
 
 namespace chat3 {
-
-struct RunState;
 
 constexpr uint8_t HIGHLIGHT_ATTR = 0x2F;  // bright white on green: a highlighted speaker
 constexpr uint8_t MENTION_ATTR = 0x6F;    // bright white on yellow: the line mentions the user
@@ -34,20 +36,25 @@ struct LineContext {
 };
 
 LineAnalysis analyse_line(std::string_view line, const LineContext& context);
-// The context of the run as it stands; it views into rs.
-LineContext line_context(const RunState& rs);
-// Analyses incoming_line, delivers it and empties it.
-void handle_received_line(RunState& rs);
+// A received line in incoming_line, in two steps. The analysis (kept in in.line) with the
+// user-list capture and the handle it teaches: its own_line says the awaited broadcast came
+// back, which the caller tells the input before the delivery.
+const LineAnalysis& analyse_received_line(IncomingState& in, MembersState& members, Screen& screen,
+                                          const LineContext& context);
+// Then the delivery by that analysis; incoming_line is emptied.
+void deliver_analysed_line(IncomingState& in, MembersState& members, WindowsState& windows, LogState& log,
+                           Screen& screen);
 
 // The handle (without its trailing blanks) or one of the aliases occurs in the text; an
 // empty handle or alias never matches.
 bool mentions_me(std::string_view text, std::string_view my_handle, std::span<const SpeakerField> aliases);
 uint8_t colour_attribute(ColourClass c);
-// The line in 79-column pieces, by the analysis in rs.incoming.line: logged, shown in the
-// single display area, kept.
-void show_and_log_line(RunState& rs, std::string_view line);
+// The line in 79-column pieces, by the analysis in in.line: logged, shown in the single
+// display area, kept.
+void show_and_log_line(const IncomingState& in, const WindowsState& windows, LogState& log, Screen& screen,
+                       std::string_view line);
 // HANDLE.TXT in the program directory: up to 10 other names of the user.
-void load_aliases(RunState& rs);
+void load_aliases(IncomingState& in, Platform& p, std::string_view program_dir);
 
 // The first piece of at most `columns` display columns (a double-byte character is never
 // split); `rest` is what follows.

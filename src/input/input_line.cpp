@@ -5,8 +5,6 @@
 #include "input/sending.h"
 #include "line/takeover.h"
 #include "screen/line_editor.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -17,48 +15,47 @@ constexpr uint8_t REVERSE_WHITE = 0x70;
 
 }  // namespace
 
-void init_line_editor(RunState& rs) {
-  auto& e = rs.screen.editor.live;
+void init_line_editor(InputState& input, ScreenState& screen) {
+  auto& e = screen.editor.live;
   e = LineEditor{};
-  rs.input.line_slot_2 = e;
-  rs.input.active_line = 0;
+  input.line_slot_2 = e;
+  input.active_line = 0;
 }
 
-void show_input_prompt(RunState& rs) {
-  auto& p = rs.platform;
+void show_input_prompt(const InputState& input, Screen& screen) {
+  auto& p = screen.platform;
   at(p, INPUT_ROW, 1);
-  put_text_in(p, rs.input.active_line == 0 ? NORMAL_ATTR : REVERSE_WHITE, PROMPT_WORD);
+  put_text_in(p, input.active_line == 0 ? NORMAL_ATTR : REVERSE_WHITE, PROMPT_WORD);
   put_text_in(p, NORMAL_ATTR, PROMPT_SIGN);
 }
 
-InputText edit_input_line(RunState& rs) { return edit_line_at(rs, INPUT_ROW, INPUT_COL); }
+InputText edit_input_line(Screen& screen) { return edit_line_at(screen, INPUT_ROW, INPUT_COL); }
 
-bool hold_input_line(RunState& rs) {
-  if (line_lost(rs.line, rs.platform)) {
-    Screen screen = screen_of(rs);
-    tell_line_lost(rs.line, screen);
-  } else if (!refuse_unsendable(rs, input_line_text(rs).size())) {
+bool hold_input_line(LineState& line, Screen& screen) {
+  if (line_lost(line, screen.platform)) {
+    tell_line_lost(line, screen);
+  } else if (!refuse_unsendable(line, screen, input_line_text(screen).size())) {
     return false;
   }
-  rs.screen.current_key = 0;
+  screen.state.current_key = 0;
   return true;
 }
 
 // Inside a dialog field the switch would put a whole input line in the field's place.
-void switch_line(RunState& rs) {
-  if (rs.screen.keyboard_mode != KeyboardMode::input_line) return;
-  auto& in = rs.input;
-  if (in.active_line == 0) {
-    in.line_slot_1 = rs.screen.editor.live;
-    rs.screen.editor.live = in.line_slot_2;
-    in.active_line = 1;
+void switch_line(InputState& input, Screen& screen) {
+  ScreenState& ss = screen.state;
+  if (ss.keyboard_mode != KeyboardMode::input_line) return;
+  if (input.active_line == 0) {
+    input.line_slot_1 = ss.editor.live;
+    ss.editor.live = input.line_slot_2;
+    input.active_line = 1;
   } else {
-    in.line_slot_2 = rs.screen.editor.live;
-    rs.screen.editor.live = in.line_slot_1;
-    in.active_line = 0;
+    input.line_slot_2 = ss.editor.live;
+    ss.editor.live = input.line_slot_1;
+    input.active_line = 0;
   }
-  show_input_prompt(rs);
-  redraw_line(rs);
+  show_input_prompt(input, screen);
+  redraw_line(screen);
 }
 
 }  // namespace chat3

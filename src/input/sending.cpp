@@ -5,12 +5,9 @@
 #include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "incoming/assembly.h"
-#include "incoming/received.h"
 #include "line/takeover.h"
 #include "screen/popups.h"
 #include "screen/serving.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -29,132 +26,129 @@ int64_t next_look(Platform& p) {
   return now - now % 250 + 250;
 }
 
-void loop_back(RunState& rs, std::string_view text) {
+void loop_back(IncomingState& in, const Environment& env, std::string_view text) {
   if (text.empty()) return;
-  auto& line = rs.incoming.incoming_line;
-  std::string whole(pattern_sample(rs.env.current_pattern.view()).view());
+  auto& line = in.incoming_line;
+  std::string whole(pattern_sample(env.current_pattern.view()).view());
   whole += text;
   line.assign(leading_chars(whole, LineBuffer::capacity));
-  handle_received_line(rs);
+  end_received_line(in);
 }
 
 // Waits from t0 until `limit` seconds have passed for a received character and takes one
 // byte of it; false on time-out.
-bool wait_rx_byte_within(RunState& rs, long t0, int limit, uint8_t& byte) {
-  auto& p = rs.platform;
+bool wait_rx_byte_within(Screen& screen, long t0, int limit, uint8_t& byte) {
+  auto& p = screen.platform;
   for (;;) {
     if (byte_ready(p)) {
       byte = recv_byte(p);
       return true;
     }
-    if (seconds_since(rs, t0) >= limit) return false;
-    serve_and_wait(rs, {}, Deadline::at(next_look(p)));
+    if (seconds_since(screen, t0) >= limit) return false;
+    serve_and_wait(screen, {}, Deadline::at(next_look(p)));
   }
 }
 
 // Completes a received line under way until `limit` seconds from t0 have passed.
-void drain_within(RunState& rs, long t0, int limit) {
-  auto& p = rs.platform;
+void drain_within(IncomingState& in, Screen& screen, long t0, int limit) {
+  auto& p = screen.platform;
   // One character is taken even when no line is under way: a line whose first byte already
   // waits is completed before anything is sent, so it cannot get mixed into the echo.
   for (;;) {
-    const bool took = poll_line(rs);
-    if (!line_under_way(rs)) return;
-    if (seconds_since(rs, t0) >= limit) return;
-    if (!took) serve_and_wait(rs, {}, Deadline::at(next_look(p)));
+    const bool took = poll_line(in, p);
+    if (!line_under_way(in)) return;
+    if (seconds_since(screen, t0) >= limit) return;
+    if (!took) serve_and_wait(screen, {}, Deadline::at(next_look(p)));
   }
 }
 
 // The echo follows the bytes still queued ahead of it and the line itself, so a slow line
 // adds the whole seconds they take to go out.
-int echo_allowance(RunState& rs, size_t echo_bytes) {
-  const Platform& p = rs.platform;
+int echo_allowance(const InputState& input, const Platform& p, size_t echo_bytes) {
   const long speed = std::max(p.line.speed, 300);
   const long bits = (static_cast<long>(transmit_pending(p)) + static_cast<long>(echo_bytes)) * 10;
-  return rs.input.echo_timeout + static_cast<int>(bits / speed);
+  return input.echo_timeout + static_cast<int>(bits / speed);
 }
 
 // One deadline from the send: a stream of NULs or of other bytes cannot hold the keys.
-void swallow_echo(RunState& rs) {
-  auto& in = rs.input;
-  const long t0 = seconds_now(rs);
-  in.last_sent_line.append("\r\n");
-  const std::string expected(in.last_sent_line.view());
-  const int limit = echo_allowance(rs, expected.size());
+void swallow_echo(InputState& input, IncomingState& in, Screen& screen) {
+  const long t0 = seconds_now(screen);
+  input.last_sent_line.append("\r\n");
+  const std::string expected(input.last_sent_line.view());
+  const int limit = echo_allowance(input, screen.platform, expected.size());
   size_t matched = 0;
   bool retried = false;
   while (matched < expected.size()) {
     uint8_t b = 0;
-    if (!wait_rx_byte_within(rs, t0, limit, b)) break;
+    if (!wait_rx_byte_within(screen, t0, limit, b)) break;
     if (b == 0) continue;
     if (b == static_cast<uint8_t>(expected[matched])) {
       ++matched;
       continue;
     }
     // Somebody else's text came first: it belongs to the line under way.
-    receive_byte(rs, b);
+    receive_byte(in, b);
     if (retried) break;
     retried = true;
-    drain_within(rs, t0, limit);
+    drain_within(in, screen, t0, limit);
   }
   // Only a service that echoed nothing gets the short wait next time.
-  in.echo_timeout = matched > 0 ? ECHO_WAIT_S : ECHO_WAIT_AFTER_SILENCE_S;
-  in.last_sent_line.assign(expected.substr(0, expected.size() - 2));
+  input.echo_timeout = matched > 0 ? ECHO_WAIT_S : ECHO_WAIT_AFTER_SILENCE_S;
+  input.last_sent_line.assign(expected.substr(0, expected.size() - 2));
 }
 
 }  // namespace
 
-bool wait_rx_byte(RunState& rs, int seconds, uint8_t& byte) {
-  return wait_rx_byte_within(rs, seconds_now(rs), seconds, byte);
+bool wait_rx_byte(Screen& screen, int seconds, uint8_t& byte) {
+  return wait_rx_byte_within(screen, seconds_now(screen), seconds, byte);
 }
 
-void drain_partial_line(RunState& rs) { drain_within(rs, seconds_now(rs), DRAIN_LIMIT_S); }
+void drain_partial_line(IncomingState& in, Screen& screen) { drain_within(in, screen, seconds_now(screen), DRAIN_LIMIT_S); }
 
-bool refuse_unsendable(RunState& rs, size_t bytes) {
-  if (rs.line.offline || !rs.line.line_open || line_has_room(rs.platform, bytes)) return false;
-  message_box(rs, SEND_REFUSED);
+bool refuse_unsendable(const LineState& line, Screen& screen, size_t bytes) {
+  if (line.offline || !line.line_open || line_has_room(screen.platform, bytes)) return false;
+  message_box(screen, SEND_REFUSED);
   return true;
 }
 
-bool send_line_to_service(RunState& rs, std::string_view text) {
+bool send_line_to_service(InputState& input, IncomingState& in, LineState& line, Screen& screen, std::string_view text) {
   // Neither sent nor looped back: a line that went away takes nothing.
-  if (line_lost(rs.line, rs.platform)) {
-    Screen screen = screen_of(rs);
-    tell_line_lost(rs.line, screen);
+  if (line_lost(line, screen.platform)) {
+    tell_line_lost(line, screen);
     return false;
   }
-  if (refuse_unsendable(rs, leading_chars(text, MAX_SENT).size())) return false;
+  if (refuse_unsendable(line, screen, leading_chars(text, MAX_SENT).size())) return false;
   text = leading_chars(text, MAX_SENT);
-  rs.input.last_sent_line.assign(text);
-  rs.input.own_line_awaited = true;
-  if (rs.line.offline) {
-    loop_back(rs, text);
+  input.last_sent_line.assign(text);
+  input.own_line_awaited = true;
+  if (line.offline) {
+    loop_back(in, screen.env, text);
     return true;
   }
-  drain_partial_line(rs);  // the ring only empties meanwhile: the room found above stays
-  if (!send_line(rs.platform, text)) return false;
-  if (rs.env.echo_mode == 1) return true;
-  swallow_echo(rs);
+  drain_partial_line(in, screen);  // the ring only empties meanwhile: the room found above stays
+  if (!send_line(screen.platform, text)) return false;
+  if (screen.env.echo_mode == 1) return true;
+  swallow_echo(input, in, screen);
   return true;
 }
 
-bool send_and_pace(RunState& rs, std::string_view text) {
-  auto& p = rs.platform;
-  if (!send_line_to_service(rs, text)) return false;  // nothing would ever answer
+bool send_and_pace(InputState& input, IncomingState& in, LineState& line, Screen& screen, std::string_view text) {
+  auto& p = screen.platform;
+  if (!send_line_to_service(input, in, line, screen, text)) return false;  // nothing would ever answer
   KeyCode k = 0;
-  if (rs.input.last_sent_line.empty() || rs.line.offline) return !(poll_key(p, k) && k == ESCAPE);
+  if (input.last_sent_line.empty() || line.offline) return !(poll_key(p, k) && k == ESCAPE);
   for (;;) {
-    const bool took = poll_line(rs);
-    if (line_under_way(rs)) {
-      drain_partial_line(rs);
+    const bool took = poll_line(in, p);
+    if (line_under_way(in)) {
+      drain_partial_line(in, screen);
       return true;
     }
-    if (rs.incoming.line_began) return true;  // the whole answer came in one pass
+    if (in.line_began) return true;  // the whole answer came in one pass
     if (poll_key(p, k)) {
       if (k == ESCAPE) return false;
       continue;
     }
-    if (!took) serve_and_wait(rs, {});
+    if (!took) serve_and_wait(screen, {});
   }
 }
 

@@ -2,18 +2,16 @@
 
 #include "input/sending.h"
 #include "members/user_list.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 
-void user_list_function(RunState& rs) {
+void user_list_function(InputState& input, IncomingState& in, LineState& line, MembersState& members, Screen& screen,
+                        KeyTableView key_table) {
   UserListCommand command;
-  Screen s = screen_of(rs);
-  if (!choose_user_list_command(s, rs.keys.key_table, command)) return;
+  if (!choose_user_list_command(screen, key_table, command)) return;
   // Awaited before it goes out: the list may begin while the echo is still coming in.
-  expect_user_list(rs.members);
-  send_line_to_service(rs, command.view());
+  expect_user_list(members);
+  send_line_to_service(input, in, line, screen, command.view());
 }
 
 }  // namespace chat3

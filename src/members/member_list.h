@@ -2,8 +2,8 @@
 #pragma once
 #include <string_view>
 
+#include "base/speaker_field.h"
 #include "base/text.h"
-#include "state/incoming.h"
 #include "members/members_state.h"
 #include "screen/chooser.h"
 #include "screen/screen.h"

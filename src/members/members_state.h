@@ -3,8 +3,8 @@
 #pragma once
 #include <array>
 
+#include "base/speaker_field.h"
 #include "platform/platform.h"
-#include "state/incoming.h"
 
 namespace chat3 {
 

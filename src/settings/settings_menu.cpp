@@ -6,6 +6,7 @@
 #include "files/log.h"
 #include "files/messages.h"
 #include "files/prompts.h"
+#include "screen/chooser.h"
 #include "screen/pointer.h"
 #include "settings/line_speed.h"
 #include "settings/restarts.h"

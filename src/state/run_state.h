@@ -4,6 +4,7 @@
 // the one exception the levels check makes.
 #include "disk/disk_state.h"
 #include "files/files_state.h"
+#include "incoming/incoming_state.h"
 #include "input/input_state.h"
 #include "keys/key_state.h"
 #include "line/line_state.h"
@@ -15,7 +16,6 @@
 #include "platform/platform.h"
 #include "state/commands.h"
 #include "state/environment.h"
-#include "state/incoming.h"
 #include "state/modes.h"
 
 namespace chat3 {

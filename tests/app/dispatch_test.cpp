@@ -8,6 +8,7 @@
 #include "app/adapters_settings.h"
 #include "app/adapters_windows.h"
 #include "app/dispatch.h"
+#include "app/adapters_input.h"
 #include "input/input_line.h"
 #include "keys/key_table.h"
 #include "members/highlight.h"

@@ -157,11 +157,11 @@ TEST_F(Log, TheKeyWaitWakesOnlyForWhatTheClockShowsOrLogs) {
     m.start_time.minute = 0;
     m.start_time.second = 2;
     if (c.log_open) open_log(run.rs.files.log, run.rs.disk, run.screen, false);
-    init_line_editor(run.rs);
+    init_line_editor(run.rs.input, run.rs.screen);
     m.type("\r", 3500);
     m.record_wait_deadlines = true;
     m.wait_deadlines.clear();
-    edit_input_line(run.rs);
+    edit_input_line(run.screen);
     std::vector<int64_t> waits;  // the looks (a deadline long passed) left out
     for (int64_t d : m.wait_deadlines)
       if (d != 0) waits.push_back(d);
@@ -176,7 +176,7 @@ TEST_F(Log, AFloodReadsTheLocalTimeOncePerSecond) {
   rs.env.line_speed = 9600;
   Screen screen = screen_of(rs);
   start_line(rs.line, screen);
-  init_line_editor(rs);
+  init_line_editor(rs.input, rs.screen);
   open_log(rs.files.log, rs.disk, screen, false);
   std::string flood;
   for (int i = 0; i < 4000; ++i) flood += "[::bob]flooding " + std::to_string(i) + "\r\n";
@@ -184,7 +184,7 @@ TEST_F(Log, AFloodReadsTheLocalTimeOncePerSecond) {
   t.machine.receive(flood);
   t.machine.type("\r", 5500);
   t.machine.local_time_reads = 0;
-  edit_input_line(rs);
+  edit_input_line(screen);
   EXPECT_EQ(row_text(21), "[::bob]flooding 3999");
   EXPECT_LE(t.machine.local_time_reads, 7);
   EXPECT_EQ(t.row(1).substr(66, 8), "00:00:05") << "the elapsed time still went on";
@@ -307,11 +307,11 @@ TEST_F(Log, ALineShownWhileTheUserTypesIsInTheFileOnceTheProgramIdles) {
   Screen screen = screen_of(rs);
   start_line(rs.line, screen);
   ASSERT_FALSE(rs.line.offline);
-  init_line_editor(rs);
+  init_line_editor(rs.input, rs.screen);
   open_log(rs.files.log, rs.disk, screen, false);
   t.machine.receive("[::Ann]while typing\r\n", 100);
   t.machine.type("\r", 2000);
-  edit_input_line(rs);
+  edit_input_line(screen);
   EXPECT_EQ(row_text(21), "[::Ann]while typing");
   EXPECT_EQ(today_log(), "[::Ann]while typing\r\n") << "the log is still open: the idle wait wrote the buffer";
   EXPECT_TRUE(rs.files.log.log_open);

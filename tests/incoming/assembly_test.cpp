@@ -26,7 +26,7 @@ struct Assembly : ::testing::Test, ReceivingFixture {
     for (int pass = 0; pass < 10000; ++pass) {
       pump(t.p);
       if (!byte_ready(t.p)) return;
-      poll_line(rs);
+      poll_line(rs.incoming, rs.platform);
     }
   }
 };
@@ -110,7 +110,7 @@ struct LineRun : ReceivingFixture {
     for (size_t i = 0; i < reads.size(); ++i) t.machine.receive(reads[i], 100 * static_cast<int64_t>(i + 1));
     for (size_t i = 0; i < reads.size(); ++i) {
       t.machine.now = std::max<int64_t>(t.machine.now, start + 100 * static_cast<int64_t>(i + 1));
-      for (int pass = 0; pass < 10000 && byte_ready(t.p); ++pass) poll_line(rs);
+      for (int pass = 0; pass < 10000 && byte_ready(t.p); ++pass) poll_line(rs.incoming, rs.platform);
     }
     flush_log_if_idle(rs.files.log, screen);
     return today_log();
@@ -257,13 +257,14 @@ TEST(ReceivedReads, ALoneEscapeHoldsNothingUp) {
     SCOPED_TRACE(handed_over ? "handed-over line" : "own line");
     LineRun run(handed_over);
     RunState& rs = run.rs;
+    Screen screen = screen_of(rs);
     rs.env.time_mode = 2;
-    init_line_editor(rs);
-    show_input_prompt(rs);
+    init_line_editor(rs.input, rs.screen);
+    show_input_prompt(rs.input, screen);
     run.t.machine.receive("[::Ann]hi\x1b", 100);
     run.t.machine.type("x", 1000);
     run.t.machine.type("\r", 5500);
-    EXPECT_EQ(edit_input_line(rs).str(), "x");
+    EXPECT_EQ(edit_input_line(screen).str(), "x");
     EXPECT_EQ(run.t.row(1).substr(66, 8), "00:00:05") << "the elapsed time went on being drawn";
     EXPECT_EQ(rs.incoming.incoming_line.str(), "[::Ann]hi");
     // The next line feed still ends the line, whatever came between.

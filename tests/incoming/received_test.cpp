@@ -101,7 +101,7 @@ TEST_F(Received, AMemberRepeatingTheSentLineDoesNotTakeTheUsersHandle) {
   Screen screen = screen_of(rs);
   start_line(rs.line, screen);
   ASSERT_FALSE(rs.line.offline);
-  send_line_to_service(rs, sj("こんばんは～"));
+  send_line_to_service(rs.input, rs.incoming, rs.line, screen, sj("こんばんは～"));
   EXPECT_EQ(t.machine.line_output, sj("こんばんは～") + "\r");
   line("[MINE0001:01:まさる]こんばんは～");
   line("[KTA20002:01:ﾐﾕｷ]こんばんは～");
@@ -112,7 +112,7 @@ TEST_F(Received, AMemberRepeatingTheSentLineDoesNotTakeTheUsersHandle) {
   EXPECT_EQ(t.attr(21, 1), MENTION_ATTR);
 
   // The user naming themself is no mention.
-  send_line_to_service(rs, sj("まさるです"));
+  send_line_to_service(rs.input, rs.incoming, rs.line, screen, sj("まさるです"));
   line("[MINE0001:01:まさる]まさるです");
   EXPECT_EQ(t.attr(21, 1), NORMAL_ATTR);
   EXPECT_EQ(slot_attr(rs, newest_slot()), NORMAL_ATTR);
@@ -199,12 +199,12 @@ TEST_F(Received, BeforeSendingOnlyAliasesMention) {
 
 TEST_F(Received, AliasesFromHandleTxt) {
   rs.program_dir.assign("C:\\");
-  load_aliases(rs);
+  load_aliases(rs.incoming, rs.platform, rs.program_dir.view());
   EXPECT_EQ(rs.incoming.alias_count, 0) << "no file, no aliases";
   std::string file = sj("たろう") + "\r\n\r\nab\tc\r\n" + std::string(30, 'L') + "\r\n";
   for (int i = 0; i < 10; ++i) file += "more" + std::to_string(i) + "\r\n";
   t.write_host_file("HANDLE.TXT", file);
-  load_aliases(rs);
+  load_aliases(rs.incoming, rs.platform, rs.program_dir.view());
   ASSERT_EQ(rs.incoming.alias_count, 10);
   EXPECT_EQ(rs.incoming.alias_list[0].str(), sj("たろう"));
   EXPECT_EQ(rs.incoming.alias_list[1].str(), "") << "a blank line counts, and never matches";
@@ -216,7 +216,7 @@ TEST_F(Received, AliasesFromHandleTxt) {
 
   // A line too long to read costs no name after it.
   t.write_host_file("HANDLE.TXT", "Hanako\r\n" + std::string(3000, 'x') + "\r\nJiro\r\n");
-  load_aliases(rs);
+  load_aliases(rs.incoming, rs.platform, rs.program_dir.view());
   ASSERT_EQ(rs.incoming.alias_count, 2);
   EXPECT_EQ(rs.incoming.alias_list[1].str(), "Jiro");
 }
@@ -262,7 +262,7 @@ TEST(CutPiece, Cases) {
 TEST_F(Received, LineFeedAloneDoesNothing) {
   open_log(rs.files.log, rs.disk, screen, false);
   const std::string before = t.row(21);
-  receive_byte(rs, 10);
+  receive_byte(rs.incoming, 10);
   flush_log_if_idle(rs.files.log, screen);
   EXPECT_EQ(t.row(21), before);
   EXPECT_FALSE(has_stored_lines(rs));

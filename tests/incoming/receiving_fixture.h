@@ -38,7 +38,7 @@ struct ReceivingFixture {
     e.delimiter_index = 2;
     e.log_dir.assign("C:\\");
     reserve_backscroll(rs);
-    select_pattern(rs);
+    select_pattern(rs.incoming, rs.env);
     reset_member_list(rs.members, rs.line.offline);
     clear_member_entries(rs.windows);
     set_window_count(rs.windows, 1);
@@ -46,11 +46,11 @@ struct ReceivingFixture {
 
   // The bytes of a Shift-JIS line, then the line feed.
   void feed(std::string_view bytes) {
-    for (const char b : bytes) receive_byte(rs, static_cast<uint8_t>(b));
+    for (const char b : bytes) receive_byte(rs.incoming, static_cast<uint8_t>(b));
   }
   void line(std::string_view utf8) {
     feed(sj(utf8));
-    receive_byte(rs, 10);
+    receive_byte(rs.incoming, 10);
   }
 
   // Keys one after another, `gap_ms` apart, so that each pop-up's flush of pending input at

@@ -2,6 +2,7 @@
 // pattern list rules.
 #include <gtest/gtest.h>
 
+#include "app/adapters_incoming.h"
 #include "incoming/assembly.h"
 #include "incoming/received.h"
 #include "receiving_fixture.h"
@@ -145,22 +146,25 @@ TEST(PatternSample, DisplayForms) {
 }
 
 TEST(SelectPattern, TakesTheEntryOfTheIndex) {
-  RunState rs;
+  struct {
+    IncomingState incoming;
+    Environment env;
+  } rs;  // the two records the selection works on
   rs.env.delimiter_list.assign(sj("(,) [::] ～<>"));
   rs.env.delimiter_index = 2;
-  select_pattern(rs);
+  select_pattern(rs.incoming, rs.env);
   EXPECT_EQ(rs.env.current_pattern.view(), "[::]");
   rs.env.delimiter_index = 3;
-  select_pattern(rs);
+  select_pattern(rs.incoming, rs.env);
   EXPECT_EQ(std::string(rs.env.current_pattern.view()), sj("～<>"));
   // Beyond the list (an edited CHAT.ENV): no pattern, so no line has a speaker.
   rs.env.delimiter_index = 7;
-  select_pattern(rs);
+  select_pattern(rs.incoming, rs.env);
   EXPECT_TRUE(rs.env.current_pattern.empty());
   // The result of an invalid list is ignored; the entries before the fault still serve.
   rs.env.delimiter_list.assign("[::] ( )");
   rs.env.delimiter_index = 1;
-  select_pattern(rs);
+  select_pattern(rs.incoming, rs.env);
   EXPECT_EQ(rs.env.current_pattern.view(), "[::]");
 }
 
@@ -168,14 +172,14 @@ struct PatternChooser : ::testing::Test, ReceivingFixture {};
 
 TEST_F(PatternChooser, PickingSetsIndexAndPattern) {
   keys({"\x1f", "\r"});  // from entry 2 down to entry 3
-  choose_pattern(rs, 24, 70);
+  choose_pattern(rs.incoming, screen, rs.env, 24, 70);
   EXPECT_EQ(rs.env.delimiter_index, 3);
   EXPECT_EQ(std::string(rs.env.current_pattern.view()), sj("～<>"));
   keys({"\x1e", "\x1b"});
-  choose_pattern(rs, 24, 70);
+  choose_pattern(rs.incoming, screen, rs.env, 24, 70);
   EXPECT_EQ(rs.env.delimiter_index, 3) << "cancelling changes nothing";
   rs.incoming.pattern_count = 0;
-  choose_pattern(rs, 24, 70);  // no chooser at all: no key is waited for
+  choose_pattern(rs.incoming, screen, rs.env, 24, 70);  // no chooser at all: no key is waited for
   line("<Ann> hi");
   EXPECT_EQ(rs.incoming.line.speaker.str(), "Ann                 ") << "the next line uses the new pattern";
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/mouse_routing.h"
+#include "app/adapters_input.h"
 #include "input/input_line.h"
 #include "line/takeover.h"
 #include "screen/backscroll.h"
@@ -149,8 +150,9 @@ TEST_P(EditTable, Case) {
   const EditCase c = edit_cases()[GetParam()];
   SCOPED_TRACE(c.name);
   TestSystem t;
-  init_line_editor(t.rs);
-  show_input_prompt(t.rs);
+  Screen screen = screen_of(t.rs);
+  init_line_editor(t.rs.input, t.rs.screen);
+  show_input_prompt(t.rs.input, screen);
   auto& e = t.rs.screen.editor.live;
   ASSERT_TRUE(e.before_cursor.assign(c.before));
   ASSERT_TRUE(e.after_cursor.assign(c.after));
@@ -170,14 +172,14 @@ INSTANTIATE_TEST_SUITE_P(Editor, EditTable, ::testing::Range(0, static_cast<int>
 // Whole edits through the key wait, as the main loop runs them.
 struct EditorLoop : ::testing::Test {
   TestSystem t;
+  Screen screen = screen_of(t.rs);
   void SetUp() override {
-    init_line_editor(t.rs);
-    show_input_prompt(t.rs);
+    init_line_editor(t.rs.input, t.rs.screen);
+    show_input_prompt(t.rs.input, screen);
   }
   // 8000 received lines "[::bob]flooding N" on a line that gives a read each millisecond.
   void start_flood() {
     t.rs.env.current_pattern.assign("[::]");
-    Screen screen = screen_of(t.rs);
     start_line(t.rs.line, screen);
     std::string flood;
     for (int i = 0; i < 8000; ++i) flood += "[::bob]flooding " + std::to_string(i) + "\r\n";
@@ -188,7 +190,7 @@ struct EditorLoop : ::testing::Test {
 
 TEST_F(EditorLoop, EnterEndsTheLineAndClearsTheRows) {
   t.machine.type("hello\r");
-  const auto line = edit_input_line(t.rs);
+  const auto line = edit_input_line(screen);
   EXPECT_EQ(line.str(), "hello");
   EXPECT_EQ(t.rs.screen.editor.live.end_key, 13);
   EXPECT_EQ(row_text(t.p, 22), PROMPT);
@@ -198,12 +200,12 @@ TEST_F(EditorLoop, EnterEndsTheLineAndClearsTheRows) {
 
 TEST_F(EditorLoop, EnterOnAnEmptyLineGivesTheEmptyText) {
   t.machine.type("\r");
-  EXPECT_TRUE(edit_input_line(t.rs).empty());
+  EXPECT_TRUE(edit_input_line(screen).empty());
 }
 
 TEST_F(EditorLoop, UndoInTheNextLineBringsTheEndedLineBack) {
   t.machine.type("abcd\x08\r");  // the cursor stood after "abc"
-  EXPECT_EQ(edit_input_line(t.rs).str(), "abc");
+  EXPECT_EQ(edit_input_line(screen).str(), "abc");
   undo_edit(t.rs);
   EXPECT_EQ(t.rs.screen.editor.live.before_cursor.str(), "abc");
   EXPECT_EQ(row_text(t.p, 22), PROMPT + "abc");
@@ -211,18 +213,18 @@ TEST_F(EditorLoop, UndoInTheNextLineBringsTheEndedLineBack) {
 
 TEST_F(EditorLoop, TypedJapaneseArrivesAsShiftJis) {
   t.machine.type("こんにちは\r");  // the terminal sends UTF-8
-  EXPECT_EQ(edit_input_line(t.rs).str(), sj("こんにちは"));
+  EXPECT_EQ(edit_input_line(screen).str(), sj("こんにちは"));
 }
 
 TEST_F(EditorLoop, ACharacterOutsideShiftJisIsRefusedWithTheBell) {
   t.machine.type("a한b\r");
   const int before = bells_rung(t);
-  EXPECT_EQ(edit_input_line(t.rs).str(), "ab");
+  EXPECT_EQ(edit_input_line(screen).str(), "ab");
   EXPECT_EQ(bells_rung(t) - before, 1);
 }
 
 TEST_F(EditorLoop, CancelOnAnEmptyLineOnlyDiscardsTypeAhead) {
-  init_line_editor(t.rs);
+  init_line_editor(t.rs.input, t.rs.screen);
   t.machine.type("xyz");
   cancel_edit(t.rs);
   KeyCode k = 0;
@@ -265,7 +267,7 @@ TEST_F(EditorLoop, ReceivedLinesAreServedBetweenKeys) {
   t.machine.receive("[::bob]hi\r\n", 100);
   t.machine.type("x", 50);
   t.machine.type("\r", 2000);
-  EXPECT_EQ(edit_input_line(t.rs).str(), "x");
+  EXPECT_EQ(edit_input_line(screen).str(), "x");
   EXPECT_EQ(t.rs.incoming.line.speaker.str(), "bob" + std::string(17, ' '));
   EXPECT_EQ(t.rs.incoming.line.message_text.str(), "hi");
   EXPECT_FALSE(char_ready(t.p));
@@ -278,7 +280,7 @@ TEST_F(EditorLoop, AFloodOfReceivedLinesStillReachesTheTerminalAndLetsSignalsIn)
   t.machine.signal(SIGNAL_TERMINATE, 300);
   t.machine.terminal_output.clear();
   t.machine.terminal_write_times.clear();
-  EXPECT_THROW(edit_input_line(t.rs), TerminateRequest);
+  EXPECT_THROW(edit_input_line(screen), TerminateRequest);
   EXPECT_LE(t.machine.now, 300 + 50 + t.machine.line_read_ms);
   EXPECT_FALSE(t.machine.line_input.empty());  // the flood was still on
   ASSERT_FALSE(t.machine.terminal_write_times.empty());
@@ -300,7 +302,7 @@ TEST_F(EditorLoop, AKeyTypedDuringAFloodIsTakenBeforeTheNextReceivedLine) {
   t.machine.type("typed\r", 100);
   int line_when_read = -2;
   t.machine.on_key_bytes = [&] { line_when_read = last_flood_line(t.rs); };
-  EXPECT_EQ(edit_input_line(t.rs).str(), "typed");
+  EXPECT_EQ(edit_input_line(screen).str(), "typed");
   EXPECT_FALSE(t.machine.line_input.empty()) << "the flood was over first";
   EXPECT_LE(t.machine.now, 100 + LOOK_EVERY_MS + t.machine.line_read_ms);
   ASSERT_GE(line_when_read, 0);
@@ -319,7 +321,7 @@ TEST_F(EditorLoop, OnlyWhatTheWaitReportedIsReadAndOnlyOnce) {
   const std::pair<const char*, int64_t> keys[] = {{"a", 130}, {"b", 730}, {"c", 1330}, {"\r", 2130}};
   for (const auto& [k, at_ms] : keys) t.machine.type(k, at_ms);
   t.machine.terminal_reads = t.machine.line_reads = t.machine.unreported_reads = 0;
-  EXPECT_EQ(edit_input_line(t.rs).str(), "abc");
+  EXPECT_EQ(edit_input_line(screen).str(), "abc");
   EXPECT_EQ(t.rs.incoming.line.message_text.str(), "paced " + std::to_string(lines - 1));
   EXPECT_EQ(t.machine.unreported_reads, 0);
   EXPECT_EQ(t.machine.line_reads, lines);
@@ -330,14 +332,14 @@ TEST_F(EditorLoop, CtrlBreakBeepsTwiceAndEditingGoesOn) {
   t.machine.signal(SIGNAL_BREAK, 100);
   t.machine.type("\r", 1000);
   const int bells_before = bells_rung(t);
-  EXPECT_TRUE(edit_input_line(t.rs).empty());
+  EXPECT_TRUE(edit_input_line(screen).empty());
   EXPECT_EQ(bells_rung(t) - bells_before, 2);
 }
 
 TEST_F(EditorLoop, WaitingForAKeySleepsInsteadOfPolling) {
   t.machine.type("\r", 60000);
   const int before = t.machine.waits;
-  EXPECT_TRUE(edit_input_line(t.rs).empty());
+  EXPECT_TRUE(edit_input_line(screen).empty());
   EXPECT_LE(t.machine.waits - before, 65);  // about one wake-up a second, for the clock
 }
 
@@ -360,7 +362,7 @@ TEST_P(MouseTable, Case) {
   t.rs.env.backlog_lines = 100;
   reserve_backscroll(t.rs);
   for (int i = 0; i < 40; ++i) store_line(t.rs, NORMAL_ATTR, "line " + std::to_string(i));
-  init_line_editor(t.rs);
+  init_line_editor(t.rs.input, t.rs.screen);
   t.rs.screen.editor.live.before_cursor.assign("abc");
   if (c.view_open) page_back(t.rs);
   ASSERT_EQ(t.rs.screen.view_mode, c.view_open ? ViewMode::backscroll : ViewMode::none);

@@ -17,11 +17,11 @@ namespace {
 
 struct Sending : ::testing::Test {
   TestSystem t;
+  Screen screen = screen_of(t.rs);
   void SetUp() override {
     t.rs.env.line_speed = 9600;
     t.rs.env.echo_mode = 0;
     t.rs.env.current_pattern.assign("[::]");
-    Screen screen = screen_of(t.rs);
     start_line(t.rs.line, screen);
     ASSERT_FALSE(t.rs.line.offline);
   }
@@ -35,7 +35,7 @@ struct Sending : ::testing::Test {
 
 TEST_F(Sending, EchoIsSwallowedWholly) {
   t.machine.receive("abc\r\n", 100);
-  send_line_to_service(t.rs, "abc");
+  send_line_to_service(t.rs.input, t.rs.incoming, t.rs.line, screen, "abc");
   EXPECT_EQ(t.machine.line_output, "abc\r");
   EXPECT_EQ(t.rs.input.last_sent_line.str(), "abc");
   EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
@@ -59,10 +59,10 @@ TEST_F(Sending, ABegunSequenceOrLeadByteIsFinishedBeforeTheEcho) {
   for (const Case& c : cases) {
     t.machine.receive(c.begun, t.machine.now + 1);
     idle(t.p, t.machine.now + 2);
-    poll_line(t.rs);
+    poll_line(t.rs.incoming, t.rs.platform);
     ASSERT_TRUE(t.rs.incoming.incoming_line.empty()) << c.begun;
     t.machine.receive(std::string(c.rest) + "abc\r\n", t.machine.now + 100);
-    send_line_to_service(t.rs, "abc");
+    send_line_to_service(t.rs.input, t.rs.incoming, t.rs.line, screen, "abc");
     EXPECT_EQ(left_in_ring(), "") << c.begun;
     EXPECT_TRUE(t.rs.incoming.incoming_line.empty()) << c.begun;
     // The line came whole, and the echo was not taken for a line of its own.
@@ -74,7 +74,7 @@ TEST_F(Sending, ABegunSequenceOrLeadByteIsFinishedBeforeTheEcho) {
 TEST_F(Sending, ShiftJisLineAndItsEcho) {
   const std::string text = sj("こんにちは");
   t.machine.receive(text + "\r\n", 100);
-  send_line_to_service(t.rs, text);
+  send_line_to_service(t.rs.input, t.rs.incoming, t.rs.line, screen, text);
   EXPECT_EQ(t.machine.line_output, text + "\r");
   EXPECT_EQ(left_in_ring(), "");
 }
@@ -82,7 +82,7 @@ TEST_F(Sending, ShiftJisLineAndItsEcho) {
 TEST_F(Sending, EchoOffReadsNothingAfterSending) {
   t.rs.env.echo_mode = 1;
   t.machine.receive("[::bob]hi\r\n", 1);
-  send_line_to_service(t.rs, "abc");
+  send_line_to_service(t.rs.input, t.rs.incoming, t.rs.line, screen, "abc");
   EXPECT_EQ(t.machine.line_output, "abc\r");
   EXPECT_EQ(t.rs.input.last_sent_line.str(), "abc");
   EXPECT_LT(t.machine.now, 1);
@@ -92,7 +92,7 @@ TEST_F(Sending, EchoOffReadsNothingAfterSending) {
 
 TEST_F(Sending, EmptyLineSendsCrAndTakesCrLf) {
   t.machine.receive("\r\n", 50);
-  send_line_to_service(t.rs, "");
+  send_line_to_service(t.rs.input, t.rs.incoming, t.rs.line, screen, "");
   EXPECT_EQ(t.machine.line_output, "\r");
   EXPECT_EQ(left_in_ring(), "");
   EXPECT_TRUE(t.rs.input.last_sent_line.empty());
@@ -100,18 +100,18 @@ TEST_F(Sending, EmptyLineSendsCrAndTakesCrLf) {
 
 TEST_F(Sending, SilentServiceCostsFiveSecondsThenTwo) {
   int64_t t0 = t.machine.now;
-  send_line_to_service(t.rs, "one");
+  send_line_to_service(t.rs.input, t.rs.incoming, t.rs.line, screen, "one");
   EXPECT_GE(t.machine.now - t0, 4000);
   EXPECT_LE(t.machine.now - t0, 5000);
   EXPECT_EQ(t.rs.input.echo_timeout, 2);
   EXPECT_EQ(t.rs.input.last_sent_line.str(), "one");
   t0 = t.machine.now;
-  send_line_to_service(t.rs, "two");
+  send_line_to_service(t.rs.input, t.rs.incoming, t.rs.line, screen, "two");
   EXPECT_GE(t.machine.now - t0, 1000);
   EXPECT_LE(t.machine.now - t0, 2000);
   // An echo byte brings the long wait back.
   t.machine.receive("three\r\n", 100);
-  send_line_to_service(t.rs, "three");
+  send_line_to_service(t.rs.input, t.rs.incoming, t.rs.line, screen, "three");
   EXPECT_EQ(t.rs.input.echo_timeout, 5);
   EXPECT_EQ(t.machine.line_output, "one\rtwo\rthree\r");
 }
@@ -135,7 +135,7 @@ TEST_F(Sending, TheEchoWaitHasOneDeadlineFromTheSend) {
     if (!c.first.empty()) t.machine.receive(c.first, 100);
     for (int k = 0; k < 30; ++k) t.machine.receive(c.every_2s, 1000 + 2000 * k);
     const int64_t t0 = t.machine.now;
-    send_line_to_service(t.rs, "abc");
+    send_line_to_service(t.rs.input, t.rs.incoming, t.rs.line, screen, "abc");
     EXPECT_LE(t.machine.now - t0, 5000);
     EXPECT_GE(t.machine.now - t0, 4000);
     EXPECT_EQ(t.rs.input.echo_timeout, c.echo_timeout_after);
@@ -150,7 +150,7 @@ TEST_F(Sending, TheEchoDeadlineAllowsForTheLineSpeed) {
   const std::string text(120, 'x');
   t.machine.receive(text.substr(0, 60), 2000);
   t.machine.receive(text.substr(60) + "\r\n", 6500);
-  send_line_to_service(t.rs, text);
+  send_line_to_service(t.rs.input, t.rs.incoming, t.rs.line, screen, text);
   while (t.machine.now < 8000) idle(t.p, 8000);
   EXPECT_EQ(left_in_ring(), "") << "the tail of the echo was left to be taken as text";
   EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
@@ -158,7 +158,7 @@ TEST_F(Sending, TheEchoDeadlineAllowsForTheLineSpeed) {
 
 TEST_F(Sending, ForeignByteBeforeTheEchoCompletesThatLineFirst) {
   t.machine.receive("[::bob]yz\r\nabc\r\n", 100);
-  send_line_to_service(t.rs, "abc");
+  send_line_to_service(t.rs.input, t.rs.incoming, t.rs.line, screen, "abc");
   EXPECT_EQ(left_in_ring(), "");  // bob's line was received, "abc CR LF" was the echo
   EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
   EXPECT_EQ(t.rs.incoming.line.speaker.str(), "bob" + std::string(17, ' '));
@@ -169,7 +169,7 @@ TEST_F(Sending, ForeignByteBeforeTheEchoCompletesThatLineFirst) {
 // member's line in front of the echo is still told apart from it.
 TEST_F(Sending, LineWaitingBeforeSendingIsTakenFirst) {
   t.machine.receive("[::bob]one\r\n[::amy]two\r\nabc\r\n");
-  send_line_to_service(t.rs, "abc");
+  send_line_to_service(t.rs.input, t.rs.incoming, t.rs.line, screen, "abc");
   EXPECT_EQ(left_in_ring(), "");
   EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
   EXPECT_EQ(t.rs.incoming.line.speaker.str(), "amy" + std::string(17, ' '));
@@ -178,7 +178,7 @@ TEST_F(Sending, LineWaitingBeforeSendingIsTakenFirst) {
 
 TEST_F(Sending, SecondForeignByteEndsTheCheck) {
   t.machine.receive("X\r\nQabc\r\n", 100);
-  send_line_to_service(t.rs, "abc");
+  send_line_to_service(t.rs.input, t.rs.incoming, t.rs.line, screen, "abc");
   EXPECT_EQ(t.rs.incoming.incoming_line.str(), "Q");
   EXPECT_EQ(left_in_ring(), "abc\r\n");
   EXPECT_EQ(t.rs.input.last_sent_line.str(), "abc");
@@ -188,7 +188,7 @@ TEST_F(Sending, LineUnderWayIsCompletedBeforeSending) {
   t.rs.incoming.incoming_line.assign("[::bob]hal");
   t.machine.receive("f\r\n", 300);
   t.rs.env.echo_mode = 1;
-  send_line_to_service(t.rs, "abc");
+  send_line_to_service(t.rs.input, t.rs.incoming, t.rs.line, screen, "abc");
   EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
   EXPECT_GE(t.machine.now, 300);
   EXPECT_EQ(t.machine.line_output, "abc\r");
@@ -197,7 +197,7 @@ TEST_F(Sending, LineUnderWayIsCompletedBeforeSending) {
 TEST_F(Sending, DrainGivesUpAfterFiveSeconds) {
   t.rs.incoming.incoming_line.assign("[::bob]never ends");
   const int64_t t0 = t.machine.now;
-  drain_partial_line(t.rs);
+  drain_partial_line(t.rs.incoming, screen);
   EXPECT_GE(t.machine.now - t0, 4000);
   EXPECT_LE(t.machine.now - t0, 5000);
   EXPECT_EQ(t.rs.incoming.incoming_line.str(), "[::bob]never ends");
@@ -207,7 +207,7 @@ TEST_F(Sending, PacedSendingWaitsForTheAnswer) {
   t.rs.env.echo_mode = 1;
   t.machine.type("x", 200);  // another key is thrown away
   t.machine.receive("[::svc]ok\r\n", 2000);
-  EXPECT_TRUE(send_and_pace(t.rs, "line"));
+  EXPECT_TRUE(send_and_pace(t.rs.input, t.rs.incoming, t.rs.line, screen, "line"));
   EXPECT_GE(t.machine.now, 2000);
   EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
 }
@@ -215,7 +215,7 @@ TEST_F(Sending, PacedSendingWaitsForTheAnswer) {
 TEST_F(Sending, PacedSendingEndsOnEscape) {
   t.rs.env.echo_mode = 1;
   t.machine.type("\x1b", 1000);
-  EXPECT_FALSE(send_and_pace(t.rs, "line"));
+  EXPECT_FALSE(send_and_pace(t.rs.input, t.rs.incoming, t.rs.line, screen, "line"));
   EXPECT_EQ(t.machine.line_output, "line\r");
 }
 
@@ -233,14 +233,14 @@ TEST_F(Sending, ALineTheFullRingCannotTakeIsRefusedAtOnceAndSaysSo) {
   stall_line(t, 4);
   const int64_t t0 = t.machine.now;
   const int bells_before = bells_rung(t);
-  EXPECT_FALSE(send_line_to_service(t.rs, "abcd"));
-  EXPECT_FALSE(send_and_pace(t.rs, "abcd")) << "a file send stops there";
+  EXPECT_FALSE(send_line_to_service(t.rs.input, t.rs.incoming, t.rs.line, screen, "abcd"));
+  EXPECT_FALSE(send_and_pace(t.rs.input, t.rs.incoming, t.rs.line, screen, "abcd")) << "a file send stops there";
   EXPECT_LE(t.machine.now - t0, 2 * 1000 + 100) << "two message boxes, no wait for the far end";
   EXPECT_EQ(transmit_pending(t.p), TRANSMIT_RING - 4) << "not a byte of it queued";
   EXPECT_NE(t.machine.terminal_output.find(SEND_REFUSED), std::string::npos);
   EXPECT_EQ(bells_rung(t), bells_before + 2) << "a message box each time";
   EXPECT_EQ(t.rs.input.last_sent_line.str(), "before") << "nothing went out to be recognised";
-  EXPECT_TRUE(send_line_to_service(t.rs, "abc"));  // 3 bytes and CR fit
+  EXPECT_TRUE(send_line_to_service(t.rs.input, t.rs.incoming, t.rs.line, screen, "abc"));  // 3 bytes and CR fit
   EXPECT_EQ(transmit_pending(t.p), TRANSMIT_RING);
 }
 
@@ -286,6 +286,7 @@ TEST(StalledLine, ATypedLineStaysInTheInputLineAndKeysAreTakenMeanwhile) {
 
 struct Offline : ::testing::Test {
   TestSystem t;
+  Screen screen = screen_of(t.rs);
   void SetUp() override {
     t.rs.line.offline = true;
     t.rs.env.current_pattern.assign("[::]");
@@ -293,7 +294,7 @@ struct Offline : ::testing::Test {
 };
 
 TEST_F(Offline, LineIsLoopedBackThroughThePatternSample) {
-  send_line_to_service(t.rs, "hello");
+  send_line_to_service(t.rs.input, t.rs.incoming, t.rs.line, screen, "hello");
   EXPECT_EQ(t.machine.line_output, "");
   EXPECT_EQ(t.rs.input.last_sent_line.str(), "hello");
   EXPECT_EQ(t.rs.incoming.line.speaker.str(), "handle" + std::string(14, ' '));
@@ -304,13 +305,13 @@ TEST_F(Offline, LineIsLoopedBackThroughThePatternSample) {
 
 TEST_F(Offline, OtherPatternsGiveTheirOwnSample) {
   t.rs.env.current_pattern.assign("(,)");
-  send_line_to_service(t.rs, "hi");
+  send_line_to_service(t.rs.input, t.rs.incoming, t.rs.line, screen, "hi");
   EXPECT_EQ(t.rs.incoming.line.speaker.str(), "handle" + std::string(14, ' '));
   EXPECT_EQ(t.rs.incoming.line.message_text.str(), "hi");
 }
 
 TEST_F(Offline, EmptyLineProducesNothing) {
-  send_line_to_service(t.rs, "");
+  send_line_to_service(t.rs.input, t.rs.incoming, t.rs.line, screen, "");
   EXPECT_EQ(t.machine.line_output, "");
   EXPECT_TRUE(t.rs.incoming.line.speaker.empty());  // no received line was handled
   EXPECT_FALSE(t.rs.incoming.line.own_line);
@@ -318,8 +319,8 @@ TEST_F(Offline, EmptyLineProducesNothing) {
 
 TEST_F(Offline, PacedSendingLooksForEscapeOnce) {
   push_key(t.p, 27);
-  EXPECT_FALSE(send_and_pace(t.rs, "x"));
-  EXPECT_TRUE(send_and_pace(t.rs, "y"));
+  EXPECT_FALSE(send_and_pace(t.rs.input, t.rs.incoming, t.rs.line, screen, "x"));
+  EXPECT_TRUE(send_and_pace(t.rs.input, t.rs.incoming, t.rs.line, screen, "y"));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "../incoming/receiving_fixture.h"
 #include "input/input_line.h"
-#include "input/user_list_command.h"
+#include "app/adapters_input.h"
 #include "line/takeover.h"
 #include "screen/forwarding.h"
 #include "members/user_list.h"
@@ -189,7 +189,7 @@ TEST_F(UserList, TheIdTypedIntoTheInputLineIsTheIdListed) {
   line("  1 01 ｱｲｳ01234 Kana");
   line("  2 01 ABC12345 Taro");
   feed("  3 01 \xfd\xfe\xff" "12345 Odd");  // the input line cannot carry those bytes
-  receive_byte(rs, 10);
+  receive_byte(rs.incoming, 10);
   line("  4 01 NIF04444 After");
   EXPECT_EQ(state(), UserListState::idle);
   std::vector<std::string> listed;
@@ -206,7 +206,7 @@ TEST_F(UserList, TheIdTypedIntoTheInputLineIsTheIdListed) {
     t.machine.type("\r", at += 700);
     id_select_function(rs.members, s, rs.keys.key_table, rs.line.offline);
     t.machine.type("\r", 700);  // the line, as the input line holds it, is ended
-    EXPECT_EQ(std::string(edit_input_line(rs).view()), "/SEND " + listed[n] + " ");
+    EXPECT_EQ(std::string(edit_input_line(screen).view()), "/SEND " + listed[n] + " ");
   }
 }
 

@@ -214,7 +214,7 @@ TEST_F(Backscroll, FewLinesOpenAViewOfTheBlankSlotsAboveThem) {
 
 TEST_F(Backscroll, MouseOverTheUpperRowsPagesAndClosesTheView) {
   store(1, 60);
-  init_line_editor(rs);
+  init_line_editor(rs.input, rs.screen);
   left_button_action(rs, 7);  // opens
   ASSERT_EQ(rs.screen.view_mode, ViewMode::backscroll);
   EXPECT_EQ(row_bytes_trimmed(1), "line 40");

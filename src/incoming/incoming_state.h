@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/speaker_field.h"
 #include "platform/platform.h"
 
 namespace chat3 {
@@ -11,11 +12,9 @@ constexpr int LINE_BYTES = 2048;   // a received line keeps this much; the rest 
 constexpr int CUT_MARK_BYTES = 10;  // "（以下略）" after a cut line
 constexpr int PATTERN_SLOTS = 10;
 constexpr int PATTERN_BYTES = 10;
-constexpr int SPEAKER_BYTES = 20;
 constexpr int ALIAS_SLOTS = 10;
 
 using LineBuffer = Text<LINE_BYTES + CUT_MARK_BYTES>;
-using SpeakerField = Text<SPEAKER_BYTES>;  // exactly 20 bytes, blank-padded; empty: no speaker
 using DelimiterPattern = Text<PATTERN_BYTES>;
 
 enum class ColourClass { normal, highlighted_speaker, mentions_user };
@@ -51,6 +50,13 @@ enum class LineAssembly : uint8_t {
   string_escape,  // an ESC inside a string
 };
 
+// What the end of a received line reaches above this folder: installed by app, which owns the
+// records the delivery writes; called with its context.
+struct ReceivedHooks {
+  void (*line_ended)(void* context) = nullptr;
+  void* context = nullptr;
+};
+
 struct IncomingState {
   LineBuffer incoming_line;
   LineAssembly assembly = LineAssembly::collecting;
@@ -67,6 +73,8 @@ struct IncomingState {
 
   std::array<SpeakerField, ALIAS_SLOTS> alias_list{};
   int alias_count = 0;
+
+  ReceivedHooks hooks;
 };
 
 }  // namespace chat3

@@ -1,0 +1,39 @@
+#include "app/adapters_incoming.h"
+
+#include "incoming/assembly.h"
+#include "screen/forwarding.h"
+#include "state/run_state.h"
+
+namespace chat3 {
+
+LineContext line_context(const RunState& rs) {
+  const Environment& env = rs.env;
+  const IncomingState& in = rs.incoming;
+  LineContext c;
+  c.pattern = env.current_pattern.view();
+  c.last_sent_line = rs.input.last_sent_line.view();
+  c.own_line_awaited = rs.input.own_line_awaited;
+  c.my_handle = in.my_handle.view();
+  c.aliases = std::span<const SpeakerField>(in.alias_list.data(), static_cast<size_t>(in.alias_count));
+  c.highlights = rs.members.highlight_list;
+  c.log_mode = env.log_mode;
+  c.show_commands = env.show_commands;
+  c.bell_mode = env.bell_mode;
+  c.auto_assign = env.auto_assign;
+  c.highlight_mentions = env.highlight_mentions;
+  c.offline = rs.line.offline;
+  return c;
+}
+
+void handle_received_line(RunState& rs) {
+  Screen s = screen_of(rs);
+  if (analyse_received_line(rs.incoming, rs.members, s, line_context(rs)).own_line) rs.input.own_line_awaited = false;
+  deliver_analysed_line(rs.incoming, rs.members, rs.windows, rs.files.log, s);
+}
+
+void install_incoming_hooks(RunState& rs) {
+  rs.incoming.hooks.line_ended = [](void* context) { handle_received_line(*static_cast<RunState*>(context)); };
+  rs.incoming.hooks.context = &rs;
+}
+
+}  // namespace chat3

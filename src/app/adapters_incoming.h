@@ -1,0 +1,19 @@
+// The incoming functions over the run: the analysis reads the input, member and line records,
+// and the delivery of a line that was the user's own broadcast ends the input's wait for it,
+// so these moves are made here.
+#pragma once
+
+#include "incoming/received.h"
+
+namespace chat3 {
+
+struct RunState;
+
+// The context of the run as it stands; it views into rs.
+LineContext line_context(const RunState& rs);
+// Analyses incoming_line, delivers it and empties it.
+void handle_received_line(RunState& rs);
+// The received-line hook of the incoming record, called with the run state as its context.
+void install_incoming_hooks(RunState& rs);
+
+}  // namespace chat3
