@@ -91,7 +91,7 @@ BENCHMARK(BM_ShiftJisRowToUtf8);
 void BM_StoreLine(benchmark::State& state) {
   ReceivingFixture f;
   const std::string line = chat_line(4, 4242).substr(0, 80);
-  for (auto _ : state) store_line(f.rs, NORMAL_ATTR, line);
+  for (auto _ : state) store_line(screen_of(f.rs), NORMAL_ATTR, line);
 }
 BENCHMARK(BM_StoreLine);
 
@@ -99,12 +99,12 @@ BENCHMARK(BM_StoreLine);
 void BM_BackscrollSearch(benchmark::State& state) {
   ReceivingFixture f;
   f.rs.env.backlog_lines = 799;
-  release_backscroll(f.rs);
-  reserve_backscroll(f.rs);
-  for (int i = 0; i < 900; ++i) store_line(f.rs, NORMAL_ATTR, chat_line(i % 10, i));
+  release_backscroll(screen_of(f.rs));
+  reserve_backscroll(screen_of(f.rs));
+  for (int i = 0; i < 900; ++i) store_line(screen_of(f.rs), NORMAL_ATTR, chat_line(i % 10, i));
   const std::string missing = sj("見つからない");
   for (auto _ : state) {
-    if (search_backscroll(f.rs, missing)) state.SkipWithError("found a text that was never stored");
+    if (search_backscroll(screen_of(f.rs), missing)) state.SkipWithError("found a text that was never stored");
   }
   state.counters["slots"] = f.rs.screen.backscroll.slot_count;
 }

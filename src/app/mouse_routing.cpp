@@ -21,24 +21,24 @@ void route_mouse(RunState& rs, const MouseEvent& event) {
   const KeyboardMode mode = rs.screen.keyboard_mode;
   const int row = event.cell.row;
   if (event.moved) {
-    if (mode == KeyboardMode::chooser) chooser_point_row(rs, row);
-    else if (mode == KeyboardMode::input_line) hover_labels(rs, event.cell);
+    if (mode == KeyboardMode::chooser) chooser_point_row(screen_of(rs), row);
+    else if (mode == KeyboardMode::input_line) hover_labels(screen_of(rs), event.cell);
   }
   switch (event.click) {
     case MouseClick::none:
       break;
     case MouseClick::left:
-      if (mode == KeyboardMode::chooser) chooser_choose(rs);
+      if (mode == KeyboardMode::chooser) chooser_choose(screen_of(rs));
       else if (mode == KeyboardMode::input_line && rs.screen.pointer.hot_label != 0)
-        press_label(rs, rs.screen.pointer.hot_label);
+        press_label(screen_of(rs), rs.screen.pointer.hot_label);
       else left_button_action(rs, row);
       break;
     case MouseClick::right:
-      if (mode == KeyboardMode::chooser) chooser_cancel(rs);
+      if (mode == KeyboardMode::chooser) chooser_cancel(screen_of(rs));
       else right_button_action(rs, row);
       break;
     case MouseClick::both:
-      if (mode == KeyboardMode::chooser) chooser_next_page(rs);
+      if (mode == KeyboardMode::chooser) chooser_next_page(screen_of(rs));
       else both_buttons_action(rs, row);
       break;
   }
@@ -46,22 +46,22 @@ void route_mouse(RunState& rs, const MouseEvent& event) {
 
 void left_button_action(RunState& rs, int row) {
   if (rs.screen.keyboard_mode == KeyboardMode::dialog_field) {
-    enter_line(rs);
+    enter_line(screen_of(rs));
     return;
   }
   if (rs.screen.keyboard_mode != KeyboardMode::input_line) return;
-  hide_pointer(rs);
+  hide_pointer(screen_of(rs));
   if (row <= 7)
-    view_page_back(rs);
+    view_page_back(screen_of(rs));
   else if (row <= 15)
-    view_page_forward(rs);
+    view_page_forward(screen_of(rs));
 }
 
 void right_button_action(RunState& rs, int row) {
   auto& e = ed(rs);
   if (rs.screen.keyboard_mode == KeyboardMode::dialog_field) {
     if (!e.before_cursor.empty() || !e.after_cursor.empty()) {
-      clear_line(rs);
+      clear_line(screen_of(rs));
     } else {
       e.deleting = false;
       e.moving = false;
@@ -71,17 +71,17 @@ void right_button_action(RunState& rs, int row) {
   }
   if (rs.screen.keyboard_mode != KeyboardMode::input_line) return;
   if (row <= 15)
-    view_close_function(rs);
+    view_close_function(screen_of(rs));
   else
-    clear_line(rs);
+    clear_line(screen_of(rs));
 }
 
 void both_buttons_action(RunState& rs, int row) {
   if (rs.screen.keyboard_mode != KeyboardMode::input_line) return;
   if (row <= 7)
-    view_start_function(rs);
+    view_start_function(screen_of(rs));
   else if (row <= 15)
-    view_end_function(rs);
+    view_end_function(screen_of(rs));
   else
     toggle_layout(rs);
 }

@@ -57,10 +57,10 @@ void show_title_screen(RunState& rs) {
   clear_screen(p);
   open_window(p, 5, 19, 4, 42);
   at(p, 6, 20);
-  use_reverse(rs, CYAN);
+  use_reverse(screen_of(rs), CYAN);
   put_text(p, TITLE_BANNER);
   at(p, 7, 21);
-  use_colour(rs, GREEN);
+  use_colour(screen_of(rs), GREEN);
   put_text(p, TITLE_SECOND);
   set_normal(p);
 }
@@ -78,31 +78,31 @@ void start_run(RunState& rs, Machine& m) {
 
   load_environment(rs.settings, rs.env, p, rs.environment_dir.view());
   load_messages(rs.files, rs.platform, rs.environment_dir.view());
-  reserve_screen_save(rs);
-  install_key_strings(rs);
+  reserve_screen_save(screen_of(rs));
+  install_key_strings(screen_of(rs));
   const uint16_t colour = rs.settings.options.colour_choice;
-  if ((rs.env.monochrome == 1 && colour != 1) || colour == 2) select_monochrome_colours(rs);
+  if ((rs.env.monochrome == 1 && colour != 1) || colour == 2) select_monochrome_colours(screen_of(rs));
 
   show_title_screen(rs);
-  open_status_box(rs, TEXT_INITIALISING);
+  open_status_box(screen_of(rs), TEXT_INITIALISING);
 
   rs.quit_requested = false;
-  reset_labels(rs);
+  reset_labels(screen_of(rs));
   Screen screen = screen_of(rs);
   load_key_definitions(rs.keys, screen, rs.program_dir.view());
-  draw_label_row(rs);
+  draw_label_row(screen_of(rs));
   apply_defaults(rs.settings, rs.env, screen, rs.program_dir.view());
   apply_command_line(rs);
   append_extra_pattern(rs);
   start_line(rs.line, screen);
-  mouse_start(rs);
-  reserve_backscroll(rs);
+  mouse_start(screen_of(rs));
+  reserve_backscroll(screen_of(rs));
   init_line_editor(rs.input, rs.screen);
   select_pattern(rs.incoming, rs.env);
   load_aliases(rs.incoming, rs.platform, rs.program_dir.view());
   load_selection_file(rs.files, rs.disk, screen);
 
-  hide_pointer(rs);
+  hide_pointer(screen_of(rs));
   rs.incoming.incoming_line.clear();
   reset_member_list(rs.members, rs.line.offline);
   clear_member_entries(rs.windows);
@@ -111,11 +111,11 @@ void start_run(RunState& rs, Machine& m) {
   set_window_count(rs.windows, 1);
   rs.windows.last_multi_count = 1;
   mark_layout_label(screen, rs.keys.key_table, SINGLE_AREA_FUNCTION);
-  show_auto_assign_label(rs);
+  show_auto_assign_label(screen_of(rs), rs.keys.key_table);
   show_input_prompt(rs.input, screen);
 
-  close_status_box(rs);
-  show_backscroll_size(rs);
+  close_status_box(screen_of(rs));
+  show_backscroll_size(screen_of(rs));
 }
 
 namespace {
@@ -157,21 +157,21 @@ void main_loop(RunState& rs) {
   rs.quit_requested = false;
   rs.disk.restart_ready = true;
   show_cursor(p);
-  fep_on_if_enabled(rs);
+  fep_on_if_enabled(screen_of(rs));
   try {
     for (;;) {
       dispatch_step(rs);
       if (rs.quit_requested) break;
-      if (take_break(p)) break_beeps(rs);
+      if (take_break(p)) break_beeps(screen_of(rs));
     }
   } catch (const TerminateRequest&) {
     // A signal ends the run as a quit does: the front end is not left switched on.
     rs.disk.restart_ready = false;
-    fep_off_if_enabled(rs);
+    fep_off_if_enabled(screen_of(rs));
     throw;
   }
   rs.disk.restart_ready = false;
-  fep_off_if_enabled(rs);
+  fep_off_if_enabled(screen_of(rs));
   rs.quit_requested = false;
 }
 
@@ -186,12 +186,12 @@ void dispatch_step(RunState& rs) {
 }
 
 void restart_after_disk_error(RunState& rs) {
-  hide_pointer(rs);
-  restore_rows(rs);
+  hide_pointer(screen_of(rs));
+  restore_rows(screen_of(rs));
   // Every level: an abandoned nested box would otherwise keep row 22 from ever coming back.
-  while (rs.screen.popups.status_depth > 0) close_status_box(rs);
+  while (rs.screen.popups.status_depth > 0) close_status_box(screen_of(rs));
   if (disk_error_recorded(rs.disk)) {
-    show_pending_error(rs);
+    show_pending_error(screen_of(rs));
     clear_disk_error(rs.disk);
   }
 }
@@ -204,11 +204,11 @@ void finish_run(RunState& rs, bool hangup) {
     Screen screen = screen_of(rs);
     close_log(rs.files.log, rs.disk, screen);
     stop_line(rs.line, p);
-    mouse_end(rs);
+    mouse_end(screen_of(rs));
     save_messages(rs.files, rs.platform, rs.environment_dir.view());
-    release_backscroll(rs);
-    release_screen_save(rs);
-    remove_key_strings(rs);
+    release_backscroll(screen_of(rs));
+    release_screen_save(screen_of(rs));
+    remove_key_strings(screen_of(rs));
     save_environment(rs.settings, screen, rs.environment_dir.view());
     close_all_files(p);
   }

@@ -18,7 +18,7 @@
 
 namespace chat3 {
 
-inline Screen screen_of(RunState& rs) { return {rs.platform, rs.screen, rs.env}; }
+inline Screen& screen_of(RunState& rs) { return rs.screen_handle; }
 
 // backscroll
 inline void reserve_backscroll(RunState& rs) {

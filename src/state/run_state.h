@@ -10,6 +10,7 @@
 #include "line/line_state.h"
 #include "members/members_state.h"
 #include "windows/windows_state.h"
+#include "screen/screen.h"
 #include "screen/screen_state.h"
 #include "settings/settings_state.h"
 
@@ -47,6 +48,14 @@ struct RunState {
   WindowsState windows;
   SettingsState settings;
   CommandsState commands;
+
+  // The screen functions' handle over this run's platform, screen record and settings. It
+  // points into the record itself, so the record is never copied.
+  Screen screen_handle{platform, screen, env};
+
+  RunState() = default;
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
 };
 
 }  // namespace chat3

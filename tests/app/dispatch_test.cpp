@@ -152,7 +152,7 @@ TEST(Dispatch, ShiftAndShiftLockSelectTheSecondSet) {
       t.rs.keys.key_table[bound] = NOTHING;
       t.rs.screen.labels.shift_lock = c.lock;
       t.p.keyboard.shift = c.shift_held;
-      track_shift(t.rs);
+      track_shift(screen_of(t.rs));
       t.rs.screen.current_key = 0x8843;
       dispatch_key(t.rs);
       EXPECT_EQ(t.rs.screen.current_key == 0, bound == c.slot)
@@ -173,14 +173,14 @@ TEST(Dispatch, ShiftedCodeBeyondTwentyIsNotConsumed) {
 // F10 right after Shift+F1: Shift went with the first key only.
 TEST(Dispatch, UnshiftedKeyAfterAShiftedOneTakesTheFirstSet) {
   TestSystem t;
-  install_key_strings(t.rs);
+  install_key_strings(screen_of(t.rs));
   t.rs.keys.key_table[11] = NOTHING;  // Shift+F1
   t.rs.keys.key_table[10] = NOTHING;  // F10 (Shift+F10 is unbound)
   t.machine.type("\x1b[1;2P\x1b[21~");
   for (int consumed = 0, polls = 0; consumed < 2 && polls < 10; ++polls) {
     KeyCode k = 0;
     if (!poll_key(t.p, k)) {
-      track_shift(t.rs);  // the editor's pass between polls
+      track_shift(screen_of(t.rs));  // the editor's pass between polls
       continue;
     }
     t.rs.screen.current_key = k;

@@ -216,9 +216,9 @@ TEST_F(StartupTest, RestartAfterADiskErrorPutsTheScreenBackAndShowsTheError) {
   t.start();
   at(p, 22, 1);
   put_text(p, "row 22 before");
-  open_status_box(rs, "BUSY");
-  open_status_box(rs, "NESTED");
-  save_rows(rs, 10, 3);
+  open_status_box(screen_of(rs), "BUSY");
+  open_status_box(screen_of(rs), "NESTED");
+  save_rows(screen_of(rs), 10, 3);
   at(p, 10, 1);
   put_text(p, "over the saved rows");
   rs.disk.disk_error_code = 1;

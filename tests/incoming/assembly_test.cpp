@@ -48,7 +48,7 @@ TEST_F(Assembly, EscapeSequencesAreSkippedUpToTheLetter) {
 TEST_F(Assembly, OtherControlCharactersAreDropped) {
   t.machine.receive("a\tb\x01" "c\x7f\n");
   serve();
-  EXPECT_EQ(std::string(slot_text(rs, newest_slot())).substr(0, 4), "abc\x7f");
+  EXPECT_EQ(std::string(slot_text(rs.screen.backscroll, newest_slot())).substr(0, 4), "abc\x7f");
 }
 
 TEST_F(Assembly, DoubleByteCharactersArriveWhole) {

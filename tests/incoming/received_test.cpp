@@ -41,7 +41,7 @@ TEST_F(Received, CommandResponsesFollowShowCommandsAndLogMode) {
     flush_log_if_idle(f.rs.files.log, f.screen);
     SCOPED_TRACE(testing::Message() << "show_commands " << c.show_commands << " log_mode " << c.log_mode);
     EXPECT_EQ(f.row_text(21) == "[::Host]list|a [x] b", c.shown);
-    EXPECT_EQ(has_stored_lines(f.rs), c.shown) << "a hidden response is not kept either";
+    EXPECT_EQ(has_stored_lines(screen_of(f.rs)), c.shown) << "a hidden response is not kept either";
     EXPECT_EQ(f.bells() - bells, c.shown ? 1 : 0) << "bell mode 1 rings only for shown lines";
     EXPECT_EQ(f.today_log(), c.logged ? "[::Host]list|a [x] b\r\n" : "");
     EXPECT_EQ(f.rs.members.list.member_count, 3) << "the speaker joins the list either way";
@@ -115,7 +115,7 @@ TEST_F(Received, AMemberRepeatingTheSentLineDoesNotTakeTheUsersHandle) {
   send_line_to_service(rs.input, rs.incoming, rs.line, screen, sj("まさるです"));
   line("[MINE0001:01:まさる]まさるです");
   EXPECT_EQ(t.attr(21, 1), NORMAL_ATTR);
-  EXPECT_EQ(slot_attr(rs, newest_slot()), NORMAL_ATTR);
+  EXPECT_EQ(slot_attr(rs.screen.backscroll, newest_slot()), NORMAL_ATTR);
 }
 
 TEST_F(Received, OwnEchoOfflineTeachesMyHandleAndTakesAWindow) {
@@ -173,7 +173,7 @@ TEST_F(Received, HighlightAndMentionColours) {
   line("[::Ann]hi Me");
   EXPECT_EQ(t.attr(21, 1), 0x6F);
   EXPECT_EQ(t.attr(21, 80), 0x6F) << "the whole padded row";
-  EXPECT_EQ(slot_attr(rs, newest_slot()), 0x6F);
+  EXPECT_EQ(slot_attr(rs.screen.backscroll, newest_slot()), 0x6F);
   line("[::Bob]hi Me");
   EXPECT_EQ(t.attr(21, 1), 0x2F) << "a highlighted speaker wins over a mention";
   EXPECT_EQ(t.attr(20, 1), 0x6F);
@@ -265,13 +265,13 @@ TEST_F(Received, LineFeedAloneDoesNothing) {
   receive_byte(rs.incoming, 10);
   flush_log_if_idle(rs.files.log, screen);
   EXPECT_EQ(t.row(21), before);
-  EXPECT_FALSE(has_stored_lines(rs));
+  EXPECT_FALSE(has_stored_lines(screen_of(rs)));
   EXPECT_EQ(today_log(), "");
 }
 
 TEST_F(Received, WithAViewOpenOnlyTheLiveRowsScroll) {
   line("[::Ann]first");
-  line_back(rs);  // opens the view
+  line_back(screen_of(rs));  // opens the view
   ASSERT_EQ(rs.screen.view_mode, ViewMode::backscroll);
   const std::string top = t.row(1), separator = t.row(15);
   line("[::Ann]second");

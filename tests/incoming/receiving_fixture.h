@@ -37,7 +37,7 @@ struct ReceivingFixture {
     e.delimiter_list.assign(sj("(,) [::] ～<>"));
     e.delimiter_index = 2;
     e.log_dir.assign("C:\\");
-    reserve_backscroll(rs);
+    reserve_backscroll(screen_of(rs));
     select_pattern(rs.incoming, rs.env);
     reset_member_list(rs.members, rs.line.offline);
     clear_member_entries(rs.windows);
@@ -73,7 +73,9 @@ struct ReceivingFixture {
     return (b.head + b.slot_count - 1) % b.slot_count;
   }
   // The newest line kept by the backscroll, trailing blanks removed.
-  std::string newest_stored() const { return without_trailing_blanks(std::string(slot_text(rs, newest_slot()))); }
+  std::string newest_stored() const {
+    return without_trailing_blanks(std::string(slot_text(rs.screen.backscroll, newest_slot())));
+  }
 };
 
 }  // namespace chat3

@@ -27,10 +27,10 @@ using Step = std::function<void(RunState&)>;
 Step key(KeyCode c) {
   return [c](RunState& rs) {
     rs.screen.current_key = c;
-    if (c == 13) enter_line(rs);
-    else if (c == 8) backspace(rs);
-    else if (c == 9) insert_tab(rs);
-    else insert_char(rs, c);
+    if (c == 13) enter_line(screen_of(rs));
+    else if (c == 8) backspace(screen_of(rs));
+    else if (c == 9) insert_tab(screen_of(rs));
+    else insert_char(screen_of(rs), c);
   };
 }
 Step keys(const std::string& sjis) {
@@ -156,7 +156,7 @@ TEST_P(EditTable, Case) {
   auto& e = t.rs.screen.editor.live;
   ASSERT_TRUE(e.before_cursor.assign(c.before));
   ASSERT_TRUE(e.after_cursor.assign(c.after));
-  redraw_line(t.rs);
+  redraw_line(screen_of(t.rs));
   for (const auto& s : c.steps) s(t.rs);
   EXPECT_EQ(e.before_cursor.str(), c.want_before);
   EXPECT_EQ(e.after_cursor.str(), c.want_after);
@@ -206,7 +206,7 @@ TEST_F(EditorLoop, EnterOnAnEmptyLineGivesTheEmptyText) {
 TEST_F(EditorLoop, UndoInTheNextLineBringsTheEndedLineBack) {
   t.machine.type("abcd\x08\r");  // the cursor stood after "abc"
   EXPECT_EQ(edit_input_line(screen).str(), "abc");
-  undo_edit(t.rs);
+  undo_edit(screen_of(t.rs));
   EXPECT_EQ(t.rs.screen.editor.live.before_cursor.str(), "abc");
   EXPECT_EQ(row_text(t.p, 22), PROMPT + "abc");
 }
@@ -226,7 +226,7 @@ TEST_F(EditorLoop, ACharacterOutsideShiftJisIsRefusedWithTheBell) {
 TEST_F(EditorLoop, CancelOnAnEmptyLineOnlyDiscardsTypeAhead) {
   init_line_editor(t.rs.input, t.rs.screen);
   t.machine.type("xyz");
-  cancel_edit(t.rs);
+  cancel_edit(screen_of(t.rs));
   KeyCode k = 0;
   EXPECT_FALSE(poll_key(t.p, k));
   EXPECT_EQ(t.rs.screen.editor.live.end_key, 0);
@@ -236,7 +236,7 @@ TEST_F(EditorLoop, CancelOnAnEmptyLineOnlyDiscardsTypeAhead) {
 TEST_F(EditorLoop, CancelClosesAnOpenViewAndKeepsTheLine) {
   t.rs.screen.view_mode = ViewMode::backscroll;
   t.rs.screen.editor.live.before_cursor.assign("abc");
-  cancel_edit(t.rs);
+  cancel_edit(screen_of(t.rs));
   EXPECT_EQ(t.rs.screen.view_mode, ViewMode::none);
   EXPECT_EQ(t.rs.screen.editor.live.before_cursor.str(), "abc");
 }
@@ -245,7 +245,7 @@ TEST_F(EditorLoop, SwitchLineKeepsEachLineAndReversesThePrompt) {
   EXPECT_EQ(t.attr(22, 1), 0x07);
   auto& e = t.rs.screen.editor.live;
   e.before_cursor.assign("one");
-  redraw_line(t.rs);
+  redraw_line(screen_of(t.rs));
   switch_line(t.rs);
   EXPECT_EQ(t.rs.input.active_line, 1);
   EXPECT_EQ(t.attr(22, 1), 0x70);
@@ -360,16 +360,16 @@ TEST_P(MouseTable, Case) {
   const MouseCase& c = GetParam();
   TestSystem t;
   t.rs.env.backlog_lines = 100;
-  reserve_backscroll(t.rs);
-  for (int i = 0; i < 40; ++i) store_line(t.rs, NORMAL_ATTR, "line " + std::to_string(i));
+  reserve_backscroll(screen_of(t.rs));
+  for (int i = 0; i < 40; ++i) store_line(screen_of(t.rs), NORMAL_ATTR, "line " + std::to_string(i));
   init_line_editor(t.rs.input, t.rs.screen);
   t.rs.screen.editor.live.before_cursor.assign("abc");
-  if (c.view_open) page_back(t.rs);
+  if (c.view_open) page_back(screen_of(t.rs));
   ASSERT_EQ(t.rs.screen.view_mode, c.view_open ? ViewMode::backscroll : ViewMode::none);
   const int bells_before = bells_rung(t);
   c.action(t.rs, c.row);
   EXPECT_EQ(t.rs.screen.view_mode, c.want_view);
-  EXPECT_EQ(input_line_text(t.rs).str(), c.want_line);
+  EXPECT_EQ(input_line_text(screen_of(t.rs)).str(), c.want_line);
   EXPECT_EQ(bells_rung(t) - bells_before, c.want_bells);
 }
 
@@ -397,7 +397,7 @@ TEST_F(Field, UFieldOfSixBytesTakesThreeMore) {
   t.rs.screen.editor.field_text.assign("/U ");
   at_field();
   t.machine.type("12345\r");
-  EXPECT_TRUE(edit_field(t.rs, 6));
+  EXPECT_TRUE(edit_field(screen_of(t.rs), 6));
   EXPECT_EQ(t.rs.screen.editor.field_text.str(), "/U 123");
   EXPECT_EQ(row_text(t.p, 22), PROMPT + std::string(33, ' ') + "/U 123");
   // The input line and its context come back untouched.
@@ -409,7 +409,7 @@ TEST_F(Field, UFieldOfSixBytesTakesThreeMore) {
 TEST_F(Field, AFieldHoldsNoMoreThanItsValueCanBringBack) {
   at(t.p, 21, 1);
   t.machine.type(std::string(79, 'a') + "あ\r");
-  EXPECT_TRUE(edit_field(t.rs, 120));
+  EXPECT_TRUE(edit_field(screen_of(t.rs), 120));
   EXPECT_EQ(t.rs.screen.editor.field_text.str(), std::string(79, 'a'));
 }
 
@@ -417,7 +417,7 @@ TEST_F(Field, CursorStandsAfterTheInitialText) {
   t.rs.screen.editor.field_text.assign("/U ");
   at_field();
   t.machine.type("\r");
-  EXPECT_TRUE(edit_field(t.rs, 6));
+  EXPECT_TRUE(edit_field(screen_of(t.rs), 6));
   EXPECT_EQ(t.rs.screen.editor.field_text.str(), "/U ");
   EXPECT_EQ(t.p.console.hw_row, 22);
   EXPECT_EQ(t.p.console.hw_col, 43);
@@ -429,10 +429,10 @@ TEST_F(Field, CancelClearsAFieldWithTextAndCancelsAnEmptyOne) {
   auto& e = t.rs.screen.editor.live;
   e.capacity = 10;
   e.before_cursor.assign("abc");
-  cancel_edit(t.rs);
+  cancel_edit(screen_of(t.rs));
   EXPECT_EQ(e.end_key, 0);
   EXPECT_TRUE(e.before_cursor.empty());
-  cancel_edit(t.rs);
+  cancel_edit(screen_of(t.rs));
   EXPECT_EQ(e.end_key, 27);
   EXPECT_EQ(t.rs.screen.view_mode, ViewMode::backscroll);
 }
@@ -457,7 +457,7 @@ TEST_F(Field, UndoInAFieldBringsThePreviousValue) {
   t.rs.screen.editor.live.undo_before.assign("line undo");
   at_field();
   t.machine.type("\x15\r");
-  ASSERT_TRUE(edit_field(t.rs, 20));
+  ASSERT_TRUE(edit_field(screen_of(t.rs), 20));
   EXPECT_EQ(t.rs.screen.editor.field_text.str(), "old");
   EXPECT_EQ(row_text(t.p, 22), PROMPT + std::string(33, ' ') + "old");
   // The input line keeps its own copy.
@@ -470,7 +470,7 @@ TEST_F(Field, DeletingBlanksTheColumnsTheFieldNoLongerUses) {
   t.rs.screen.editor.field_text.assign("abcdef");
   at_field();
   t.machine.type("\x01\x04\x04\r");
-  ASSERT_TRUE(edit_field(t.rs, 10));
+  ASSERT_TRUE(edit_field(screen_of(t.rs), 10));
   EXPECT_EQ(t.rs.screen.editor.field_text.str(), "cdef");
   EXPECT_EQ(row_text(t.p, 22), PROMPT + std::string(33, ' ') + "cdef");
 }
@@ -482,7 +482,7 @@ TEST_F(Field, ReceivedBytesWaitWhileAFieldIsEdited) {
   t.machine.type("ab", 200);
   t.machine.type("\r", 1500);
   at_field();
-  ASSERT_TRUE(edit_field(t.rs, 10));
+  ASSERT_TRUE(edit_field(screen_of(t.rs), 10));
   EXPECT_EQ(t.rs.screen.editor.field_text.str(), "ab");
   EXPECT_TRUE(t.rs.incoming.incoming_line.empty());
   EXPECT_TRUE(char_ready(t.p));  // still in the receive ring
@@ -499,7 +499,7 @@ TEST_F(Field, SwitchLineDoesNothingInAField) {
 TEST_F(Field, MoveOtherRowDoesNothingInAField) {
   t.rs.screen.keyboard_mode = KeyboardMode::dialog_field;
   t.rs.screen.editor.live.after_cursor.assign(digits(100));
-  move_other_row(t.rs);
+  move_other_row(screen_of(t.rs));
   EXPECT_TRUE(t.rs.screen.editor.live.before_cursor.empty());
 }
 

@@ -16,11 +16,11 @@ namespace {
 struct QuitFixture : ::testing::Test {
   TestSystem t;
   void SetUp() override {
-    reset_labels(t.rs);
+    reset_labels(screen_of(t.rs));
     Screen screen = screen_of(t.rs);
     apply_key_line(t.rs.keys, screen, sj("F10 45 終了"));
-    install_key_strings(t.rs);
-    draw_label_row(t.rs);
+    install_key_strings(screen_of(t.rs));
+    draw_label_row(screen_of(t.rs));
   }
   // PF10 pressed in the input line, with the answer typed after the chooser is up.
   void quit_key_then(const std::string& answer) {

@@ -18,14 +18,14 @@ const std::string MARKER(80, '\xa5');
 
 struct Backscroll : ::testing::Test, ReceivingFixture {
   void store(int first, int last, const std::string& prefix = "line ") {
-    for (int i = first; i <= last; ++i) store_line(rs, NORMAL_ATTR, prefix + std::to_string(i));
+    for (int i = first; i <= last; ++i) store_line(screen_of(rs), NORMAL_ATTR, prefix + std::to_string(i));
   }
   std::string row_bytes_trimmed(int r) const { return without_trailing_blanks(row_bytes(t.p, r)); }
   std::vector<std::string> walk() {
     std::vector<std::string> out;
-    if (!has_stored_lines(rs)) return out;
+    if (!has_stored_lines(screen_of(rs))) return out;
     BackscrollText l;
-    while (next_stored_line(rs, l)) out.push_back(l.str());
+    while (next_stored_line(screen_of(rs), l)) out.push_back(l.str());
     return out;
   }
 };
@@ -41,7 +41,8 @@ TEST(BackscrollSize, SlotsFromBacklogLinesAndFreeMemory) {
     t.env.backlog_lines = static_cast<uint16_t>(c.backlog_lines);
     if (c.free_bytes != 0) t.machine.free_memory = t.p.memory.in_use + c.free_bytes;
     reserve_backscroll(t.screen);
-    EXPECT_EQ(t.state.backscroll.slot_count, c.slots) << c.backlog_lines << " lines, " << c.free_bytes << " free";
+    EXPECT_EQ(t.state.backscroll.slot_count, c.slots)
+        << c.backlog_lines << " lines, " << c.free_bytes << " free";
     release_backscroll(t.screen);
     EXPECT_FALSE(t.state.backscroll.reserved);
   }
@@ -74,39 +75,39 @@ TEST_F(Backscroll, TwoHundredSlotsKeep199LinesAndTheMarker) {
   EXPECT_EQ(lines.front(), "line 52");
   EXPECT_EQ(lines.back(), "line 250");
   const int head = rs.screen.backscroll.head;
-  EXPECT_EQ(std::string(slot_text(rs, head)), MARKER);
-  EXPECT_EQ(slot_attr(rs, head), 0x03);  // cyan
+  EXPECT_EQ(std::string(slot_text(rs.screen.backscroll, head)), MARKER);
+  EXPECT_EQ(slot_attr(rs.screen.backscroll, head), 0x03);  // cyan
 }
 
 TEST_F(Backscroll, MarkerFollowsTheMonochromeSet) {
-  select_monochrome_colours(rs);
+  select_monochrome_colours(screen_of(rs));
   store(1, 1);
-  EXPECT_EQ(slot_attr(rs, rs.screen.backscroll.head), 0x07);
+  EXPECT_EQ(slot_attr(rs.screen.backscroll, rs.screen.backscroll.head), 0x07);
 }
 
 TEST_F(Backscroll, EmptyRingHasNoLinesAndShowsBlankRows) {
-  EXPECT_FALSE(has_stored_lines(rs));
-  view_start(rs);
+  EXPECT_FALSE(has_stored_lines(screen_of(rs)));
+  view_start(screen_of(rs));
   for (int r = 1; r <= 14; ++r) EXPECT_EQ(row_bytes_trimmed(r), "") << "row " << r;
   // One blank line stored: the marker is reached, but nothing is yielded.
-  store_line(rs, NORMAL_ATTR, "");
-  EXPECT_TRUE(has_stored_lines(rs));
+  store_line(screen_of(rs), NORMAL_ATTR, "");
+  EXPECT_TRUE(has_stored_lines(screen_of(rs)));
   BackscrollText l;
-  EXPECT_FALSE(next_stored_line(rs, l));
+  EXPECT_FALSE(next_stored_line(screen_of(rs), l));
 }
 
 struct SmallRing : Backscroll {
   void SetUp() override {
-    release_backscroll(rs);
+    release_backscroll(screen_of(rs));
     rs.env.backlog_lines = 10;  // 25 slots
-    reserve_backscroll(rs);
+    reserve_backscroll(screen_of(rs));
     ASSERT_EQ(rs.screen.backscroll.slot_count, 25);
     store(1, 30);  // lines 7 to 30 kept
   }
 };
 
 TEST_F(SmallRing, OpeningShowsTheFourteenLinesAboveTheSevenNewest) {
-  line_back(rs);
+  line_back(screen_of(rs));
   EXPECT_EQ(rs.screen.view_mode, ViewMode::backscroll);
   EXPECT_EQ(row_bytes_trimmed(1), "line 10");
   EXPECT_EQ(row_bytes_trimmed(14), "line 23");
@@ -115,10 +116,10 @@ TEST_F(SmallRing, OpeningShowsTheFourteenLinesAboveTheSevenNewest) {
 }
 
 TEST_F(SmallRing, ScrollingBackGoesThroughTheMarkerWithoutEnd) {
-  line_back(rs);
+  line_back(screen_of(rs));
   std::vector<std::string> tops;
   for (int i = 0; i < 25; ++i) {
-    line_back(rs);
+    line_back(screen_of(rs));
     tops.push_back(row_bytes_trimmed(1));
   }
   EXPECT_EQ(tops[0], "line 9");
@@ -130,17 +131,17 @@ TEST_F(SmallRing, ScrollingBackGoesThroughTheMarkerWithoutEnd) {
 }
 
 TEST_F(SmallRing, ScrollingForwardAndPaging) {
-  line_forward(rs);  // opens
-  line_forward(rs);
+  line_forward(screen_of(rs));  // opens
+  line_forward(screen_of(rs));
   EXPECT_EQ(row_bytes_trimmed(1), "line 11");
   EXPECT_EQ(row_bytes_trimmed(14), "line 24");
-  page_forward(rs);
+  page_forward(screen_of(rs));
   EXPECT_EQ(row_bytes_trimmed(1), "line 23");
   EXPECT_EQ(row_bytes_trimmed(8), "line 30");
   EXPECT_EQ(row_bytes_trimmed(9), MARKER);
   EXPECT_EQ(row_bytes_trimmed(10), "line 7");
-  page_back(rs);
-  page_back(rs);
+  page_back(screen_of(rs));
+  page_back(screen_of(rs));
   EXPECT_EQ(row_bytes_trimmed(1), "line 24") << "12 lines back twice: through the marker";
 }
 
@@ -150,11 +151,11 @@ TEST_F(SmallRing, HeldShiftScrollsOnAndKeepsTakingReceivedCharacters) {
   start_line(rs.line, screen);
   ASSERT_FALSE(rs.line.offline);
   t.p.keyboard.kitty = true;  // the terminal reports the Shift key itself
-  line_back(rs);
+  line_back(screen_of(rs));
   t.p.keyboard.shift_held = true;
   t.machine.receive("ab\n");
   t.machine.type("\x1b[57441;1:3u", 200);  // Shift let go
-  line_back(rs);
+  line_back(screen_of(rs));
   const int steps = (9 - rs.screen.backscroll.view_top + 25) % 25;  // back from line 10's slot
   EXPECT_GE(steps, 4) << "one line, then one a step while Shift was held";
   EXPECT_EQ(row_text(21), "ab") << "the received line was taken meanwhile";
@@ -163,51 +164,51 @@ TEST_F(SmallRing, HeldShiftScrollsOnAndKeepsTakingReceivedCharacters) {
   t.p.keyboard.kitty = false;
   t.p.keyboard.shift = true;
   const int top = rs.screen.backscroll.view_top;
-  line_back(rs);
+  line_back(screen_of(rs));
   EXPECT_EQ(rs.screen.backscroll.view_top, (top + 24) % 25);  // one slot back round the ring
 }
 
 TEST_F(SmallRing, StartEndAndLeaving) {
-  line_back(rs);
-  view_start(rs);
+  line_back(screen_of(rs));
+  view_start(screen_of(rs));
   EXPECT_EQ(row_bytes_trimmed(1), MARKER);
   EXPECT_EQ(row_bytes_trimmed(2), "line 7");
   EXPECT_EQ(row_bytes_trimmed(14), "line 19");
-  view_end(rs);
+  view_end(screen_of(rs));
   EXPECT_EQ(row_bytes_trimmed(1), "line 10");
-  leave_view(rs);
+  leave_view(screen_of(rs));
   EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   EXPECT_EQ(row_bytes_trimmed(1), "line 10");
   EXPECT_EQ(row_bytes_trimmed(21), "line 30");
 }
 
 TEST_F(SmallRing, TopLineWithoutAViewIsRowOneOfTheDisplayArea) {
-  EXPECT_EQ(view_top_line(rs).str(), "line 10");
-  line_back(rs);
-  line_back(rs);
-  EXPECT_EQ(view_top_line(rs).str(), "line 9");
+  EXPECT_EQ(view_top_line(screen_of(rs)).str(), "line 10");
+  line_back(screen_of(rs));
+  line_back(screen_of(rs));
+  EXPECT_EQ(view_top_line(screen_of(rs)).str(), "line 9");
 }
 
 TEST_F(Backscroll, FewLinesOpenAViewOfTheBlankSlotsAboveThem) {
   // What the display area showed before: the size notice, then three lines under it.
-  show_backscroll_size(rs);
+  show_backscroll_size(screen_of(rs));
   line("[::handle]one");
   line("[::handle]two");
   line("[::handle]three");
-  page_back(rs);
+  page_back(screen_of(rs));
   ASSERT_EQ(rs.screen.view_mode, ViewMode::backscroll);
   for (int r = 1; r <= 14; ++r) EXPECT_EQ(row_bytes_trimmed(r), "") << "rows 1 to 14 showed nothing before: row " << r;
   EXPECT_EQ(row_text(21), "[::handle]three") << "the live rows stay";
   // The start is the marker, then the oldest slots, never written yet.
-  view_start(rs);
+  view_start(screen_of(rs));
   EXPECT_EQ(row_bytes_trimmed(1), MARKER);
   for (int r = 2; r <= 14; ++r) EXPECT_EQ(row_bytes_trimmed(r), "") << "row " << r;
   // Back from the start: past the marker come the newest lines.
-  line_back(rs);
+  line_back(screen_of(rs));
   EXPECT_EQ(row_bytes_trimmed(1), "[::handle]three");
   EXPECT_EQ(row_bytes_trimmed(2), MARKER);
-  line_back(rs);
-  line_back(rs);
+  line_back(screen_of(rs));
+  line_back(screen_of(rs));
   EXPECT_EQ(row_bytes_trimmed(1), "[::handle]one");
   EXPECT_EQ(row_bytes_trimmed(3), "[::handle]three");
 }
@@ -232,46 +233,46 @@ TEST_F(Backscroll, MouseOverTheUpperRowsPagesAndClosesTheView) {
 }
 
 TEST_F(Backscroll, SearchGoesToOlderLinesEachTime) {
-  store_line(rs, NORMAL_ATTR, "  apple one");
-  store_line(rs, NORMAL_ATTR, "pear");
-  store_line(rs, NORMAL_ATTR, "apple two");
-  store_line(rs, NORMAL_ATTR, "plum");
-  ASSERT_TRUE(search_backscroll(rs, "apple"));
+  store_line(screen_of(rs), NORMAL_ATTR, "  apple one");
+  store_line(screen_of(rs), NORMAL_ATTR, "pear");
+  store_line(screen_of(rs), NORMAL_ATTR, "apple two");
+  store_line(screen_of(rs), NORMAL_ATTR, "plum");
+  ASSERT_TRUE(search_backscroll(screen_of(rs), "apple"));
   EXPECT_EQ(rs.screen.view_mode, ViewMode::none) << "the search alone shows nothing";
-  show_found_line(rs);
+  show_found_line(screen_of(rs));
   EXPECT_EQ(rs.screen.view_mode, ViewMode::backscroll);
   EXPECT_EQ(row_bytes_trimmed(1), "apple two");
-  ASSERT_TRUE(search_backscroll(rs, "apple"));
-  show_found_line(rs);
+  ASSERT_TRUE(search_backscroll(screen_of(rs), "apple"));
+  show_found_line(screen_of(rs));
   EXPECT_EQ(row_bytes_trimmed(1), "  apple one");
   // Past the oldest line the search goes on round the ring to the newest.
-  ASSERT_TRUE(search_backscroll(rs, "apple"));
-  EXPECT_EQ(without_trailing_blanks(std::string(slot_text(rs, rs.screen.backscroll.found_line))), "apple two");
+  ASSERT_TRUE(search_backscroll(screen_of(rs), "apple"));
+  EXPECT_EQ(without_trailing_blanks(std::string(slot_text(rs.screen.backscroll, rs.screen.backscroll.found_line))), "apple two");
   const std::string before = row_bytes(t.p, 1);
-  EXPECT_FALSE(search_backscroll(rs, "cherry"));
+  EXPECT_FALSE(search_backscroll(screen_of(rs), "cherry"));
   EXPECT_EQ(row_bytes(t.p, 1), before);
   EXPECT_EQ(rs.screen.view_mode, ViewMode::backscroll);
 }
 
 TEST_F(Backscroll, SearchChecksTheNewestLineFirstAndNeverInsideACharacter) {
-  store_line(rs, NORMAL_ATTR, "plum old");
-  store_line(rs, NORMAL_ATTR, "plum new");
-  ASSERT_TRUE(search_backscroll(rs, "plum"));
-  EXPECT_EQ(without_trailing_blanks(std::string(slot_text(rs, rs.screen.backscroll.found_line))), "plum new");
+  store_line(screen_of(rs), NORMAL_ATTR, "plum old");
+  store_line(screen_of(rs), NORMAL_ATTR, "plum new");
+  ASSERT_TRUE(search_backscroll(screen_of(rs), "plum"));
+  EXPECT_EQ(without_trailing_blanks(std::string(slot_text(rs.screen.backscroll, rs.screen.backscroll.found_line))), "plum new");
   // 'ー' (0x81 0x5B) holds '[' as its trail byte.
-  store_line(rs, NORMAL_ATTR, sj("ー"));
-  EXPECT_FALSE(search_backscroll(rs, "["));
+  store_line(screen_of(rs), NORMAL_ATTR, sj("ー"));
+  EXPECT_FALSE(search_backscroll(screen_of(rs), "["));
 }
 
 TEST_F(Backscroll, EscapeAbandonsTheSearch) {
-  store_line(rs, NORMAL_ATTR, "apple");
+  store_line(screen_of(rs), NORMAL_ATTR, "apple");
   t.machine.type("\x1b");
   pump(t.p);
   t.machine.now += 100;  // a lone Escape is a key once its sequence time has passed
-  EXPECT_FALSE(search_backscroll(rs, "apple"));
+  EXPECT_FALSE(search_backscroll(screen_of(rs), "apple"));
   EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   EXPECT_EQ(rs.screen.backscroll.found_line, 0);
-  EXPECT_TRUE(search_backscroll(rs, "apple"));
+  EXPECT_TRUE(search_backscroll(screen_of(rs), "apple"));
 }
 
 TEST(CommandResponse, Table) {
@@ -284,49 +285,49 @@ TEST(CommandResponse, Table) {
 
 TEST_F(Backscroll, CopyTheTopLineIntoTheInputLine) {
   store(1, 30);
-  line_back(rs);
-  line_back(rs);
-  view_copy_function(rs);
+  line_back(screen_of(rs));
+  line_back(screen_of(rs));
+  view_copy_function(screen_of(rs));
   EXPECT_EQ(t.p.keyboard.typeahead, "line 9");
   t.p.keyboard.typeahead.clear();
-  store_line(rs, NORMAL_ATTR, "host(x)|list");
-  view_close_function(rs);
+  store_line(screen_of(rs), NORMAL_ATTR, "host(x)|list");
+  view_close_function(screen_of(rs));
   EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
-  for (int i = 0; i < 20; ++i) store_line(rs, NORMAL_ATTR, "pad");
+  for (int i = 0; i < 20; ++i) store_line(screen_of(rs), NORMAL_ATTR, "pad");
   // Row 1 of the display area is now the command response.
   const int before = bells();
-  view_copy_function(rs);
+  view_copy_function(screen_of(rs));
   EXPECT_EQ(bells() - before, 1);
   EXPECT_EQ(t.p.keyboard.typeahead, "");
 }
 
 TEST_F(Backscroll, SearchFunctionTakesTheInputLineText) {
-  store_line(rs, NORMAL_ATTR, "apple");
+  store_line(screen_of(rs), NORMAL_ATTR, "apple");
   store(1, 30);
   rs.screen.editor.live.before_cursor.assign(" ,app");
-  view_search_function(rs);
+  view_search_function(screen_of(rs));
   EXPECT_EQ(rs.screen.view_mode, ViewMode::backscroll);
   EXPECT_EQ(row_bytes_trimmed(1), "apple");
   rs.screen.editor.live.before_cursor.assign(sj("　"));
   rs.screen.view_mode = ViewMode::none;
-  view_search_function(rs);  // nothing to look for
+  view_search_function(screen_of(rs));  // nothing to look for
   EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
 }
 
 TEST_F(Backscroll, StartAndEndFunctionsOnlyWithTheViewOpen) {
   store(1, 30);
-  view_start_function(rs);
+  view_start_function(screen_of(rs));
   EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
-  line_back(rs);
-  view_start_function(rs);
+  line_back(screen_of(rs));
+  view_start_function(screen_of(rs));
   EXPECT_EQ(row_bytes_trimmed(1), MARKER);
-  view_end_function(rs);
+  view_end_function(screen_of(rs));
   EXPECT_EQ(row_bytes_trimmed(1), "line 10");
   // Shift turns each into the other.
   t.p.keyboard.shift = true;
-  view_start_function(rs);
+  view_start_function(screen_of(rs));
   EXPECT_EQ(row_bytes_trimmed(1), "line 10");
-  view_end_function(rs);
+  view_end_function(screen_of(rs));
   EXPECT_EQ(row_bytes_trimmed(1), MARKER);
 }
 

@@ -25,13 +25,13 @@ struct MouseFixture : ::testing::Test {
     t.machine.caps.mouse = true;
     t.start();
     t.rs.env.use_mouse = 1;
-    mouse_start(t.rs);
-    reset_labels(t.rs);
+    mouse_start(screen_of(t.rs));
+    reset_labels(screen_of(t.rs));
     Screen screen = screen_of(t.rs);
     apply_key_line(t.rs.keys, screen, "F1 24 ONE");
     apply_key_line(t.rs.keys, screen, "F2 25 TWO");
     apply_key_line(t.rs.keys, screen, "F11 26 ELEVEN");
-    draw_label_row(t.rs);
+    draw_label_row(screen_of(t.rs));
   }
   // Lets the terminal bytes arrive and the double-press time pass, then polls the mouse.
   void send(const std::string& bytes) {
@@ -41,7 +41,7 @@ struct MouseFixture : ::testing::Test {
     if (poll_key(t.p, k)) push_key(t.p, k);
     idle(t.p, t.machine.now + DOUBLE_PRESS_MS + 10);
     if (poll_key(t.p, k)) push_key(t.p, k);
-    mouse_poll(t.rs);
+    mouse_poll(screen_of(t.rs));
   }
   KeyCode next_key() {
     KeyCode k = 0;
@@ -57,20 +57,20 @@ TEST_F(MouseFixture, StartsOnlyWhenAskedFor) {
   EXPECT_EQ(t.p.mouse.min_y, 0);
   EXPECT_EQ(t.p.mouse.max_y, 191);
   EXPECT_EQ(t.p.mouse.ratio, 4);
-  mouse_end(t.rs);
+  mouse_end(screen_of(t.rs));
   EXPECT_FALSE(t.rs.screen.pointer.mouse_in_use);
   t.rs.env.use_mouse = 0;
-  mouse_start(t.rs);
+  mouse_start(screen_of(t.rs));
   EXPECT_FALSE(t.rs.screen.pointer.mouse_in_use);
 }
 
 TEST(MouseStart, MissingMouseIsReportedAndTheProgramGoesOn) {
   TestSystem t;  // a terminal without mouse reports
   t.rs.env.use_mouse = 1;
-  mouse_start(t.rs);
+  mouse_start(screen_of(t.rs));
   EXPECT_FALSE(t.rs.screen.pointer.mouse_in_use);
   EXPECT_NE(t.machine.terminal_output.find("マウスは使えません"), std::string::npos);
-  mouse_poll(t.rs);  // does nothing without the mouse
+  mouse_poll(screen_of(t.rs));  // does nothing without the mouse
 }
 
 // Without the mouse in use the terminal keeps its own use of the mouse: selecting text.
@@ -80,22 +80,22 @@ TEST(MouseStart, TheTerminalReportsTheMouseOnlyWhileItIsInUse) {
   t.start();
   RunState& rs = t.rs;
   const bool& reporting = t.machine.mouse_reporting;
-  mouse_start(rs);  // use_mouse 0
+  mouse_start(screen_of(rs));  // use_mouse 0
   EXPECT_FALSE(reporting);
   rs.env.use_mouse = 1;
-  mouse_start(rs);
+  mouse_start(screen_of(rs));
   EXPECT_TRUE(reporting);
-  mouse_end(rs);
+  mouse_end(screen_of(rs));
   EXPECT_FALSE(reporting);
-  mouse_start(rs);
+  mouse_start(screen_of(rs));
   EXPECT_TRUE(reporting);
   rs.env.use_mouse = 0;  // switched off in the settings, started again without an end first
-  mouse_start(rs);
+  mouse_start(screen_of(rs));
   EXPECT_FALSE(reporting);
 
   TestSystem plain;  // no mouse on this terminal: never switched on
   plain.rs.env.use_mouse = 1;
-  mouse_start(plain.rs);
+  mouse_start(screen_of(plain.rs));
   EXPECT_FALSE(plain.machine.mouse_reporting);
 }
 
@@ -111,7 +111,7 @@ TEST(MouseStart, ReportingWaitsForAFramePartlySent) {
   present(t.p);
   ASSERT_FALSE(t.p.display.unsent.empty());
   t.rs.env.use_mouse = 1;
-  mouse_start(t.rs);
+  mouse_start(screen_of(t.rs));
   EXPECT_FALSE(t.machine.mouse_reporting);
   t.machine.terminal_write_room = 1 << 30;
   present(t.p);
@@ -162,14 +162,14 @@ struct MouseChooserFixture : MouseFixture {
   ChooserState& c = t.rs.screen.chooser;
   void SetUp() override {
     MouseFixture::SetUp();
-    begin_chooser(t.rs, "T", 24, 30);
-    for (int i = 1; i <= 45; ++i) add_item(t.rs, "item" + std::to_string(i));
-    ASSERT_TRUE(open_chooser(t.rs, 1));
+    begin_chooser(screen_of(t.rs), "T", 24, 30);
+    for (int i = 1; i <= 45; ++i) add_item(screen_of(t.rs), "item" + std::to_string(i));
+    ASSERT_TRUE(open_chooser(screen_of(t.rs), 1));
   }
   void send_in_chooser(const std::string& bytes) {
     t.machine.type(bytes, 5);
     const int64_t until = t.machine.now + DOUBLE_PRESS_MS + 50;
-    while (t.machine.now < until && c.outcome == ChooserOutcome::none) chooser_pass(t.rs);
+    while (t.machine.now < until && c.outcome == ChooserOutcome::none) chooser_pass(screen_of(t.rs));
   }
 };
 
@@ -180,8 +180,8 @@ TEST_F(MouseChooserFixture, PointerMovesTheCursorAndLeftChooses) {
   EXPECT_EQ(c.page_cursor, 1);
   send_in_chooser(motion(c.top_row + 3, 35));
   send_in_chooser(press_at(0, c.top_row + 3, 35));
-  EXPECT_TRUE(close_chooser(t.rs));
-  EXPECT_EQ(chosen_index(t.rs), 3);
+  EXPECT_TRUE(close_chooser(screen_of(t.rs)));
+  EXPECT_EQ(chosen_index(t.rs.screen.chooser), 3);
 }
 
 // Opening puts the pointer on the cursor item; closing puts it back where it was.
@@ -193,13 +193,13 @@ TEST_F(MouseChooserFixture, PointerGoesToTheCursorItemAndBack) {
   EXPECT_EQ(cell(), std::make_pair(c.top_row + 1, c.left_col + 1));
   send_in_chooser(motion(c.top_row + 5, 40));
   send_in_chooser("\x1b");
-  close_chooser(t.rs);
+  close_chooser(screen_of(t.rs));
   EXPECT_EQ(cell(), std::make_pair(21, 76));
 }
 
 TEST_F(MouseChooserFixture, RightCancels) {
   send_in_chooser(press_at(2, c.top_row + 3, 35));
-  EXPECT_FALSE(close_chooser(t.rs));
+  EXPECT_FALSE(close_chooser(screen_of(t.rs)));
 }
 
 TEST_F(MouseChooserFixture, BothButtonsTurnThePage) {
@@ -207,7 +207,7 @@ TEST_F(MouseChooserFixture, BothButtonsTurnThePage) {
   send_in_chooser("\x1b[<0" + at + "M\x1b[<2" + at + "M\x1b[<0" + at + "m\x1b[<2" + at + "m");
   EXPECT_EQ(c.outcome, ChooserOutcome::none);
   EXPECT_EQ(c.page_start, 20);
-  close_chooser(t.rs);
+  close_chooser(screen_of(t.rs));
 }
 
 }  // namespace

@@ -15,13 +15,13 @@ constexpr int COLUMNS[] = {9, 16, 23, 30, 37, 45, 52, 59, 66, 73};
 struct LabelFixture : ::testing::Test {
   TestSystem t;
   void SetUp() override {
-    reset_labels(t.rs);
+    reset_labels(screen_of(t.rs));
     Screen screen = screen_of(t.rs);
     apply_key_line(t.rs.keys, screen, "F1 1 ONE");
     apply_key_line(t.rs.keys, screen, "F3 3 THREE");
     apply_key_line(t.rs.keys, screen, "F11 11 ELEVEN");
     apply_key_line(t.rs.keys, screen, "F13 13 THIRTE");
-    draw_label_row(t.rs);
+    draw_label_row(screen_of(t.rs));
   }
   std::string text_at(int col, int n = 6) { return row_bytes(t.p, 24).substr(col - 1, n); }
 };
@@ -33,8 +33,8 @@ TEST_F(LabelFixture, RowShowsShiftAndTheFirstTen) {
   EXPECT_EQ(t.attr(24, 9), 0x70);
   EXPECT_EQ(t.attr(24, 2), 0x70);
   // A label without text: six 0x1A characters in the normal colour, whatever its marks.
-  mark_label(t.rs, 2);
-  set_hot(t.rs, 2);
+  mark_label(screen_of(t.rs), 2);
+  set_hot(screen_of(t.rs), 2);
   for (int c = 16; c < 22; ++c) {
     EXPECT_EQ(cell_at(t.p, 24, c).ch, 0x1A);
     EXPECT_EQ(t.attr(24, c), 0x07);
@@ -47,26 +47,26 @@ TEST_F(LabelFixture, StylesByMarksAndHot) {
     uint8_t attr;
   } cases[] = {{false, false, 0x70}, {true, false, 0x2F}, {false, true, 0xE0}, {true, true, 0xE0}};
   for (const Case& c : cases) {
-    if (c.marked) mark_label(t.rs, 3);
-    else unmark_label(t.rs, 3);
-    if (c.hot) set_hot(t.rs, 3);
-    else clear_hot(t.rs, 3);
+    if (c.marked) mark_label(screen_of(t.rs), 3);
+    else unmark_label(screen_of(t.rs), 3);
+    if (c.hot) set_hot(screen_of(t.rs), 3);
+    else clear_hot(screen_of(t.rs), 3);
     for (int col = 23; col < 29; ++col) EXPECT_EQ(t.attr(24, col), c.attr) << c.marked << c.hot;
   }
   // Once the pointer leaves a marked label it is green again.
-  mark_label(t.rs, 3);
-  set_hot(t.rs, 3);
-  clear_hot(t.rs, 3);
+  mark_label(screen_of(t.rs), 3);
+  set_hot(screen_of(t.rs), 3);
+  clear_hot(screen_of(t.rs), 3);
   EXPECT_EQ(t.attr(24, 23), 0x2F);
 }
 
 TEST_F(LabelFixture, MarkOfTheHiddenHalfShowsAfterShifting) {
   const Cell before = cell_at(t.p, 24, 23);
-  mark_label(t.rs, 13);
+  mark_label(screen_of(t.rs), 13);
   EXPECT_EQ(cell_at(t.p, 24, 23), before);
   EXPECT_EQ(t.rs.screen.labels.marks[13] & LABEL_MARKED, LABEL_MARKED);
   t.p.keyboard.shift = true;
-  track_shift(t.rs);
+  track_shift(screen_of(t.rs));
   EXPECT_EQ(text_at(23), "THIRTE");
   EXPECT_EQ(t.attr(24, 23), 0x2F);
 }
@@ -79,7 +79,7 @@ TEST_F(LabelFixture, ShiftHeldOrLockedShowsTheSecondSet) {
     SCOPED_TRACE(testing::Message() << "held " << c.held << " lock " << c.lock);
     t.p.keyboard.shift = c.held;
     t.rs.screen.labels.shift_lock = c.lock;
-    track_shift(t.rs);
+    track_shift(screen_of(t.rs));
     EXPECT_EQ(t.rs.screen.labels.shifted, c.second);
     EXPECT_EQ(text_at(9), c.second ? "ELEVEN" : " ONE  ");
     EXPECT_EQ(t.attr(24, 2), c.second ? 0x2F : 0x70);  // "SHIFT" lights green
@@ -89,25 +89,25 @@ TEST_F(LabelFixture, ShiftHeldOrLockedShowsTheSecondSet) {
 TEST_F(LabelFixture, TrackShiftRedrawsOnlyOnAChange) {
   at(t.p, 24, 9);
   put_text(t.p, "XXXXXX");
-  track_shift(t.rs);  // nothing changed: the row is left alone
+  track_shift(screen_of(t.rs));  // nothing changed: the row is left alone
   EXPECT_EQ(text_at(9), "XXXXXX");
   t.p.keyboard.shift = true;
-  track_shift(t.rs);
+  track_shift(screen_of(t.rs));
   EXPECT_EQ(text_at(9), "ELEVEN");
   at(t.p, 24, 9);
   put_text(t.p, "YYYYYY");
-  track_shift(t.rs);
+  track_shift(screen_of(t.rs));
   EXPECT_EQ(text_at(9), "YYYYYY");
   t.p.keyboard.shift = false;
-  track_shift(t.rs);
+  track_shift(screen_of(t.rs));
   EXPECT_EQ(text_at(9), " ONE  ");
 }
 
 TEST_F(LabelFixture, ShiftMovesTheHotLightToTheOtherHalf) {
   t.rs.screen.pointer.hot_label = 1;
-  set_hot(t.rs, 1);
+  set_hot(screen_of(t.rs), 1);
   EXPECT_EQ(t.attr(24, 9), 0xE0);
-  toggle_shift_lock(t.rs);
+  toggle_shift_lock(screen_of(t.rs));
   EXPECT_EQ(text_at(9), "ELEVEN");
   EXPECT_EQ(t.attr(24, 9), 0xE0);
   EXPECT_EQ(t.rs.screen.labels.marks[1] & LABEL_HOT, 0);
@@ -117,8 +117,8 @@ TEST_F(LabelFixture, ShiftMovesTheHotLightToTheOtherHalf) {
 TEST_F(LabelFixture, MarkOfNothingDoesNothing) {
   const auto marks = t.rs.screen.labels.marks;
   const std::string row = row_bytes(t.p, 24);
-  mark_label(t.rs, 0);
-  unmark_label(t.rs, 0);
+  mark_label(screen_of(t.rs), 0);
+  unmark_label(screen_of(t.rs), 0);
   EXPECT_EQ(t.rs.screen.labels.marks, marks);
   EXPECT_EQ(row_bytes(t.p, 24), row);
 }
@@ -131,14 +131,14 @@ TEST(LabelPositions, Columns) {
 TEST(KeyStrings, InstalledOnceAndPutBack) {
   TestSystem t;
   const KeyTable original = save_key_table(t.p);
-  install_key_strings(t.rs);
+  install_key_strings(screen_of(t.rs));
   const KeyTable ours = save_key_table(t.p);
-  install_key_strings(t.rs);  // a second install keeps the first saved table
-  remove_key_strings(t.rs);
+  install_key_strings(screen_of(t.rs));  // a second install keeps the first saved table
+  remove_key_strings(screen_of(t.rs));
   EXPECT_EQ(save_key_table(t.p), original);
   EXPECT_NE(ours, original);
   // With ours installed, F1, Shift+F3, the cursor and editing keys deliver the dispatch codes.
-  install_key_strings(t.rs);
+  install_key_strings(screen_of(t.rs));
   struct Case {
     const char* bytes;
     KeyCode code;

@@ -81,7 +81,7 @@ TEST(ServingWait, APassServesWhatItNamesInOrderAndWaitsUnlessItTookACharacter) {
     }
     calls.clear();
     const int64_t start = t.machine.now;
-    serve_and_wait(t.rs, c.serving, Deadline::at(start + 500));
+    serve_and_wait(screen_of(t.rs), c.serving, Deadline::at(start + 500));
     EXPECT_EQ(calls, c.served);
     EXPECT_EQ(t.machine.now, c.waited ? start + 500 : start);
     if (c.byte_waiting) {

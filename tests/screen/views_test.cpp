@@ -24,7 +24,7 @@ TEST_P(ViewRouting, Case) {
   const RoutingCase& c = GetParam();
   SCOPED_TRACE(c.name);
   ReceivingFixture f;
-  for (int i = 1; i <= 40; ++i) store_line(f.rs, NORMAL_ATTR, "line " + std::to_string(i));
+  for (int i = 1; i <= 40; ++i) store_line(screen_of(f.rs), NORMAL_ATTR, "line " + std::to_string(i));
   at(f.t.p, 1, 1);
   put_text(f.t.p, "what the view mode shows");
   f.rs.screen.view_mode = c.before;

@@ -41,7 +41,7 @@ struct SettingsRun : ReceivingFixture {
     bind_control_key(rs, '[', 13);  // Escape cancels a prompt field, as the shipped keys have it
     Screen screen = screen_of(rs);
     start_line(rs.line, screen);
-    mouse_start(rs);
+    mouse_start(screen_of(rs));
     open_log(rs.files.log, rs.disk, screen, false);
     t.p.mouse.ratio = UNTOUCHED_RATIO;
   }
@@ -176,7 +176,7 @@ TEST_F(SettingsMenu, MenuComesBackOnTheItemPickedLast) {
 TEST_F(SettingsMenu, MenuAndItemChoosersAboveTheSettingsLabel) {
   Screen screen = screen_of(rs);
   apply_key_line(rs.keys, screen, sj("F6 36 環境"));
-  const auto [row, col] = popup_position(rs, 36);
+  const auto [row, col] = popup_position(rs.keys.key_table, 36);
   ASSERT_EQ(col, 45);
   struct Case {
     std::optional<SettingsItem> item;  // none: the menu itself

@@ -44,8 +44,9 @@ struct Holdings {
   size_t backscroll_bytes = 0;
   int members = 0;
   bool operator==(const Holdings& o) const {
-    return heap == o.heap && machine_files == o.machine_files && platform_files == o.platform_files &&
-           backscroll_slots == o.backscroll_slots && backscroll_bytes == o.backscroll_bytes && members == o.members;
+    return heap == o.heap && machine_files == o.machine_files &&
+           platform_files == o.platform_files && backscroll_slots == o.backscroll_slots &&
+           backscroll_bytes == o.backscroll_bytes && members == o.members;
   }
 };
 
@@ -77,37 +78,92 @@ std::vector<Step> hour_script(int hour, int& user_serial) {
   std::vector<Step> steps = {
       {30, said("good evening") + ENTER},
       // A member addressed from the member chooser, which sends at once, and a line after it.
-      {70, pf(1)}, {72, DOWN + DOWN}, {73, ENTER}, {75, said("hello") + ENTER},
+      {70, pf(1)},
+      {72, DOWN + DOWN},
+      {73, ENTER},
+      {75, said("hello") + ENTER},
       // A line of the selection file, sent as it is chosen.
-      {100, pf(4)}, {102, "0" + DOWN}, {103, ENTER},
+      {100, pf(4)},
+      {102, "0" + DOWN},
+      {103, ENTER},
       // A message registered, then chosen again (the newest, last in the chooser) and sent.
-      {130, "memo " + h}, {132, pf(6)}, {134, CTRL_Y}, {140, pf(5)}, {142, "0" + repeated(DOWN, hour)}, {143, ENTER},
+      {130, "memo " + h},
+      {132, pf(6)},
+      {134, CTRL_Y},
+      {140, pf(5)},
+      {142, "0" + repeated(DOWN, hour)},
+      {143, ENTER},
       {145, ENTER},
       // The backscroll: opened, paged, searched, its top line copied, closed.
-      {170, key(PGUP)}, {172, key(PGUP) + key(PGUP)}, {174, "Guest"}, {176, pf(7)}, {178, key(INS)},
-      {180, ESC}, {182, CTRL_Y},
+      {170, key(PGUP)},
+      {172, key(PGUP) + key(PGUP)},
+      {174, "Guest"},
+      {176, pf(7)},
+      {178, key(INS)},
+      {180, ESC},
+      {182, CTRL_Y},
       // Every layout, the window menu, moving a window to the top, automatic assignment.
-      {320, CTRL_W + "3"}, {330, CTRL_W + "5"}, {340, CTRL_W + "7"}, {350, CTRL_W + "2"},
-      {360, pf(19)}, {362, ESC}, {370, pf(20)}, {372, ENTER}, {380, pf(18)}, {385, pf(18)},
+      {320, CTRL_W + "3"},
+      {330, CTRL_W + "5"},
+      {340, CTRL_W + "7"},
+      {350, CTRL_W + "2"},
+      {360, pf(19)},
+      {362, ESC},
+      {370, pf(20)},
+      {372, ENTER},
+      {380, pf(18)},
+      {385, pf(18)},
       {395, CTRL_W + "1"},
       // The settings menu, looked at and left while a burst of the room waits.
-      {420, pf(17)}, {422, DOWN + DOWN}, {424, ESC},
+      {420, pf(17)},
+      {422, DOWN + DOWN},
+      {424, ESC},
       // The user list, then a private line to a member picked by ID.
-      {450, pf(15)}, {452, ENTER}, {470, pf(16)}, {472, ENTER}, {474, DOWN}, {475, ENTER}, {478, "hi" + ENTER},
+      {450, pf(15)},
+      {452, ENTER},
+      {470, pf(16)},
+      {472, ENTER},
+      {474, DOWN},
+      {475, ENTER},
+      {478, "hi" + ENTER},
       // A file picked in the file chooser, viewed, sent to the room, closed.
-      {620, pf(11)}, {622, "0"}, {623, ENTER}, {625, CTRL_Y + "C:\\DOCS" + ENTER}, {628, DOWN + DOWN + DOWN},
-      {629, ENTER}, {632, pf(12)}, {650, pf(8)}, {652, ESC},
+      {620, pf(11)},
+      {622, "0"},
+      {623, ENTER},
+      {625, CTRL_Y + "C:\\DOCS" + ENTER},
+      {628, DOWN + DOWN + DOWN},
+      {629, ENTER},
+      {632, pf(12)},
+      {650, pf(8)},
+      {652, ESC},
       // The help, paged and closed.
-      {680, pf(13)}, {682, key(PGDOW) + key(PGDOW)}, {684, ESC},
+      {680, pf(13)},
+      {682, key(PGDOW) + key(PGDOW)},
+      {684, ESC},
       // A shell command, and a key after it.
-      {720, "echo hour " + h}, {722, pf(14)}, {725, "x"}, {727, CTRL_Y},
+      {720, "echo hour " + h},
+      {722, pf(14)},
+      {725, "x"},
+      {727, CTRL_Y},
       // The day's log as it stands, from the file chooser, to its end and closed.
-      {800, pf(11)}, {802, "0"}, {803, ENTER}, {805, CTRL_Y + "C:\\" + ENTER},
-      {808, hour * HOUR < MIDNIGHT ? DOWN : DOWN + DOWN}, {809, ENTER}, {812, CTRL_K + "E"}, {815, pf(8)}, {817, ESC},
+      {800, pf(11)},
+      {802, "0"},
+      {803, ENTER},
+      {805, CTRL_Y + "C:\\" + ENTER},
+      {808, hour * HOUR < MIDNIGHT ? DOWN : DOWN + DOWN},
+      {809, ENTER},
+      {812, CTRL_K + "E"},
+      {815, pf(8)},
+      {817, ESC},
       // The highlighting menu and the member menu, looked at and left.
-      {920, pf(3)}, {922, ESC}, {930, pf(2)}, {932, ESC},
+      {920, pf(3)},
+      {922, ESC},
+      {930, pf(2)},
+      {932, ESC},
       // The second input line and back.
-      {950, pf(9)}, {952, said("from line two") + ENTER}, {955, pf(9)},
+      {950, pf(9)},
+      {952, said("from line two") + ENTER},
+      {955, pf(9)},
   };
   for (int at = 1230; at < 3000; at += 300) steps.push_back({at, said("still here") + ENTER});
   return steps;
@@ -117,7 +173,7 @@ std::vector<Step> hour_script(int hour, int& user_serial) {
 void take_stored(const RunState& rs, int& from, std::vector<std::string>& out) {
   const BackscrollState& b = rs.screen.backscroll;
   if (b.slot_count == 0) return;
-  for (; from != b.head; from = next_slot(rs, from)) out.push_back(without_trailing_blanks(std::string(slot_text(rs, from))));
+  for (; from != b.head; from = next_slot(rs.screen.backscroll, from)) out.push_back(without_trailing_blanks(std::string(slot_text(rs.screen.backscroll, from))));
 }
 
 bool is_time_record(const std::string& line) {
@@ -204,8 +260,9 @@ struct Night : ::testing::Test {
   }
 
   bool idle() const {
-    return rs.screen.keyboard_mode == KeyboardMode::input_line && rs.screen.view_mode == ViewMode::none &&
-           rs.screen.popups.status_depth == 0 && !rs.screen.popups.rows_saved;
+    return rs.screen.keyboard_mode == KeyboardMode::input_line &&
+           rs.screen.view_mode == ViewMode::none && rs.screen.popups.status_depth == 0 &&
+           !rs.screen.popups.rows_saved;
   }
 
   // The script: the user's hours, the quit after the last, the room's talk and bursts.

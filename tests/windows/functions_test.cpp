@@ -22,10 +22,10 @@ struct WindowFunctions : ::testing::Test, ReceivingFixture {
   Screen s = screen_of(rs);
   WindowFunctions() {
     // PF1 to PF6 carry 37 to 42, so that their labels show the marks.
-    reset_labels(rs);
+    reset_labels(screen_of(rs));
     Screen screen = screen_of(rs);
     for (int f = 37; f <= 42; ++f) apply_key_line(rs.keys, screen, "F" + std::to_string(f - 36) + " " + std::to_string(f) + " L" + std::to_string(f));
-    draw_label_row(rs);
+    draw_label_row(screen_of(rs));
     mark_layout_label(s, rs.keys.key_table, SINGLE_AREA_FUNCTION);
   }
   bool marked(int label) const { return (rs.screen.labels.marks[label] & LABEL_MARKED) != 0; }
@@ -126,13 +126,13 @@ TEST_F(WindowFunctions, OneLabelOfTheLayoutsIsMarkedAndTheAutomaticRegistrationH
 TEST_F(WindowFunctions, AViewGivesWayAndTheLayoutComesBackWhenItCloses) {
   line("[::Ann]a1");
   five_windows_function(rs);
-  view_back_function(rs);  // opens the backscroll view
+  view_back_function(screen_of(rs));  // opens the backscroll view
   ASSERT_EQ(rs.screen.view_mode, ViewMode::backscroll);
   EXPECT_TRUE(is_single_area(rs.windows));
   EXPECT_EQ(marked_layout_labels(), std::vector<int>{1});
   EXPECT_EQ(row_text(21), "[::Ann]a1") << "the live rows below the view hold the stored lines";
 
-  view_close_function(rs);
+  view_close_function(screen_of(rs));
   EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   EXPECT_EQ(window_count(rs.windows), 5);
   EXPECT_EQ(row_text(1), " Ann");
@@ -141,8 +141,8 @@ TEST_F(WindowFunctions, AViewGivesWayAndTheLayoutComesBackWhenItCloses) {
 
   // After the single display area was chosen, a view closes onto it.
   single_area_function(rs);
-  view_back_function(rs);
-  view_close_function(rs);
+  view_back_function(screen_of(rs));
+  view_close_function(screen_of(rs));
   EXPECT_TRUE(is_single_area(rs.windows));
   EXPECT_EQ(row_text(21), "[::Ann]a1");
 }
@@ -180,7 +180,7 @@ TEST_F(WindowFunctions, BothButtonsAlternateOnceALayoutWasChosen) {
     toggle_layout(rs);
     EXPECT_EQ(window_count(rs.windows), count);
   }
-  view_back_function(rs);
+  view_back_function(screen_of(rs));
   ASSERT_EQ(rs.screen.view_mode, ViewMode::backscroll);
   toggle_layout(rs);
   EXPECT_EQ(rs.screen.view_mode, ViewMode::backscroll) << "nothing while a view is open";

@@ -76,8 +76,8 @@ StreamResult run_stream(const std::vector<std::string>& reads, const StreamOptio
     out.grid = t.p.console.grid;
     out.backscroll.clear();
     BackscrollText line;
-    if (has_stored_lines(t.rs))
-      while (next_stored_line(t.rs, line)) out.backscroll.push_back(line.str());
+    if (has_stored_lines(screen_of(t.rs)))
+      while (next_stored_line(screen_of(t.rs), line)) out.backscroll.push_back(line.str());
   };
   out.exit_code = run_program(t.rs, m);
   out.terminal = m.terminal_output;
