@@ -144,7 +144,7 @@ bool dos_directory_of_host(RunState& rs, std::string_view path, std::string& dos
   if (host.empty() || dos_path_of(rs.platform, host, reason)) {
     reason.clear();
     std::string resolved;
-    switch (directory_problem(rs.platform, rs.environment_dir.view(), resolved)) {
+    switch (directory_problem(rs.platform, rs.paths.environment_dir.view(), resolved)) {
       case DirectoryProblem::no_drive: reason = NO_SUCH_DRIVE; break;
       case DirectoryProblem::missing: reason = NO_SUCH_DIRECTORY; break;
       case DirectoryProblem::not_directory: reason = NOT_A_DIRECTORY; break;
@@ -152,7 +152,7 @@ bool dos_directory_of_host(RunState& rs, std::string_view path, std::string& dos
       case DirectoryProblem::not_writable: reason = NOT_WRITABLE; break;
       case DirectoryProblem::none: break;
     }
-    if (host.empty()) host = resolved.empty() ? std::string(rs.environment_dir.view()) : resolved;
+    if (host.empty()) host = resolved.empty() ? std::string(rs.paths.environment_dir.view()) : resolved;
   } else {
     reason = ON_NO_DRIVE;
   }
@@ -253,7 +253,7 @@ void parse_command_line(RunState& rs) {
   CommandOptions& o = rs.settings.options;
   rs.settings.reset_environment = false;
   o.colour_choice = o.letter_keys_option = o.fep_option = o.time_option = 0;
-  rs.environment_dir = rs.program_dir;
+  rs.paths.environment_dir = rs.paths.program_dir;
 
   std::string_view tail = taken_tail(rs);
   const size_t at = pattern_option_at(tail);
@@ -301,7 +301,7 @@ void parse_command_line(RunState& rs) {
       if (is_host_path(written) && !dos_directory_of_host(rs, written, path, host_written))
         environment_path_refused(rs, host_written);
       if (!ends_with_char(path, '\\') && !ends_with_char(path, ':')) path += '\\';
-      if (!rs.environment_dir.assign(path)) bad_parameter(rs, name + path);
+      if (!rs.paths.environment_dir.assign(path)) bad_parameter(rs, name + path);
     } else if (name == "/F") {
       rs.line.offline = true;
     } else if (name == "/A") {
@@ -320,7 +320,7 @@ void parse_command_line(RunState& rs) {
     }
   }
 
-  if (!path_writable(rs.disk, rs.platform, rs.environment_dir.view())) environment_path_refused(rs, host_written);
+  if (!path_writable(rs.disk, rs.platform, rs.paths.environment_dir.view())) environment_path_refused(rs, host_written);
   clear_error(rs.platform);
 }
 

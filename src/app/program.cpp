@@ -43,12 +43,12 @@ void find_program_dir(RunState& rs, Machine& m) {
   std::string dos;
   if (!dos_path_of(rs.platform, host, dos)) {
     // Outside every drive: the files are looked for in the current directory.
-    rs.program_dir.clear();
+    rs.paths.program_dir.clear();
     clear_error(rs.platform);
     return;
   }
   if (directory_part(dos).size() != dos.size()) dos += '\\';
-  rs.program_dir.assign(resolve_parent_steps(dos));
+  rs.paths.program_dir.assign(resolve_parent_steps(dos));
 }
 
 void show_title_screen(RunState& rs) {
@@ -76,8 +76,8 @@ void start_run(RunState& rs, Machine& m) {
   install_disk_error_handler(rs.disk, rs.platform);
   parse_command_line(rs);
 
-  load_environment(rs.settings, rs.env, p, rs.environment_dir.view());
-  load_messages(rs.files, rs.platform, rs.environment_dir.view());
+  load_environment(rs.settings, rs.env, p, rs.paths.environment_dir.view());
+  load_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
   reserve_screen_save(screen_of(rs));
   install_key_strings(screen_of(rs));
   const uint16_t colour = rs.settings.options.colour_choice;
@@ -89,9 +89,9 @@ void start_run(RunState& rs, Machine& m) {
   rs.quit_requested = false;
   reset_labels(screen_of(rs));
   Screen screen = screen_of(rs);
-  load_key_definitions(rs.keys, screen, rs.program_dir.view());
+  load_key_definitions(rs.keys, screen, rs.paths.program_dir.view());
   draw_label_row(screen_of(rs));
-  apply_defaults(rs.settings, rs.env, screen, rs.program_dir.view());
+  apply_defaults(rs.settings, rs.env, screen, rs.paths.program_dir.view());
   apply_command_line(rs);
   append_extra_pattern(rs);
   start_line(rs.line, screen);
@@ -99,7 +99,7 @@ void start_run(RunState& rs, Machine& m) {
   reserve_backscroll(screen_of(rs));
   init_line_editor(rs.input, rs.screen);
   select_pattern(rs.incoming, rs.env);
-  load_aliases(rs.incoming, rs.platform, rs.program_dir.view());
+  load_aliases(rs.incoming, rs.platform, rs.paths.program_dir.view());
   load_selection_file(rs.files, rs.disk, screen);
 
   hide_pointer(screen_of(rs));
@@ -205,11 +205,11 @@ void finish_run(RunState& rs, bool hangup) {
     close_log(rs.files.log, rs.disk, screen);
     stop_line(rs.line, p);
     mouse_end(screen_of(rs));
-    save_messages(rs.files, rs.platform, rs.environment_dir.view());
+    save_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
     release_backscroll(screen_of(rs));
     release_screen_save(screen_of(rs));
     remove_key_strings(screen_of(rs));
-    save_environment(rs.settings, screen, rs.environment_dir.view());
+    save_environment(rs.settings, screen, rs.paths.environment_dir.view());
     close_all_files(p);
   }
   if (!hangup) {

@@ -121,7 +121,7 @@ void choose_and_show(RunState& rs) {
   const auto [row, col] = popup_position(rs, 14);
   for (;;) {
     Screen screen = screen_of(rs);
-    const PathAnswer answer = file_chooser(rs.files.chooser, rs.disk, screen, rs.program_dir.view(), row, col);
+    const PathAnswer answer = file_chooser(rs.files.chooser, rs.disk, screen, rs.paths.program_dir.view(), row, col);
     if (!answer.accepted) return close_file_view(rs);
     const int h = open_file(p, answer.path.view(), OpenMode::read);
     if (h < 0) {
@@ -275,7 +275,7 @@ constexpr ViewOperations FILE_VIEW = {
 };
 
 int open_in_program_dir(RunState& rs, std::string_view name) {
-  std::string path(rs.program_dir.view());
+  std::string path(rs.paths.program_dir.view());
   path += name;
   return open_file(rs.platform, path, OpenMode::read);
 }

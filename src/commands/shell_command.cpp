@@ -64,7 +64,7 @@ void run_shell_command_function(RunState& rs) {
   // A disk error in either file step goes back to the main loop: CHAT.MES is written while
   // the log is still open, and the log is open again before the files are read.
   Screen screen = screen_of(rs);
-  save_messages(rs.files, rs.platform, rs.environment_dir.view());
+  save_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
   close_log(rs.files.log, rs.disk, screen);
   save_rows(rs, 1, SCREEN_ROWS);
   hand_console_over(rs);
@@ -77,7 +77,7 @@ void run_shell_command_function(RunState& rs) {
   restore_rows(rs);
   open_log(rs.files.log, rs.disk, screen, false);
   load_selection_file(rs.files, rs.disk, screen);
-  load_messages(rs.files, rs.platform, rs.environment_dir.view());
+  load_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
   show_pointer(rs);
 }
 

@@ -18,6 +18,7 @@
 #include "state/commands.h"
 #include "state/environment.h"
 #include "state/modes.h"
+#include "state/run_paths.h"
 
 namespace chat3 {
 
@@ -29,8 +30,7 @@ struct RunState {
   int exit_code = 0;
   char saved_drive = 'C';
   Text<80> saved_directory;
-  Text<80> program_dir;
-  Text<80> environment_dir;
+  RunPaths paths;
   Text<256> command_tail;  // the arguments joined by single blanks, Shift-JIS
   bool quit_requested = false;
 

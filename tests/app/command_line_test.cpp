@@ -27,7 +27,7 @@ struct CommandLineTest : ::testing::Test {
     t.machine.env["CHAT_DRIVES"] = "C=" + t.root + ",D=" + t.root + "/d,R=" + t.root + "/r:ro";
     t.start();
     install_disk_error_handler(rs.disk, rs.platform);  // as at start-up: the drive check hears of write protection
-    rs.program_dir.assign("C:\\PROG\\");
+    rs.paths.program_dir.assign("C:\\PROG\\");
   }
 
   // The fatal text as UTF-8, or "" when the line was accepted.
@@ -123,7 +123,7 @@ TEST(BadOption, ThePointerToTheHelpFollowsOnStandardError) {
 
 TEST_F(CommandLineTest, EnvironmentDirectory) {
   EXPECT_EQ(parse(""), "");
-  EXPECT_EQ(rs.environment_dir.str(), "C:\\PROG\\");  // the program directory
+  EXPECT_EQ(rs.paths.environment_dir.str(), "C:\\PROG\\");  // the program directory
 }
 
 TEST_F(CommandLineTest, EnvironmentDirectoryFromOptionE) {
@@ -135,7 +135,7 @@ TEST_F(CommandLineTest, EnvironmentDirectoryFromOptionE) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse(c.tail), "") << c.tail;
-    EXPECT_EQ(rs.environment_dir.str(), c.dir) << c.tail;
+    EXPECT_EQ(rs.paths.environment_dir.str(), c.dir) << c.tail;
   }
 }
 
@@ -165,11 +165,11 @@ TEST_F(CommandLineTest, OptionETakesHostPaths) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse(c.tail), "") << c.tail;
-    EXPECT_EQ(rs.environment_dir.str(), c.dir) << c.tail;
+    EXPECT_EQ(rs.paths.environment_dir.str(), c.dir) << c.tail;
   }
   rs.settings.options = CommandOptions{};
   EXPECT_EQ(parse("/E " + root + "/home/chat /H <>"), "");
-  EXPECT_EQ(rs.environment_dir.str(), "C:\\HOME\\CHAT\\");
+  EXPECT_EQ(rs.paths.environment_dir.str(), "C:\\HOME\\CHAT\\");
   EXPECT_EQ(rs.settings.options.extra_pattern.str(), "<>");
   const std::string refused[] = {"/E /nowhere", "/E " + root + "/r", "/E " + root + "/none", "/E ~/none"};
   for (const std::string& tail : refused)

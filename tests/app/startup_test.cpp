@@ -114,8 +114,8 @@ TEST_F(StartupTest, TheStartUpScreenAfterAReset) {
   EXPECT_TRUE(p.console.hw_visible);
   EXPECT_TRUE(rs.line.offline);
   EXPECT_TRUE(t.machine.opens.empty());
-  EXPECT_EQ(rs.program_dir.str(), "C:\\");
-  EXPECT_EQ(rs.environment_dir.str(), "C:\\");
+  EXPECT_EQ(rs.paths.program_dir.str(), "C:\\");
+  EXPECT_EQ(rs.paths.environment_dir.str(), "C:\\");
   EXPECT_EQ(rs.env.port, 1);
   EXPECT_EQ(rs.env.current_pattern.view(), "[::]");
   EXPECT_EQ(rs.env.selection_file.view(), "C:\\CHAT.SEL");
@@ -192,8 +192,8 @@ TEST_F(StartupTest, ProgramDirectoryWithADoubleByteNameEndingInBackslashByte) {
   t.start();
   rs.command_tail.assign("/F");
   start_run(rs, t.machine);
-  EXPECT_EQ(rs.program_dir.str(), sj("C:\\表\\"));
-  EXPECT_EQ(rs.environment_dir.str(), sj("C:\\表\\"));
+  EXPECT_EQ(rs.paths.program_dir.str(), sj("C:\\表\\"));
+  EXPECT_EQ(rs.paths.environment_dir.str(), sj("C:\\表\\"));
   finish_run(rs);
   EXPECT_TRUE(std::filesystem::exists(dir + "/CHAT.ENV"));
 }

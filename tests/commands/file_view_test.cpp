@@ -30,7 +30,7 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 struct FileView : ::testing::Test, ReceivingFixture {
-  FileView() { rs.program_dir.assign("C:\\"); }
+  FileView() { rs.paths.program_dir.assign("C:\\"); }
   // The help file is the way into the view that needs no chooser.
   void show(const std::string& bytes) {
     t.write_host_file("CHAT3.HLP", bytes);
@@ -248,7 +248,7 @@ TEST_F(FileView, ClosingAViewFromTheChooserBringsTheChooserBack) {
   t.write_host_file("view/A.TXT", "alpha\r\n");
   t.write_host_file("view/B.TXT", "beta\r\n");
   t.write_host_file("view/BIN.DAT", std::string(20, '\x01'));
-  rs.program_dir.assign("C:\\VIEW\\");
+  rs.paths.program_dir.assign("C:\\VIEW\\");
   const std::string down = "\x1b[B", enter = "\r";
   // Items: the drive item, ".", "..", A TXT, B TXT, BIN DAT.
   keys({down + down + down + enter, down + enter, down + enter, "\x1b"}, 2000);
@@ -276,7 +276,7 @@ TEST_F(FileView, ClosingAViewFromTheChooserBringsTheChooserBack) {
 TEST_F(FileView, AFileThatCannotBeOpenedIsToldAndTheChooserComesAgain) {
   t.write_host_file("view/A.TXT", "alpha\r\n");
   t.machine.fail(FileOp::open_read, "A.TXT", EACCES);
-  rs.program_dir.assign("C:\\VIEW\\");
+  rs.paths.program_dir.assign("C:\\VIEW\\");
   keys({"\x1b[B\x1b[B\x1b[B\r", "\x1b"}, 2000);
   choose_file_function(rs);
   EXPECT_NE(t.machine.terminal_output.find("ファイルが有りません"), std::string::npos);
@@ -290,7 +290,7 @@ TEST_F(FileView, AFileThatCannotBeOpenedIsToldAndTheChooserComesAgain) {
 TEST_F(FileView, AFileTooLargeToViewIsSaidToBe) {
   t.write_host_file("view/A.TXT", "");
   std::filesystem::resize_file(t.host("view/A.TXT"), (64u << 20) + 1);  // sparse: no 64 MiB written
-  rs.program_dir.assign("C:\\VIEW\\");
+  rs.paths.program_dir.assign("C:\\VIEW\\");
   keys({"\x1b[B\x1b[B\x1b[B\r", "\x1b"}, 2000);
   choose_file_function(rs);
   EXPECT_NE(t.machine.terminal_output.find("ファイルが大きすぎます"), std::string::npos);

@@ -22,7 +22,7 @@ namespace {
 
 struct ShellCommand : ::testing::Test, ReceivingFixture {
   ShellCommand() {
-    rs.program_dir.assign("C:\\");
+    rs.paths.program_dir.assign("C:\\");
     rs.env.time_mode = 1;  // the log's opening and closing records
     open_log(rs.files.log, rs.disk, screen, false);
     install_key_strings(rs);
@@ -77,7 +77,7 @@ TEST_F(ShellCommand, StepsAroundTheCommandAndTheScreenComesBack) {
 // CHAT.MES is on the disk while the command runs, and what the command did to the selection
 // file and to CHAT.MES is in the lists afterwards; a file it left alone is not read again.
 TEST_F(ShellCommand, MessagesAreSavedBeforeAndTheListsReadAgainAfter) {
-  rs.environment_dir.assign("C:\\");
+  rs.paths.environment_dir.assign("C:\\");
   rs.env.selection_file.assign("C:\\CHAT.SEL");
   const auto set_time = [&](const char* name, time_t when) {
     const utimbuf times{when, when};
@@ -148,7 +148,7 @@ TEST_F(ShellCommand, ADiskErrorAroundTheCommandLeavesTheLogOpen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!rs.files.log.log_open) open_log(rs.files.log, rs.disk, screen, false);  // each case from an open log
-    rs.environment_dir.assign(c.environment_dir);
+    rs.paths.environment_dir.assign(c.environment_dir);
     rs.files.messages = {};
     add_entry(rs.files.messages, EntryText("kept"));
     t.machine.commands.clear();

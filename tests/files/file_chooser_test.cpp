@@ -70,9 +70,9 @@ struct FileChooser : ::testing::Test, PromptFixture {
                           "chat/sub/INNER.TXT", "d/ON_D.TXT"})
       touch(f);
     mkdir("chat/tools.exe");
-    rs.program_dir.assign("C:\\CHAT\\");
+    rs.paths.program_dir.assign("C:\\CHAT\\");
   }
-  PathAnswer choose() { return file_chooser(rs.files.chooser, rs.disk, screen, rs.program_dir.view(), 24, 70); }
+  PathAnswer choose() { return file_chooser(rs.files.chooser, rs.disk, screen, rs.paths.program_dir.view(), 24, 70); }
   std::vector<std::string> items() const {
     std::vector<std::string> out;
     for (int i = 0; i < c.item_count; ++i) out.push_back(c.items[i].str());
@@ -207,7 +207,7 @@ TEST_F(FileChooser, ALongDirectoryIsShortenedInTheTitle) {
 }
 
 TEST_F(FileChooser, ADriveNotReadyIsReportedAndAnotherAskedFor) {
-  rs.program_dir.assign("A:\\");
+  rs.paths.program_dir.assign("A:\\");
   keys({"C:\\CHAT" + ENTER, downs(3) + ENTER});
   const PathAnswer a = choose();
   EXPECT_TRUE(showed("ドライブ(A:)がアクセスできない"));

@@ -18,7 +18,7 @@ namespace {
 
 struct Messages : ::testing::Test, ReceivingFixture {
   Messages() {
-    rs.environment_dir.assign("C:\\");
+    rs.paths.environment_dir.assign("C:\\");
     rs.env.selection_file.assign("C:\\CHAT.SEL");
   }
   bool showed(const std::string& utf8) const { return t.machine.terminal_output.find(utf8) != std::string::npos; }
@@ -144,10 +144,10 @@ TEST_F(Messages, ALineTooLongToReadCostsNoLaterLine) {
   EXPECT_EQ(selection(), (std::vector<std::string>{"one", "two"}));
 
   t.write_host_file("CHAT.MES", "first\r\n" + too_long + "\r\nsecond\r\n");
-  load_messages(rs.files, rs.platform, rs.environment_dir.view());
+  load_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
   ASSERT_EQ(rs.files.messages.count, 2);
   EXPECT_EQ(rs.files.messages.entries[1].str(), "second");
-  save_messages(rs.files, rs.platform, rs.environment_dir.view());
+  save_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
   EXPECT_EQ(t.read_host_file("CHAT.MES"), "first\r\nsecond\r\n");
   EXPECT_FALSE(error_pending(t.p));
 }
@@ -237,15 +237,15 @@ TEST_F(Messages, RegisteredMessagesOutliveTheRunInShiftJis) {
     type_into_input_line(sj(m));
     register_message_function(rs.files, screen);
   }
-  save_messages(rs.files, rs.platform, rs.environment_dir.view());
+  save_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
   EXPECT_EQ(t.read_host_file("CHAT.MES"), "first\r\n" + sj("二番目") + "\r\n");
   EXPECT_EQ(files_in_root(t), std::vector<std::string>{"CHAT.MES"});
 
   // The next run finds them, the cursor on the newest.
   ReceivingFixture next;
-  next.rs.environment_dir.assign("C:\\");
+  next.rs.paths.environment_dir.assign("C:\\");
   next.t.write_host_file("CHAT.MES", t.read_host_file("CHAT.MES"));
-  load_messages(next.rs.files, next.rs.platform, next.rs.environment_dir.view());
+  load_messages(next.rs.files, next.rs.platform, next.rs.paths.environment_dir.view());
   ASSERT_EQ(next.rs.files.messages.count, 2);
   EXPECT_EQ(next.rs.files.messages.entries[1].str(), sj("二番目"));
   EXPECT_EQ(next.rs.files.messages.last_choice, 2);
@@ -258,11 +258,11 @@ TEST_F(Messages, AMessageWhoseShiftJisReadsAsUtf8OutlivesTheRun) {
   ASSERT_EQ(message, "\xD7\x81\x5B");
   type_into_input_line(message);
   register_message_function(rs.files, screen);
-  save_messages(rs.files, rs.platform, rs.environment_dir.view());
+  save_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
   ReceivingFixture next;
-  next.rs.environment_dir.assign("C:\\");
+  next.rs.paths.environment_dir.assign("C:\\");
   next.t.write_host_file("CHAT.MES", t.read_host_file("CHAT.MES"));
-  load_messages(next.rs.files, next.rs.platform, next.rs.environment_dir.view());
+  load_messages(next.rs.files, next.rs.platform, next.rs.paths.environment_dir.view());
   ASSERT_EQ(next.rs.files.messages.count, 1);
   EXPECT_EQ(next.rs.files.messages.entries[0].str(), message);
 }
@@ -271,7 +271,7 @@ TEST_F(Messages, LoadingKeepsTheLastSixtyLinesAndSkipsBlankOnes) {
   std::string file;
   for (int i = 1; i <= 70; ++i) file += "m" + std::to_string(i) + "\r\n \r\n";
   t.write_host_file("CHAT.MES", file);
-  load_messages(rs.files, rs.platform, rs.environment_dir.view());
+  load_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
   ASSERT_EQ(rs.files.messages.count, 60);
   EXPECT_EQ(rs.files.messages.entries[0].str(), "m11");
   EXPECT_EQ(rs.files.messages.entries[59].str(), "m70");
@@ -279,7 +279,7 @@ TEST_F(Messages, LoadingKeepsTheLastSixtyLinesAndSkipsBlankOnes) {
 
 TEST_F(Messages, AMissingMessageFileGivesAnEmptyListWithoutAWord) {
   const int before = bells();
-  load_messages(rs.files, rs.platform, rs.environment_dir.view());
+  load_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
   EXPECT_EQ(rs.files.messages.count, 0);
   EXPECT_EQ(bells(), before);
   EXPECT_FALSE(error_pending(t.p));
@@ -288,22 +288,22 @@ TEST_F(Messages, AMissingMessageFileGivesAnEmptyListWithoutAWord) {
 TEST_F(Messages, AfterSavingTheFileIsNotReadAgainUntilItChanges) {
   type_into_input_line("saved");
   register_message_function(rs.files, screen);
-  save_messages(rs.files, rs.platform, rs.environment_dir.view());
+  save_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
   type_into_input_line("only in memory");
   register_message_function(rs.files, screen);
-  load_messages(rs.files, rs.platform, rs.environment_dir.view());  // as after a command that left CHAT.MES alone
+  load_messages(rs.files, rs.platform, rs.paths.environment_dir.view());  // as after a command that left CHAT.MES alone
   EXPECT_EQ(rs.files.messages.count, 2);
 
   t.write_host_file("CHAT.MES", "edited\r\n");
   set_modified("CHAT.MES", 2026, 1, 2, 3, 4, 6);
-  load_messages(rs.files, rs.platform, rs.environment_dir.view());
+  load_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
   ASSERT_EQ(rs.files.messages.count, 1);
   EXPECT_EQ(rs.files.messages.entries[0].str(), "edited");
 }
 
 TEST_F(Messages, NoMessagesLeaveAnExistingFileAlone) {
   t.write_host_file("CHAT.MES", "from before\r\n");
-  save_messages(rs.files, rs.platform, rs.environment_dir.view());  // nothing was loaded or registered
+  save_messages(rs.files, rs.platform, rs.paths.environment_dir.view());  // nothing was loaded or registered
   EXPECT_EQ(t.read_host_file("CHAT.MES"), "from before\r\n");
 }
 
@@ -324,13 +324,13 @@ TEST_F(Messages, AFailedSaveLeavesTheOldMessageFileWhole) {
   for (const Case& c : cases) {
     t.write_host_file("CHAT.MES", before);
     rs.files.messages = {};
-    load_messages(rs.files, rs.platform, rs.environment_dir.view());
+    load_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
     type_into_input_line("new one");
     register_message_function(rs.files, screen);
     t.machine.faults.clear();
     t.machine.fail(c.op, "CHAT.MES", c.error);
     const int bells_before = bells();
-    save_messages(rs.files, rs.platform, rs.environment_dir.view());
+    save_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
     t.machine.faults.clear();
     EXPECT_EQ(t.read_host_file("CHAT.MES"), before) << c.name;
     EXPECT_EQ(files_in_root(t), std::vector<std::string>{"CHAT.MES"}) << c.name;
@@ -338,7 +338,7 @@ TEST_F(Messages, AFailedSaveLeavesTheOldMessageFileWhole) {
     EXPECT_FALSE(error_pending(t.p)) << c.name;
   }
   // Without a fault the new list replaces the old file.
-  save_messages(rs.files, rs.platform, rs.environment_dir.view());
+  save_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
   EXPECT_EQ(t.read_host_file("CHAT.MES"), before + "new one\r\n");
 }
 
@@ -360,11 +360,11 @@ TEST_F(Messages, AMessageFileThatCannotBeReadIsAddedToNotReplaced) {
     t.machine.faults.clear();
     t.machine.fail(FileOp::open_read, "CHAT.MES", EACCES);
     if (!c.writable) t.machine.fail(FileOp::open_write, "CHAT.MES", EACCES);
-    load_messages(rs.files, rs.platform, rs.environment_dir.view());
+    load_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
     EXPECT_EQ(rs.files.messages.count, 0) << c.name;
     type_into_input_line("new one");
     register_message_function(rs.files, screen);
-    save_messages(rs.files, rs.platform, rs.environment_dir.view());
+    save_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
     t.machine.faults.clear();
     EXPECT_EQ(t.read_host_file("CHAT.MES"), c.after) << c.name;
     EXPECT_EQ(files_in_root(t), std::vector<std::string>{"CHAT.MES"}) << c.name;
@@ -373,12 +373,12 @@ TEST_F(Messages, AMessageFileThatCannotBeReadIsAddedToNotReplaced) {
   // Once it reads again, a save replaces it as usual.
   t.write_host_file("CHAT.MES", before);
   rs.files.messages = {};
-  load_messages(rs.files, rs.platform, rs.environment_dir.view());
-  save_messages(rs.files, rs.platform, rs.environment_dir.view());
+  load_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
+  save_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
   EXPECT_EQ(t.read_host_file("CHAT.MES"), before);
   type_into_input_line("later");
   register_message_function(rs.files, screen);
-  save_messages(rs.files, rs.platform, rs.environment_dir.view());
+  save_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
   EXPECT_EQ(t.read_host_file("CHAT.MES"), before + "later\r\n");
 }
 

@@ -198,13 +198,13 @@ TEST_F(Received, BeforeSendingOnlyAliasesMention) {
 }
 
 TEST_F(Received, AliasesFromHandleTxt) {
-  rs.program_dir.assign("C:\\");
-  load_aliases(rs.incoming, rs.platform, rs.program_dir.view());
+  rs.paths.program_dir.assign("C:\\");
+  load_aliases(rs.incoming, rs.platform, rs.paths.program_dir.view());
   EXPECT_EQ(rs.incoming.alias_count, 0) << "no file, no aliases";
   std::string file = sj("たろう") + "\r\n\r\nab\tc\r\n" + std::string(30, 'L') + "\r\n";
   for (int i = 0; i < 10; ++i) file += "more" + std::to_string(i) + "\r\n";
   t.write_host_file("HANDLE.TXT", file);
-  load_aliases(rs.incoming, rs.platform, rs.program_dir.view());
+  load_aliases(rs.incoming, rs.platform, rs.paths.program_dir.view());
   ASSERT_EQ(rs.incoming.alias_count, 10);
   EXPECT_EQ(rs.incoming.alias_list[0].str(), sj("たろう"));
   EXPECT_EQ(rs.incoming.alias_list[1].str(), "") << "a blank line counts, and never matches";
@@ -216,7 +216,7 @@ TEST_F(Received, AliasesFromHandleTxt) {
 
   // A line too long to read costs no name after it.
   t.write_host_file("HANDLE.TXT", "Hanako\r\n" + std::string(3000, 'x') + "\r\nJiro\r\n");
-  load_aliases(rs.incoming, rs.platform, rs.program_dir.view());
+  load_aliases(rs.incoming, rs.platform, rs.paths.program_dir.view());
   ASSERT_EQ(rs.incoming.alias_count, 2);
   EXPECT_EQ(rs.incoming.alias_list[1].str(), "Jiro");
 }
