@@ -3,13 +3,12 @@
 
 #include <array>
 
+#include "app/adapters_commands.h"
 #include "app/adapters_files.h"
 #include "app/adapters_input.h"
 #include "app/adapters_members.h"
 #include "app/adapters_settings.h"
 #include "app/adapters_windows.h"
-#include "commands/file_view.h"
-#include "commands/shell_command.h"
 #include "input/input_line.h"
 #include "input/user_list_command.h"
 #include "keys/key_table.h"

@@ -1,12 +1,12 @@
 #include "app/serving_hooks.h"
 
+#include "app/adapters_commands.h"
 #include "app/adapters_files.h"
 #include "app/adapters_incoming.h"
 #include "app/adapters_input.h"
 #include "app/adapters_windows.h"
 #include "app/dispatch.h"
 #include "app/mouse_routing.h"
-#include "commands/file_view.h"
 #include "incoming/assembly.h"
 #include "input/input_line.h"
 #include "line/takeover.h"

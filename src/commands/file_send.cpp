@@ -7,8 +7,6 @@
 #include "input/sending.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -18,17 +16,18 @@ constexpr std::string_view SENDING = "送信中(ESC=中止)"_sjis;
 
 }  // namespace
 
-void send_file_function(RunState& rs) {
-  if (!file_shown(rs)) return bell(rs.platform);
-  hide_pointer(rs);
-  flush_input(rs);
-  open_status_box(rs, SENDING);
-  stand_before_top(rs);
+void send_file_function(CommandsState& c, InputState& input, IncomingState& incoming, LineState& line_state,
+                        Screen& screen) {
+  Platform& p = screen.platform;
+  if (!file_shown(c, screen.state)) return bell(p);
+  hide_pointer(screen);
+  flush_input(screen);
+  open_status_box(screen, SENDING);
+  stand_before_top(c, p);
   int read = 0;
   bool refused = false;
   LineText line;
-  Screen screen = screen_of(rs);
-  for (LineStep step; (step = next_text_line(rs.platform, rs.commands.view_file, line)) != LineStep::none;) {
+  for (LineStep step; (step = next_text_line(p, c.view_file, line)) != LineStep::none;) {
     ++read;
     // A blank in its place would go out as if it were the line.
     if (step == LineStep::refused) {
@@ -38,12 +37,12 @@ void send_file_function(RunState& rs) {
     FittedLine fitted = fit_line(line.view(), SENT_COLUMNS);
     // A bare line end is never sent: an empty line goes as one blank.
     if (fitted.piece.empty()) fitted.piece.assign(" ");
-    if (!send_and_pace(rs.input, rs.incoming, rs.line, screen, fitted.piece.view())) break;
+    if (!send_and_pace(input, incoming, line_state, screen, fitted.piece.view())) break;
   }
-  move_back_lines(rs, read);
-  close_status_box(rs);
-  if (refused) message_box(rs, TEXT_LONG_LINE);
-  flush_typeahead(rs);
+  move_back_lines(c, p, read);
+  close_status_box(screen);
+  if (refused) message_box(screen, TEXT_LONG_LINE);
+  flush_typeahead(screen);
 }
 
 }  // namespace chat3

@@ -14,8 +14,6 @@
 #include "screen/popups.h"
 #include "screen/serving.h"
 #include "screen/views.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -30,25 +28,21 @@ constexpr std::string_view SEARCHING = "検索中(ESC=中止)"_sjis;
 constexpr std::string_view HELP_FILE = "CHAT3.HLP";
 constexpr std::string_view KEY_FILE = "CHAT3.KEY";
 
-CommandsState& view(RunState& rs) { return rs.commands; }
-
-void close_view_file(RunState& rs) {
-  int& h = view(rs).view_file;
-  if (h >= 0) close_file(rs.platform, h);
-  h = -1;
+void close_view_file(CommandsState& c, Platform& p) {
+  if (c.view_file >= 0) close_file(p, c.view_file);
+  c.view_file = -1;
 }
 
-void show_line_at(RunState& rs, int row, std::string_view text) {
-  Platform& p = rs.platform;
+void show_line_at(Platform& p, int row, std::string_view text) {
   at(p, row, 1);
   put_text(p, fit_line(text, SHOWN_COLUMNS).piece.view());
   erase_to_end_of_row(p);
 }
 
-void draw_edge(RunState& rs) {
-  Platform& p = rs.platform;
+void draw_edge(Screen& screen) {
+  Platform& p = screen.platform;
   at(p, EDGE_ROW, 1);
-  set_attribute(p, colour_attr(rs, YELLOW));
+  set_attribute(p, colour_attr(screen.state.popups, YELLOW));
   put_text(p, std::string(SCREEN_COLS, static_cast<char>(HORIZONTAL_LINE)));
   at(p, EDGE_ROW, EDGE_LABEL_COLUMN);
   put_text(p, " file ");
@@ -56,34 +50,31 @@ void draw_edge(RunState& rs) {
 }
 
 // Rows 1 to 14 from the file position on.
-void fill_view(RunState& rs) {
-  CommandsState& v = view(rs);
-  v.lines_shown = 0;
-  v.at_top = false;
+void fill_view(CommandsState& c, Platform& p) {
+  c.lines_shown = 0;
+  c.at_top = false;
   LineText line;
-  while (v.lines_shown < VIEW_ROWS && next_view_line(rs, line)) {
-    ++v.lines_shown;
-    show_line_at(rs, v.lines_shown, line.view());
+  while (c.lines_shown < VIEW_ROWS && next_view_line(c, p, line)) {
+    ++c.lines_shown;
+    show_line_at(p, c.lines_shown, line.view());
   }
-  if (v.lines_shown < VIEW_ROWS) erase_rows(rs.platform, v.lines_shown + 1, VIEW_ROWS - v.lines_shown);
+  if (c.lines_shown < VIEW_ROWS) erase_rows(p, c.lines_shown + 1, VIEW_ROWS - c.lines_shown);
 }
 
-void to_file_start(RunState& rs) {
-  seek_file(rs.platform, view(rs).view_file, 0);
-  fill_view(rs);
+void to_file_start(CommandsState& c, Platform& p) {
+  seek_file(p, c.view_file, 0);
+  fill_view(c, p);
 }
 
 // The file position after the last line shown.
-void stand_after_last(RunState& rs) {
-  CommandsState& v = view(rs);
-  if (!v.at_top) return;
+void stand_after_last(CommandsState& c, Platform& p) {
+  if (!c.at_top) return;
   LineText line;
-  for (int i = 0; i < v.lines_shown; ++i) next_view_line(rs, line);
-  v.at_top = false;
+  for (int i = 0; i < c.lines_shown; ++i) next_view_line(c, p, line);
+  c.at_top = false;
 }
 
-bool file_is_text(RunState& rs, int h) {
-  Platform& p = rs.platform;
+bool file_is_text(Platform& p, int h) {
   char first[TEXT_TEST_BYTES];
   seek_file(p, h, 0);
   const int n = read_bytes(p, h, first, TEXT_TEST_BYTES);
@@ -93,217 +84,109 @@ bool file_is_text(RunState& rs, int h) {
 
 // The file of handle h becomes the shown one, from its start; false (bell, h closed, the view
 // as it was) when it is not text.
-bool show_file(RunState& rs, int h) {
-  if (!file_is_text(rs, h)) {
-    close_file(rs.platform, h);
-    bell(rs.platform);
+bool show_file(CommandsState& c, Screen& screen, int h) {
+  Platform& p = screen.platform;
+  if (!file_is_text(p, h)) {
+    close_file(p, h);
+    bell(p);
     return false;
   }
-  close_view_file(rs);
-  view(rs).view_file = h;
-  if (rs.screen.view_mode == ViewMode::none) give_way_for_view(rs);
-  rs.screen.view_mode = ViewMode::file_view;
-  to_file_start(rs);
-  draw_edge(rs);
+  close_view_file(c, p);
+  c.view_file = h;
+  if (screen.state.view_mode == ViewMode::none) give_way_for_view(screen);
+  screen.state.view_mode = ViewMode::file_view;
+  to_file_start(c, p);
+  draw_edge(screen);
   return true;
 }
 
 // The view gives the display area back.
-void leave_file_view(RunState& rs) {
-  close_view_file(rs);
-  leave_view(rs);
-  restore_layout_after_view(rs);
+void leave_file_view(CommandsState& c, Screen& screen) {
+  close_view_file(c, screen.platform);
+  leave_view(screen);
+  restore_layout_after_view(screen);
 }
 
 // Picks files until one is shown or the chooser is cancelled.
-void choose_and_show(RunState& rs) {
-  Platform& p = rs.platform;
-  const auto [row, col] = popup_position(rs, 14);
+void choose_and_show(CommandsState& c, FileChooserState& chooser, DiskState& disk, Screen& screen,
+                     KeyTableView key_table, std::string_view program_dir) {
+  Platform& p = screen.platform;
+  const auto [row, col] = popup_position(key_table, 14);
   for (;;) {
-    Screen screen = screen_of(rs);
-    const PathAnswer answer = file_chooser(rs.files.chooser, rs.disk, screen, rs.paths.program_dir.view(), row, col);
-    if (!answer.accepted) return close_file_view(rs);
+    const PathAnswer answer = file_chooser(chooser, disk, screen, program_dir, row, col);
+    if (!answer.accepted) return close_file_view(c, screen);
     const int h = open_file(p, answer.path.view(), OpenMode::read);
     if (h < 0) {
       const bool too_big = pending_error(p) == TEXT_FILE_TOO_BIG;
       clear_error(p);
-      message_box(rs, too_big ? TEXT_FILE_TOO_BIG : NO_SUCH_FILE);
+      message_box(screen, too_big ? TEXT_FILE_TOO_BIG : NO_SUCH_FILE);
       continue;
     }
-    if (!show_file(rs, h)) continue;
-    view(rs).reopen_chooser = true;
+    if (!show_file(c, screen, h)) continue;
+    c.reopen_chooser = true;
     return;
   }
 }
 
-void file_to_start(RunState& rs) {
-  if (!file_shown(rs)) return;
-  to_file_start(rs);
-  draw_edge(rs);
-}
-
-// A view shorter than 14 rows already shows the end.
-void file_to_end(RunState& rs) {
-  if (!file_shown(rs) || view(rs).lines_shown != VIEW_ROWS) return;
-  Platform& p = rs.platform;
-  const int h = view(rs).view_file;
-  seek_file(p, h, file_size(p, h));
-  move_back_lines(rs, VIEW_ROWS);
-  fill_view(rs);
-}
-
 // One line scrolled in at row 1; false at the start of the file.
-bool step_back(RunState& rs) {
-  CommandsState& v = view(rs);
+bool step_back(CommandsState& c, Platform& p) {
   LineText line;
-  if (!previous_view_line(rs, line)) return false;
-  scroll_down(rs.platform, 1, VIEW_ROWS);
-  show_line_at(rs, 1, line.view());
-  v.lines_shown = std::min(v.lines_shown + 1, VIEW_ROWS);
+  if (!previous_view_line(c, p, line)) return false;
+  scroll_down(p, 1, VIEW_ROWS);
+  show_line_at(p, 1, line.view());
+  c.lines_shown = std::min(c.lines_shown + 1, VIEW_ROWS);
   return true;
 }
 
 // One line scrolled in at row 14, or a blank row past the end; false once a single line is
 // left.
-bool step_forward(RunState& rs) {
-  CommandsState& v = view(rs);
-  if (v.lines_shown <= 1) return false;
-  scroll_up(rs.platform, 1, VIEW_ROWS);
+bool step_forward(CommandsState& c, Platform& p) {
+  if (c.lines_shown <= 1) return false;
+  scroll_up(p, 1, VIEW_ROWS);
   LineText line;
-  if (next_view_line(rs, line)) show_line_at(rs, VIEW_ROWS, line.view());
-  else --v.lines_shown;
+  if (next_view_line(c, p, line)) show_line_at(p, VIEW_ROWS, line.view());
+  else --c.lines_shown;
   return true;
 }
 
 // One step, then on while Shift is held; received lines go on arriving below the view.
-void scroll(RunState& rs, bool (*step)(RunState&)) {
-  while (step(rs) && shift_key_held(rs.platform))
-    serve_and_wait(rs, {.line = LineService::take_and_wait}, Deadline::after(SHIFT_SCROLL_MS));
-  flush_typeahead(rs);
+void scroll(CommandsState& c, Screen& screen, bool (*step)(CommandsState&, Platform&)) {
+  while (step(c, screen.platform) && shift_key_held(screen.platform))
+    serve_and_wait(screen, {.line = LineService::take_and_wait}, Deadline::after(SHIFT_SCROLL_MS));
+  flush_typeahead(screen);
 }
 
-void file_line_back(RunState& rs) {
-  if (!file_shown(rs)) return;
-  hide_pointer(rs);
-  stand_before_top(rs);
-  scroll(rs, step_back);
-}
-
-void file_line_forward(RunState& rs) {
-  if (!file_shown(rs)) return;
-  hide_pointer(rs);
-  stand_after_last(rs);
-  scroll(rs, step_forward);
-}
-
-// The mouse pages by twelve lines.
-void file_page_back(RunState& rs) {
-  if (!file_shown(rs)) return;
-  stand_before_top(rs);
-  for (int i = 0; i < PAGE && step_back(rs); ++i) {
-  }
-  reset_mouse_input(rs);
-}
-
-void file_page_forward(RunState& rs) {
-  if (!file_shown(rs)) return;
-  stand_after_last(rs);
-  for (int i = 0; i < PAGE && step_forward(rs); ++i) {
-  }
-  reset_mouse_input(rs);
-}
-
-// From the line after the top one, so that searching again finds the next occurrence.
-void search_file(RunState& rs, std::string_view text) {
-  if (!file_shown(rs)) return;
-  open_status_box(rs, SEARCHING);
-  stand_before_top(rs);
-  LineText line;
-  if (next_view_line(rs, line)) {
-    int read = 1;
-    bool found = false;
-    while (!escape_pressed(rs) && next_view_line(rs, line)) {
-      ++read;
-      if (contains_text(line.view(), text)) {
-        found = true;
-        break;
-      }
-    }
-    if (found) {
-      move_back_lines(rs, 1);
-      fill_view(rs);
-    } else {
-      move_back_lines(rs, read);
-    }
-  }
-  close_status_box(rs);
-  flush_typeahead(rs);
-}
-
-void copy_file_line(RunState& rs) {
-  if (!file_shown(rs)) return;
-  stand_before_top(rs);
-  LineText line;
-  if (!next_view_line(rs, line)) return;
-  move_back_lines(rs, 1);
-  type_ahead(rs.platform, fit_line(line.view(), SHOWN_COLUMNS).piece.view());
-}
-
-// Closing a view that came from the chooser offers the chooser again.
-void close_shown_file(RunState& rs) {
-  close_view_file(rs);
-  if (view(rs).reopen_chooser) return choose_and_show(rs);
-  leave_file_view(rs);
-}
-
-// The view's context is the run state the program installs with the hooks.
-template <void (*F)(RunState&)>
-void on_run(Screen&, void* run) {
-  F(*static_cast<RunState*>(run));
-}
-
-constexpr ViewOperations FILE_VIEW = {
-    .to_start = on_run<file_to_start>,
-    .to_end = on_run<file_to_end>,
-    .line_back = on_run<file_line_back>,
-    .line_forward = on_run<file_line_forward>,
-    .page_back = on_run<file_page_back>,
-    .page_forward = on_run<file_page_forward>,
-    .search = [](Screen&, void* run, std::string_view text) { search_file(*static_cast<RunState*>(run), text); },
-    .copy_top_line = on_run<copy_file_line>,
-    .close = on_run<close_shown_file>,
-};
-
-int open_in_program_dir(RunState& rs, std::string_view name) {
-  std::string path(rs.paths.program_dir.view());
+int open_in_program_dir(Platform& p, std::string_view program_dir, std::string_view name) {
+  std::string path(program_dir);
   path += name;
-  return open_file(rs.platform, path, OpenMode::read);
+  return open_file(p, path, OpenMode::read);
 }
 
 }  // namespace
 
-bool file_shown(const RunState& rs) { return rs.screen.view_mode == ViewMode::file_view && rs.commands.view_file >= 0; }
+bool file_shown(const CommandsState& c, const ScreenState& screen) {
+  return screen.view_mode == ViewMode::file_view && c.view_file >= 0;
+}
 
 // A refused line counts, without text.
-bool next_view_line(RunState& rs, LineText& line) {
-  return next_text_line(rs.platform, view(rs).view_file, line) != LineStep::none;
+bool next_view_line(CommandsState& c, Platform& p, LineText& line) {
+  return next_text_line(p, c.view_file, line) != LineStep::none;
 }
 
-bool previous_view_line(RunState& rs, LineText& line) {
-  return previous_text_line(rs.platform, view(rs).view_file, line) != LineStep::none;
+bool previous_view_line(CommandsState& c, Platform& p, LineText& line) {
+  return previous_text_line(p, c.view_file, line) != LineStep::none;
 }
 
-void move_back_lines(RunState& rs, int n) {
+void move_back_lines(CommandsState& c, Platform& p, int n) {
   LineText line;
   for (int i = 0; i < n; ++i)
-    if (!previous_view_line(rs, line)) return;
+    if (!previous_view_line(c, p, line)) return;
 }
 
-void stand_before_top(RunState& rs) {
-  CommandsState& v = view(rs);
-  if (v.at_top) return;
-  move_back_lines(rs, v.lines_shown);
-  v.at_top = true;
+void stand_before_top(CommandsState& c, Platform& p) {
+  if (c.at_top) return;
+  move_back_lines(c, p, c.lines_shown);
+  c.at_top = true;
 }
 
 bool looks_like_text(std::string_view first_bytes) {
@@ -315,33 +198,123 @@ bool looks_like_text(std::string_view first_bytes) {
   return controls <= MAX_CONTROL_BYTES;
 }
 
-const ViewOperations& file_view_operations() { return FILE_VIEW; }
-
-void choose_file_function(RunState& rs) {
-  hide_pointer(rs);
-  flush_input(rs);
-  choose_and_show(rs);
+void file_to_start(CommandsState& c, Screen& screen) {
+  if (!file_shown(c, screen.state)) return;
+  to_file_start(c, screen.platform);
+  draw_edge(screen);
 }
 
-void help_function(RunState& rs) {
-  Platform& p = rs.platform;
-  hide_pointer(rs);
-  flush_input(rs);
-  int h = open_in_program_dir(rs, HELP_FILE);
+// A view shorter than 14 rows already shows the end.
+void file_to_end(CommandsState& c, Screen& screen) {
+  if (!file_shown(c, screen.state) || c.lines_shown != VIEW_ROWS) return;
+  Platform& p = screen.platform;
+  seek_file(p, c.view_file, file_size(p, c.view_file));
+  move_back_lines(c, p, VIEW_ROWS);
+  fill_view(c, p);
+}
+
+void file_line_back(CommandsState& c, Screen& screen) {
+  if (!file_shown(c, screen.state)) return;
+  hide_pointer(screen);
+  stand_before_top(c, screen.platform);
+  scroll(c, screen, step_back);
+}
+
+void file_line_forward(CommandsState& c, Screen& screen) {
+  if (!file_shown(c, screen.state)) return;
+  hide_pointer(screen);
+  stand_after_last(c, screen.platform);
+  scroll(c, screen, step_forward);
+}
+
+// The mouse pages by twelve lines.
+void file_page_back(CommandsState& c, Screen& screen) {
+  if (!file_shown(c, screen.state)) return;
+  stand_before_top(c, screen.platform);
+  for (int i = 0; i < PAGE && step_back(c, screen.platform); ++i) {
+  }
+  reset_mouse_input(screen);
+}
+
+void file_page_forward(CommandsState& c, Screen& screen) {
+  if (!file_shown(c, screen.state)) return;
+  stand_after_last(c, screen.platform);
+  for (int i = 0; i < PAGE && step_forward(c, screen.platform); ++i) {
+  }
+  reset_mouse_input(screen);
+}
+
+// From the line after the top one, so that searching again finds the next occurrence.
+void search_file(CommandsState& c, Screen& screen, std::string_view text) {
+  if (!file_shown(c, screen.state)) return;
+  Platform& p = screen.platform;
+  open_status_box(screen, SEARCHING);
+  stand_before_top(c, p);
+  LineText line;
+  if (next_view_line(c, p, line)) {
+    int read = 1;
+    bool found = false;
+    while (!escape_pressed(screen) && next_view_line(c, p, line)) {
+      ++read;
+      if (contains_text(line.view(), text)) {
+        found = true;
+        break;
+      }
+    }
+    if (found) {
+      move_back_lines(c, p, 1);
+      fill_view(c, p);
+    } else {
+      move_back_lines(c, p, read);
+    }
+  }
+  close_status_box(screen);
+  flush_typeahead(screen);
+}
+
+void copy_file_line(CommandsState& c, Screen& screen) {
+  if (!file_shown(c, screen.state)) return;
+  Platform& p = screen.platform;
+  stand_before_top(c, p);
+  LineText line;
+  if (!next_view_line(c, p, line)) return;
+  move_back_lines(c, p, 1);
+  type_ahead(p, fit_line(line.view(), SHOWN_COLUMNS).piece.view());
+}
+
+void close_shown_file(CommandsState& c, FileChooserState& chooser, DiskState& disk, Screen& screen,
+                      KeyTableView key_table, std::string_view program_dir) {
+  close_view_file(c, screen.platform);
+  if (c.reopen_chooser) return choose_and_show(c, chooser, disk, screen, key_table, program_dir);
+  leave_file_view(c, screen);
+}
+
+void choose_file_function(CommandsState& c, FileChooserState& chooser, DiskState& disk, Screen& screen,
+                          KeyTableView key_table, std::string_view program_dir) {
+  hide_pointer(screen);
+  flush_input(screen);
+  choose_and_show(c, chooser, disk, screen, key_table, program_dir);
+}
+
+void help_function(CommandsState& c, Screen& screen, std::string_view program_dir) {
+  Platform& p = screen.platform;
+  hide_pointer(screen);
+  flush_input(screen);
+  int h = open_in_program_dir(p, program_dir, HELP_FILE);
   if (h < 0) {
     clear_error(p);
-    h = open_in_program_dir(rs, KEY_FILE);
+    h = open_in_program_dir(p, program_dir, KEY_FILE);
   }
   if (h < 0) {
-    report_pending_error(rs);
-    return close_file_view(rs);
+    report_pending_error(screen);
+    return close_file_view(c, screen);
   }
-  show_file(rs, h);
+  show_file(c, screen, h);
 }
 
-void close_file_view(RunState& rs) {
-  view(rs).reopen_chooser = false;
-  if (rs.screen.view_mode == ViewMode::file_view) leave_file_view(rs);
+void close_file_view(CommandsState& c, Screen& screen) {
+  c.reopen_chooser = false;
+  if (screen.state.view_mode == ViewMode::file_view) leave_file_view(c, screen);
 }
 
 }  // namespace chat3

@@ -5,6 +5,7 @@
 #include "base/sjis_literal.h"
 #include "commands/file_view.h"
 #include "disk/disk_errors.h"
+#include "files/files_state.h"
 #include "files/log.h"
 #include "files/messages.h"
 #include "screen/labels.h"
@@ -12,8 +13,6 @@
 #include "screen/pointer.h"
 #include "screen/popups.h"
 #include "screen/serving.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -24,21 +23,20 @@ constexpr std::string_view PRESS_A_KEY = "なにかキーを押してくださ�
 
 // The chat's own key strings, disk-error handler and input method make way for the command's
 // console, and come back afterwards.
-void hand_console_over(RunState& rs) {
-  fep_off_if_enabled(rs);
-  remove_key_strings(rs);
-  remove_disk_error_handler(rs.disk, rs.platform);
+void hand_console_over(DiskState& disk, Screen& screen) {
+  fep_off_if_enabled(screen);
+  remove_key_strings(screen);
+  remove_disk_error_handler(disk, screen.platform);
 }
 
-void take_console_back(RunState& rs) {
-  install_disk_error_handler(rs.disk, rs.platform);
-  install_key_strings(rs);
-  fep_on_if_enabled(rs);
+void take_console_back(DiskState& disk, Screen& screen) {
+  install_disk_error_handler(disk, screen.platform);
+  install_key_strings(screen);
+  fep_on_if_enabled(screen);
 }
 
 // The command under a prompt that looks like the one of the command interpreter.
-void run_on_plain_console(RunState& rs, std::string_view command) {
-  Platform& p = rs.platform;
+void run_on_plain_console(Platform& p, std::string_view command) {
   write_stdout(p, CLEAR_CONSOLE);
   std::string prompt(1, current_drive(p));
   prompt += ":>";
@@ -56,29 +54,29 @@ void run_on_plain_console(RunState& rs, std::string_view command) {
 
 }  // namespace
 
-void run_shell_command_function(RunState& rs) {
-  Platform& p = rs.platform;
-  const InputText command = input_line_text(rs);
-  hide_pointer(rs);
-  close_file_view(rs);
+void run_shell_command_function(CommandsState& c, FilesState& files, DiskState& disk, Screen& screen,
+                                std::string_view environment_dir) {
+  Platform& p = screen.platform;
+  const InputText command = input_line_text(screen);
+  hide_pointer(screen);
+  close_file_view(c, screen);
   // A disk error in either file step goes back to the main loop: CHAT.MES is written while
   // the log is still open, and the log is open again before the files are read.
-  Screen screen = screen_of(rs);
-  save_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
-  close_log(rs.files.log, rs.disk, screen);
-  save_rows(rs, 1, SCREEN_ROWS);
-  hand_console_over(rs);
+  save_messages(files, p, environment_dir);
+  close_log(files.log, disk, screen);
+  save_rows(screen, 1, SCREEN_ROWS);
+  hand_console_over(disk, screen);
   const int hw_row = p.console.hw_row, hw_col = p.console.hw_col;
-  run_on_plain_console(rs, command.view());
-  wait_for_key(rs);
+  run_on_plain_console(p, command.view());
+  wait_for_key(screen);
   p.console.hw_row = hw_row;
   p.console.hw_col = hw_col;
-  take_console_back(rs);
-  restore_rows(rs);
-  open_log(rs.files.log, rs.disk, screen, false);
-  load_selection_file(rs.files, rs.disk, screen);
-  load_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
-  show_pointer(rs);
+  take_console_back(disk, screen);
+  restore_rows(screen);
+  open_log(files.log, disk, screen, false);
+  load_selection_file(files, disk, screen);
+  load_messages(files, p, environment_dir);
+  show_pointer(screen);
 }
 
 }  // namespace chat3

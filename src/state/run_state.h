@@ -2,6 +2,7 @@
 #pragma once
 // The folders' own records, included from below them until the aggregate moves up to app:
 // the one exception the levels check makes.
+#include "commands/commands_state.h"
 #include "disk/disk_state.h"
 #include "files/files_state.h"
 #include "incoming/incoming_state.h"
@@ -15,7 +16,6 @@
 #include "settings/settings_state.h"
 
 #include "platform/platform.h"
-#include "state/commands.h"
 #include "state/environment.h"
 #include "state/modes.h"
 #include "state/run_paths.h"

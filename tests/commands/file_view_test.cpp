@@ -12,7 +12,6 @@
 #include "line/takeover.h"
 #include "screen/popups.h"
 #include "screen/views.h"
-#include "screen/forwarding.h"
 
 namespace chat3 {
 namespace {
@@ -34,7 +33,7 @@ struct FileView : ::testing::Test, ReceivingFixture {
   // The help file is the way into the view that needs no chooser.
   void show(const std::string& bytes) {
     t.write_host_file("CHAT3.HLP", bytes);
-    help_function(rs);
+    help_function(rs.commands, screen, rs.paths.program_dir.view());
   }
   // Rows 1 to 14 as text, the empty rows at the end left off.
   std::vector<std::string> view_rows() const {
@@ -47,7 +46,6 @@ struct FileView : ::testing::Test, ReceivingFixture {
   void go_online() {
     rs.env.line_speed = 9600;
     rs.env.echo_mode = 1;
-    Screen screen = screen_of(rs);
     start_line(rs.line, screen);
     ASSERT_FALSE(rs.line.offline);
   }
@@ -62,33 +60,33 @@ TEST_F(FileView, FiveLinesLeaveTheRestBlankAndScrollUntilOneIsLeft) {
   EXPECT_EQ(t.attr(15, 37), YELLOW);
 
   const Grid whole = t.p.console.grid;
-  view_end_function(rs);
+  view_end_function(screen);
   EXPECT_TRUE(t.p.console.grid == whole) << "a view shorter than 14 rows already shows the end";
 
-  for (int i = 0; i < 6; ++i) view_forward_function(rs);
+  for (int i = 0; i < 6; ++i) view_forward_function(screen);
   EXPECT_EQ(view_rows(), std::vector<std::string>{"line 5"});
   EXPECT_EQ(rs.commands.lines_shown, 1);
-  view_back_function(rs);
+  view_back_function(screen);
   EXPECT_EQ(view_rows(), (std::vector<std::string>{"line 4", "line 5"}));
-  view_start_function(rs);
+  view_start_function(screen);
   EXPECT_EQ(view_rows().size(), 5u);
   EXPECT_EQ(row_text(1), "line 1");
 }
 
 TEST_F(FileView, EndShowsTheLastFourteenAndHeldShiftScrollsBackToTheFirstLine) {
   show(numbered_lines(30));
-  view_end_function(rs);
+  view_end_function(screen);
   EXPECT_EQ(row_text(1), "line 17");
   EXPECT_EQ(row_text(14), "line 30");
-  view_back_function(rs);  // without Shift: one line
+  view_back_function(screen);  // without Shift: one line
   EXPECT_EQ(row_text(1), "line 16");
   t.p.keyboard.kitty = true;  // the terminal reports the Shift key itself
   t.p.keyboard.shift_held = true;
-  view_back_function(rs);
+  view_back_function(screen);
   EXPECT_EQ(row_text(1), "line 1");
   EXPECT_EQ(row_text(14), "line 14");
   t.p.keyboard.shift_held = false;
-  view_forward_function(rs);
+  view_forward_function(screen);
   EXPECT_EQ(row_text(1), "line 2") << "the position followed the held scroll";
   EXPECT_EQ(row_text(14), "line 15");
 }
@@ -121,40 +119,40 @@ TEST_F(FileView, NotTextRingsAndShowsNothing) {
 TEST_F(FileView, SearchStartsAfterTheTopLineAndGivingUpKeepsThePlace) {
   show(joined({"apple 1", "x", "apple 3", "x", "x", "apple 6", "pear"}));
   type_in_input_line(" apple ");
-  view_search_function(rs);
+  view_search_function(screen);
   EXPECT_EQ(row_text(1), "apple 3") << "the top line itself is not a hit";
-  view_search_function(rs);
+  view_search_function(screen);
   EXPECT_EQ(row_text(1), "apple 6");
   const Grid at_hit = t.p.console.grid;
-  view_search_function(rs);
+  view_search_function(screen);
   EXPECT_TRUE(t.p.console.grid == at_hit) << "nothing further: the view stays";
-  view_forward_function(rs);
+  view_forward_function(screen);
   EXPECT_EQ(row_text(1), "pear") << "the position came back with it";
 }
 
 TEST_F(FileView, CopyTypesTheTopLineFittedTo79Columns) {
   show(joined({"first", std::string(100, 'w'), "third"}));
-  view_copy_function(rs);
+  view_copy_function(screen);
   EXPECT_EQ(t.p.keyboard.typeahead, "first");
-  view_forward_function(rs);
-  view_copy_function(rs);
+  view_forward_function(screen);
+  view_copy_function(screen);
   EXPECT_EQ(t.p.keyboard.typeahead, std::string(79, 'w'));
-  view_forward_function(rs);
+  view_forward_function(screen);
   EXPECT_EQ(row_text(1), "third") << "copying left the position where it was";
 }
 
 TEST_F(FileView, SendingGoesFromTheTopLineAndAnEmptyLineAsOneBlank) {
   go_online();
   show(joined({"one", "two", "", "four", "five"}));
-  view_forward_function(rs);
-  view_forward_function(rs);
+  view_forward_function(screen);
+  view_forward_function(screen);
   ASSERT_EQ(row_text(2), "four");
   for (int i = 1; i <= 3; ++i) t.machine.receive("[::svc]ok " + std::to_string(i) + "\r\n", 1000 * i);
   const std::vector<std::string> view_before = view_rows();
-  send_file_function(rs);
+  send_file_function(rs.commands, rs.input, rs.incoming, rs.line, screen);
   EXPECT_EQ(t.machine.line_output, " \rfour\rfive\r");
   EXPECT_EQ(view_rows(), view_before);
-  view_forward_function(rs);
+  view_forward_function(screen);
   EXPECT_EQ(row_text(1), "four") << "the position is back before the top line";
 }
 
@@ -165,12 +163,12 @@ TEST_F(FileView, SendingStopsWithAWordAtALineTooLongToRead) {
   show(joined({"one", std::string(2000, 'x'), "three"}));
   t.machine.receive("[::svc]ok 1\r\n", 1000);
   const std::vector<std::string> view_before = view_rows();
-  send_file_function(rs);
+  send_file_function(rs.commands, rs.input, rs.incoming, rs.line, screen);
   EXPECT_EQ(t.machine.line_output, "one\r");
   EXPECT_NE(t.machine.terminal_output.find("ファイル内に異常に長い行(1Kﾊﾞｲﾄ超)が有ります。"), std::string::npos);
   EXPECT_FALSE(error_pending(t.p));
   EXPECT_EQ(view_rows(), view_before);
-  view_forward_function(rs);
+  view_forward_function(screen);
   EXPECT_EQ(row_text(1), "") << "the position is back before the top line";
 }
 
@@ -178,37 +176,37 @@ TEST_F(FileView, EscapeWhileTheServiceHasNotAnsweredStopsSending) {
   go_online();
   show(numbered_lines(3));
   t.machine.type("\x1b", 1000);
-  send_file_function(rs);
+  send_file_function(rs.commands, rs.input, rs.incoming, rs.line, screen);
   EXPECT_EQ(t.machine.line_output, "line 1\r");
   EXPECT_EQ(row_text(1), "line 1");
-  view_copy_function(rs);
+  view_copy_function(screen);
   EXPECT_EQ(t.p.keyboard.typeahead, "line 1");
 }
 
 TEST_F(FileView, SendingWithoutAFileRingsTheBell) {
   go_online();
   const int before = bells();
-  send_file_function(rs);
+  send_file_function(rs.commands, rs.input, rs.incoming, rs.line, screen);
   EXPECT_EQ(bells() - before, 1);
   EXPECT_EQ(t.machine.line_output, "");
 }
 
 TEST_F(FileView, HelpFallsBackToTheKeyFileAndWithoutEitherTellsWhy) {
   t.write_host_file("CHAT3.KEY", "key file line\r\n");
-  help_function(rs);
+  help_function(rs.commands, screen, rs.paths.program_dir.view());
   EXPECT_EQ(row_text(1), "key file line");
-  view_close_function(rs);
+  view_close_function(screen);
   ASSERT_EQ(rs.screen.view_mode, ViewMode::none);
 
   t.write_host_file("CHAT3.HLP", "help line\r\n");
-  help_function(rs);
+  help_function(rs.commands, screen, rs.paths.program_dir.view());
   EXPECT_EQ(row_text(1), "help line");
-  view_close_function(rs);
+  view_close_function(screen);
 
   std::remove(t.host("CHAT3.HLP").c_str());
   std::remove(t.host("CHAT3.KEY").c_str());
   const int before = bells();
-  help_function(rs);
+  help_function(rs.commands, screen, rs.paths.program_dir.view());
   EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   EXPECT_EQ(bells() - before, 1);
   EXPECT_NE(t.machine.terminal_output.find("ファイルが有りません。"), std::string::npos);
@@ -224,16 +222,16 @@ TEST_F(FileView, LayoutGivesWayOnceAndComesBackOnClose) {
   gave_way = restored = 0;
   rs.screen.hooks.give_way_to_single_area = [](void*) { ++gave_way; };
   rs.screen.hooks.restore_layout = [](void*) { ++restored; };
-  for (int i = 1; i <= 30; ++i) store_line(rs, NORMAL_ATTR, "said " + std::to_string(i));
-  view_back_function(rs);  // the backscroll view
+  for (int i = 1; i <= 30; ++i) store_line(screen, NORMAL_ATTR, "said " + std::to_string(i));
+  view_back_function(screen);  // the backscroll view
   ASSERT_EQ(rs.screen.view_mode, ViewMode::backscroll);
   show(numbered_lines(3));
   EXPECT_EQ(rs.screen.view_mode, ViewMode::file_view);
-  help_function(rs);  // the same file again, replacing itself
+  help_function(rs.commands, screen, rs.paths.program_dir.view());  // the same file again, replacing itself
   EXPECT_EQ(gave_way, 1);
   EXPECT_EQ(restored, 0);
   const int shown = rs.commands.view_file;
-  view_close_function(rs);
+  view_close_function(screen);
   EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   EXPECT_EQ(restored, 1);
   EXPECT_EQ(rs.commands.view_file, -1);
@@ -256,14 +254,14 @@ TEST_F(FileView, ClosingAViewFromTheChooserBringsTheChooserBack) {
   rs.screen.hooks.give_way_to_single_area = [](void*) { ++gave_way; };
   rs.screen.hooks.restore_layout = [](void*) { ++restored; };
 
-  choose_file_function(rs);
+  choose_file_function(rs.commands, rs.files.chooser, rs.disk, screen, rs.keys.key_table, rs.paths.program_dir.view());
   EXPECT_EQ(row_text(1), "alpha");
   EXPECT_TRUE(rs.commands.reopen_chooser);
-  view_close_function(rs);
+  view_close_function(screen);
   EXPECT_EQ(row_text(1), "beta") << "the chooser came back on A, and B was picked";
   EXPECT_EQ(rs.screen.view_mode, ViewMode::file_view);
   const int before = bells();
-  view_close_function(rs);  // BIN.DAT is refused, then the chooser is cancelled
+  view_close_function(screen);  // BIN.DAT is refused, then the chooser is cancelled
   EXPECT_EQ(bells() - before, 1);
   EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   EXPECT_EQ(rs.commands.view_file, -1);
@@ -278,7 +276,7 @@ TEST_F(FileView, AFileThatCannotBeOpenedIsToldAndTheChooserComesAgain) {
   t.machine.fail(FileOp::open_read, "A.TXT", EACCES);
   rs.paths.program_dir.assign("C:\\VIEW\\");
   keys({"\x1b[B\x1b[B\x1b[B\r", "\x1b"}, 2000);
-  choose_file_function(rs);
+  choose_file_function(rs.commands, rs.files.chooser, rs.disk, screen, rs.keys.key_table, rs.paths.program_dir.view());
   EXPECT_NE(t.machine.terminal_output.find("ファイルが有りません"), std::string::npos);
   EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   EXPECT_FALSE(error_pending(t.p));
@@ -292,7 +290,7 @@ TEST_F(FileView, AFileTooLargeToViewIsSaidToBe) {
   std::filesystem::resize_file(t.host("view/A.TXT"), (64u << 20) + 1);  // sparse: no 64 MiB written
   rs.paths.program_dir.assign("C:\\VIEW\\");
   keys({"\x1b[B\x1b[B\x1b[B\r", "\x1b"}, 2000);
-  choose_file_function(rs);
+  choose_file_function(rs.commands, rs.files.chooser, rs.disk, screen, rs.keys.key_table, rs.paths.program_dir.view());
   EXPECT_NE(t.machine.terminal_output.find("ファイルが大きすぎます"), std::string::npos);
   EXPECT_EQ(t.machine.terminal_output.find("ファイルが有りません"), std::string::npos);
   EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
@@ -308,11 +306,11 @@ TEST_F(FileView, EscapeEndsASearchWithTheViewAsItWas) {
   pump(t.p);
   t.machine.now += 100;  // a lone Escape is a key once its sequence time has passed
   const Grid before = t.p.console.grid;
-  view_search_function(rs);
+  view_search_function(screen);
   EXPECT_TRUE(t.p.console.grid == before);
-  view_forward_function(rs);
+  view_forward_function(screen);
   EXPECT_EQ(row_text(1), "line 2") << "the position came back";
-  view_search_function(rs);
+  view_search_function(screen);
   EXPECT_EQ(row_text(1), "needle") << "without Escape it is found";
 }
 
@@ -321,24 +319,24 @@ TEST_F(FileView, EscapeEndsASearchWithTheViewAsItWas) {
 TEST_F(FileView, AnOverlongLineKeepsItsRowEmpty) {
   show("first\r\n" + std::string(2000, 'x') + "\r\nthird\r\n");
   EXPECT_EQ(view_rows(), (std::vector<std::string>{"first", "", "third"}));
-  view_forward_function(rs);
-  view_forward_function(rs);
+  view_forward_function(screen);
+  view_forward_function(screen);
   EXPECT_EQ(row_text(1), "third");
-  view_back_function(rs);
-  view_back_function(rs);
+  view_back_function(screen);
+  view_back_function(screen);
   EXPECT_EQ(view_rows(), (std::vector<std::string>{"first", "", "third"}));
   EXPECT_FALSE(error_pending(t.p));
 }
 
 TEST_F(FileView, TheMousePagesByTwelveLines) {
   show(numbered_lines(40));
-  view_page_forward(rs);
+  view_page_forward(screen);
   EXPECT_EQ(row_text(1), "line 13");
-  view_page_forward(rs);
-  view_page_forward(rs);
+  view_page_forward(screen);
+  view_page_forward(screen);
   EXPECT_EQ(row_text(1), "line 37") << "forward stops with the last line on top";
   EXPECT_EQ(row_text(4), "line 40");
-  view_page_back(rs);
+  view_page_back(screen);
   EXPECT_EQ(row_text(1), "line 25");
   EXPECT_EQ(row_text(14), "line 38");
 }

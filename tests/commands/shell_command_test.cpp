@@ -15,7 +15,6 @@
 #include "files/messages.h"
 #include "screen/labels.h"
 #include "screen/line_editor.h"
-#include "screen/forwarding.h"
 
 namespace chat3 {
 namespace {
@@ -25,7 +24,7 @@ struct ShellCommand : ::testing::Test, ReceivingFixture {
     rs.paths.program_dir.assign("C:\\");
     rs.env.time_mode = 1;  // the log's opening and closing records
     open_log(rs.files.log, rs.disk, screen, false);
-    install_key_strings(rs);
+    install_key_strings(screen);
     install_disk_error_handler(rs.disk, rs.platform);
     rs.screen.editor.live.before_cursor.assign("echo hello");
     at(t.p, 3, 1);
@@ -44,7 +43,7 @@ TEST_F(ShellCommand, StepsAroundTheCommandAndTheScreenComesBack) {
     during = {rs.files.log.log_open, rs.screen.labels.key_strings_installed, rs.disk.installed,
               t.machine.stdout_output};
   };
-  run_shell_command_function(rs);
+  run_shell_command_function(rs.commands, rs.files, rs.disk, screen, rs.paths.environment_dir.view());
 
   ASSERT_EQ(t.machine.commands.size(), 1u);
   EXPECT_EQ(t.machine.commands[0], "/bin/sh|echo hello");
@@ -61,7 +60,7 @@ TEST_F(ShellCommand, StepsAroundTheCommandAndTheScreenComesBack) {
   EXPECT_TRUE(rs.screen.labels.key_strings_installed);
   EXPECT_TRUE(rs.disk.installed);
   EXPECT_TRUE(t.p.console.grid == before) << "all 25 rows as they were";
-  EXPECT_EQ(input_line_text(rs).str(), "echo hello") << "the key was the wait's, the line kept";
+  EXPECT_EQ(input_line_text(screen).str(), "echo hello") << "the key was the wait's, the line kept";
   EXPECT_EQ(t.machine.line_output, "");
   close_log(rs.files.log, rs.disk, screen);
   // Opened, closed before the command, opened again after the key, closed here.
@@ -118,7 +117,7 @@ TEST_F(ShellCommand, MessagesAreSavedBeforeAndTheListsReadAgainAfter) {
       set_time("CHAT.MES", edited_at);
     };
     t.machine.type("x", t.machine.now + 1000);
-    run_shell_command_function(rs);
+    run_shell_command_function(rs.commands, rs.files, rs.disk, screen, rs.paths.environment_dir.view());
 
     EXPECT_EQ(saved, "first\r\nsecond\r\n") << "the messages were written before the command";
     EXPECT_EQ(entries(rs.files.selection), c.selection_after);
@@ -156,7 +155,7 @@ TEST_F(ShellCommand, ADiskErrorAroundTheCommandLeavesTheLogOpen) {
       if (c.drive_goes_away) std::filesystem::remove_all(t.host("gone"));
     };
     t.machine.type("x", t.machine.now + 1000);
-    EXPECT_THROW(run_shell_command_function(rs), DiskErrorRestart);
+    EXPECT_THROW(run_shell_command_function(rs.commands, rs.files, rs.disk, screen, rs.paths.environment_dir.view()), DiskErrorRestart);
     EXPECT_EQ(t.machine.commands.size(), c.commands_run);
     EXPECT_TRUE(rs.files.log.log_open) << "the log goes on";
     EXPECT_TRUE(rs.screen.labels.key_strings_installed);
@@ -168,12 +167,12 @@ TEST_F(ShellCommand, ADiskErrorAroundTheCommandLeavesTheLogOpen) {
 
 TEST_F(ShellCommand, AnOpenFileViewIsClosedAndDoesNotComeBack) {
   t.write_host_file("CHAT3.HLP", "help\r\n");
-  help_function(rs);
+  help_function(rs.commands, screen, rs.paths.program_dir.view());
   rs.commands.reopen_chooser = true;  // as if it had come from the chooser
   ASSERT_EQ(rs.screen.view_mode, ViewMode::file_view);
   ViewMode during = ViewMode::file_view;
   t.machine.during_command = [&] { during = rs.screen.view_mode; };
-  run_shell_command_function(rs);
+  run_shell_command_function(rs.commands, rs.files, rs.disk, screen, rs.paths.environment_dir.view());
   EXPECT_EQ(during, ViewMode::none);
   EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
   EXPECT_EQ(rs.commands.view_file, -1);
@@ -183,7 +182,7 @@ TEST_F(ShellCommand, AnOpenFileViewIsClosedAndDoesNotComeBack) {
 
 TEST_F(ShellCommand, NoInterpreterIsToldOnTheConsole) {
   t.machine.has_bin_sh = false;
-  run_shell_command_function(rs);
+  run_shell_command_function(rs.commands, rs.files, rs.disk, screen, rs.paths.environment_dir.view());
   EXPECT_TRUE(t.machine.commands.empty());
   EXPECT_NE(t.machine.stdout_output.find("が有りません。"), std::string::npos) << t.machine.stdout_output;
   EXPECT_FALSE(error_pending(t.p));
