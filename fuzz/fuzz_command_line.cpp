@@ -8,7 +8,7 @@
 #include "disk/disk_errors.h"
 #include "fuzz_check.h"
 #include "settings/environment.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 #include "support/test_system.h"
 
 using namespace chat3;

@@ -7,7 +7,7 @@
 
 #include "app/program.h"
 #include "fuzz_check.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 #include "support/test_system.h"
 
 using namespace chat3;

@@ -6,7 +6,7 @@
 #include "fuzz_check.h"
 #include "keys/key_file.h"
 #include "screen/labels.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 #include "support/test_system.h"
 
 using namespace chat3;

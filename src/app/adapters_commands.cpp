@@ -2,9 +2,8 @@
 
 #include "commands/file_view.h"
 #include "commands/shell_command.h"
-#include "screen/forwarding.h"
+#include "app/run_state.h"
 #include "screen/views.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

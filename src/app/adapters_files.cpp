@@ -2,8 +2,7 @@
 
 #include "files/log.h"
 #include "files/messages.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 
 namespace chat3 {
 

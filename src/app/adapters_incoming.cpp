@@ -1,8 +1,7 @@
 #include "app/adapters_incoming.h"
 
 #include "incoming/assembly.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 
 namespace chat3 {
 

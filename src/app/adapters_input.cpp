@@ -2,8 +2,7 @@
 
 #include "input/input_line.h"
 #include "input/user_list_command.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 
 namespace chat3 {
 

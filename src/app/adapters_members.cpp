@@ -3,8 +3,7 @@
 #include "members/highlight.h"
 #include "members/member_list.h"
 #include "members/user_list.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 
 namespace chat3 {
 

@@ -1,9 +1,8 @@
 #include "app/adapters_settings.h"
 
 #include "incoming/assembly.h"
-#include "screen/forwarding.h"
+#include "app/run_state.h"
 #include "settings/quit.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 

@@ -1,7 +1,6 @@
 #include "app/adapters_windows.h"
 
-#include "screen/forwarding.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 #include "windows/window_functions.h"
 
 namespace chat3 {

@@ -11,9 +11,8 @@
 #include "incoming/assembly.h"
 #include "platform/charset.h"
 #include "screen/popups.h"
-#include "screen/forwarding.h"
+#include "app/run_state.h"
 #include "settings/environment.h"
-#include "state/run_state.h"
 
 namespace chat3 {
 namespace {

@@ -15,8 +15,7 @@
 #include "screen/chooser.h"
 #include "screen/line_editor.h"
 #include "screen/views.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 
 namespace chat3 {
 namespace {
@@ -25,12 +24,12 @@ using Table = std::array<Operation, FUNCTION_COUNT + 1>;
 
 constexpr Table MAIN_TABLE = {
     nullptr,
-    move_right, move_left, move_other_row, move_other_row, enter_line,        // 1-5
-    delete_char, move_to_start, move_to_end, delete_to_end, delete_to_start,  // 6-10
-    clear_line, undo_edit, cancel_edit,                                       // 11-13
+    on_screen<move_right>, on_screen<move_left>, on_screen<move_other_row>, on_screen<move_other_row>, on_screen<enter_line>,        // 1-5
+    on_screen<delete_char>, on_screen<move_to_start>, on_screen<move_to_end>, on_screen<delete_to_end>, on_screen<delete_to_start>,  // 6-10
+    on_screen<clear_line>, on_screen<undo_edit>, on_screen<cancel_edit>,                                       // 11-13
     choose_file_function, send_file_function,                                 // 14-15 file view
-    view_start_function, view_end_function, view_back_function, view_forward_function,  // 16-19
-    view_search_function, view_copy_function, view_close_function,               // 20-22
+    on_screen<view_start_function>, on_screen<view_end_function>, on_screen<view_back_function>, on_screen<view_forward_function>,  // 16-19
+    on_screen<view_search_function>, on_screen<view_copy_function>, on_screen<view_close_function>,               // 20-22
     highlight_menu_function, select_member_function, member_menu_function,       // 23-25
     choose_selection_operation, register_message_operation, choose_message_operation,  // 26-28
     help_function, run_shell_command_function,                                // 29-30 help, DOS
@@ -51,12 +50,12 @@ constexpr Table FIELD_TABLE = [] {
 
 constexpr Table CHOOSER_TABLE = [] {
   Table t{};
-  t[1] = chooser_next_page;
-  t[2] = chooser_previous_page;
-  t[3] = chooser_cursor_up;
-  t[4] = chooser_cursor_down;
-  t[5] = chooser_choose;
-  t[12] = chooser_cancel;
+  t[1] = on_screen<chooser_next_page>;
+  t[2] = on_screen<chooser_previous_page>;
+  t[3] = on_screen<chooser_cursor_up>;
+  t[4] = on_screen<chooser_cursor_down>;
+  t[5] = on_screen<chooser_choose>;
+  t[12] = on_screen<chooser_cancel>;
   return t;
 }();
 

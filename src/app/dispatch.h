@@ -1,11 +1,16 @@
 // Turning keys into functions: the three function tables, one for each keyboard mode.
 #pragma once
+#include "app/run_state.h"
 
 namespace chat3 {
 
-struct RunState;
-
 using Operation = void (*)(RunState&);
+
+// A function of the screen level as an entry of the tables.
+template <void (*F)(Screen&)>
+void on_screen(RunState& rs) {
+  F(screen_of(rs));
+}
 
 // Runs the function bound to rs.screen.current_key; current_key is 0 afterwards when consumed.
 void dispatch_key(RunState& rs);

@@ -9,7 +9,7 @@
 #include "app/program.h"
 #include "platform/charset.h"
 #include "platform/host_machine.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 
 namespace chat3 {
 namespace {

@@ -5,8 +5,7 @@
 #include "screen/line_editor.h"
 #include "screen/pointer.h"
 #include "screen/views.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 #include "app/adapters_windows.h"
 #include "windows/window_functions.h"
 

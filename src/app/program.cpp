@@ -22,9 +22,8 @@
 #include "screen/line_editor.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
-#include "screen/forwarding.h"
+#include "app/run_state.h"
 #include "settings/environment.h"
-#include "state/run_state.h"
 #include "windows/layout.h"
 #include "windows/window_functions.h"
 

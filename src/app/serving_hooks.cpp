@@ -10,8 +10,7 @@
 #include "incoming/assembly.h"
 #include "input/input_line.h"
 #include "line/takeover.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 
 namespace chat3 {
 

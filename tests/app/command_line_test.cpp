@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/program.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 #include "disk/disk_errors.h"
 #include "base/errors.h"
 #include "support/test_system.h"

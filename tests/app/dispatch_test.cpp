@@ -17,8 +17,7 @@
 #include "screen/labels.h"
 #include "screen/line_editor.h"
 #include "screen/views.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
 #include "windows/window_functions.h"
@@ -36,26 +35,26 @@ struct TableRow {
 
 TEST(FunctionTables, EachContextRunsItsOwnOperations) {
   const TableRow rows[] = {
-      {1, move_right, move_right, chooser_next_page},
-      {2, move_left, move_left, chooser_previous_page},
-      {3, move_other_row, nullptr, chooser_cursor_up},
-      {4, move_other_row, nullptr, chooser_cursor_down},
-      {5, enter_line, enter_line, chooser_choose},
-      {6, delete_char, delete_char, nullptr},
-      {7, move_to_start, move_to_start, nullptr},
-      {8, move_to_end, move_to_end, nullptr},
-      {9, delete_to_end, delete_to_end, nullptr},
-      {10, delete_to_start, delete_to_start, nullptr},
-      {11, clear_line, clear_line, nullptr},
-      {12, undo_edit, undo_edit, chooser_cancel},
-      {13, cancel_edit, cancel_edit, nullptr},
-      {16, view_start_function, nullptr, nullptr},
-      {17, view_end_function, nullptr, nullptr},
-      {18, view_back_function, nullptr, nullptr},
-      {19, view_forward_function, nullptr, nullptr},
-      {20, view_search_function, nullptr, nullptr},
-      {21, view_copy_function, nullptr, nullptr},
-      {22, view_close_function, nullptr, nullptr},
+      {1, on_screen<move_right>, on_screen<move_right>, on_screen<chooser_next_page>},
+      {2, on_screen<move_left>, on_screen<move_left>, on_screen<chooser_previous_page>},
+      {3, on_screen<move_other_row>, nullptr, on_screen<chooser_cursor_up>},
+      {4, on_screen<move_other_row>, nullptr, on_screen<chooser_cursor_down>},
+      {5, on_screen<enter_line>, on_screen<enter_line>, on_screen<chooser_choose>},
+      {6, on_screen<delete_char>, on_screen<delete_char>, nullptr},
+      {7, on_screen<move_to_start>, on_screen<move_to_start>, nullptr},
+      {8, on_screen<move_to_end>, on_screen<move_to_end>, nullptr},
+      {9, on_screen<delete_to_end>, on_screen<delete_to_end>, nullptr},
+      {10, on_screen<delete_to_start>, on_screen<delete_to_start>, nullptr},
+      {11, on_screen<clear_line>, on_screen<clear_line>, nullptr},
+      {12, on_screen<undo_edit>, on_screen<undo_edit>, on_screen<chooser_cancel>},
+      {13, on_screen<cancel_edit>, on_screen<cancel_edit>, nullptr},
+      {16, on_screen<view_start_function>, nullptr, nullptr},
+      {17, on_screen<view_end_function>, nullptr, nullptr},
+      {18, on_screen<view_back_function>, nullptr, nullptr},
+      {19, on_screen<view_forward_function>, nullptr, nullptr},
+      {20, on_screen<view_search_function>, nullptr, nullptr},
+      {21, on_screen<view_copy_function>, nullptr, nullptr},
+      {22, on_screen<view_close_function>, nullptr, nullptr},
       {23, highlight_menu_function, nullptr, nullptr},
       {24, select_member_function, nullptr, nullptr},
       {25, member_menu_function, nullptr, nullptr},

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/program.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 #include "support/test_system.h"
 
 namespace chat3 {

@@ -16,7 +16,7 @@ using namespace std::string_literals;
 #include "input/input_line.h"
 #include "line/takeover.h"
 #include "screen/line_editor.h"
-#include "screen/forwarding.h"
+#include "app/run_state.h"
 
 namespace chat3 {
 namespace {

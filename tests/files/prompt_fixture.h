@@ -8,7 +8,7 @@
 
 #include "disk/disk_errors.h"
 #include "files/prompts.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
 

@@ -7,7 +7,7 @@
 
 #include "input/input_line.h"
 #include "screen/line_editor.h"
-#include "screen/forwarding.h"
+#include "app/run_state.h"
 #include "line/takeover.h"
 #include "receiving_fixture.h"
 

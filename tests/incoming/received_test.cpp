@@ -4,7 +4,7 @@
 
 #include "input/sending.h"
 #include "line/takeover.h"
-#include "screen/forwarding.h"
+#include "app/run_state.h"
 #include "members/highlight.h"
 #include "receiving_fixture.h"
 

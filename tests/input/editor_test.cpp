@@ -13,8 +13,7 @@
 #include "line/takeover.h"
 #include "screen/backscroll.h"
 #include "screen/line_editor.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
 
@@ -42,13 +41,15 @@ Step keys(const std::string& sjis) {
     }
   };
 }
-Step fn(void (*op)(RunState&)) { return op; }
+Step fn(void (*op)(Screen&)) {
+  return [=](RunState& rs) { op(screen_of(rs)); };
+}
 // A function run by a cursor key (28 right, 29 left) with Ctrl held or not.
-Step cursor_key(KeyCode code, bool ctrl, void (*op)(RunState&)) {
+Step cursor_key(KeyCode code, bool ctrl, void (*op)(Screen&)) {
   return [=](RunState& rs) {
     rs.platform.keyboard.ctrl = ctrl;
     rs.screen.current_key = code;
-    op(rs);
+    op(screen_of(rs));
     rs.platform.keyboard.ctrl = false;
   };
 }

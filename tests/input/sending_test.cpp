@@ -6,9 +6,8 @@
 #include "incoming/assembly.h"
 #include "input/sending.h"
 #include "line/takeover.h"
-#include "screen/forwarding.h"
+#include "app/run_state.h"
 #include "settings/environment.h"
-#include "state/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
 

@@ -10,9 +10,9 @@ import sys
 # Quoted or angled: src/ is on the include path, so <app/program.h> reaches app as well.
 INCLUDE = re.compile(r'^\s*#\s*include\s+["<]([^"<>/]+)/[^"<>]+[">]', re.M)
 
-# TEMPORARY: the run-state aggregate still sits in state/ and gathers the records the folders
-# above now own. Its includes are not edges; delete this when the aggregate moves to app.
-AGGREGATE_EXCEPTION = os.path.join("state", "run_state.h")
+# The whole run's record lives in app, and only app may name it: a folder below that needs
+# another folder's record takes it as a parameter.
+AGGREGATE = re.compile(r"\bRunState\b")
 
 
 def read_allowed(path):
@@ -45,12 +45,25 @@ def read_edges(src):
                 with open(path, encoding="utf-8", errors="replace") as f:
                     text = f.read()
                 edges[folder]  # every folder appears, even one that uses nothing
-                if os.path.relpath(path, src) == AGGREGATE_EXCEPTION:
-                    continue
                 for used in INCLUDE.findall(text):
                     if used != folder and used in folders:  # <sys/...> is not ours
                         edges[folder][used].append(os.path.relpath(path, src))
     return edges
+
+
+def names_of_the_run_outside_app(src):
+    """Every file below app that names the whole run's record."""
+    found = []
+    for folder in sorted(os.listdir(src)):
+        if folder == "app" or not os.path.isdir(os.path.join(src, folder)):
+            continue
+        for dirpath, _, files in os.walk(os.path.join(src, folder)):
+            for name in sorted(files):
+                path = os.path.join(dirpath, name)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    if AGGREGATE.search(f.read()):
+                        found.append("%s names RunState: only app may" % os.path.relpath(path, src))
+    return found
 
 
 def find_cycles(edges):
@@ -108,6 +121,7 @@ def main():
                 faults.append("%s -> %s is not allowed (%s)" % (folder, used, ", ".join(files)))
     for cycle in find_cycles(edges):
         faults.append("these folders reach each other: %s" % " ".join(cycle))
+    faults += names_of_the_run_outside_app(args.src)
     for fault in faults:
         print(fault)
     if faults:

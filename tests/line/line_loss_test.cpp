@@ -5,7 +5,7 @@
 
 #include "app/program.h"
 #include "settings/environment.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
 

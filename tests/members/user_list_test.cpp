@@ -6,7 +6,7 @@
 #include "input/input_line.h"
 #include "app/adapters_input.h"
 #include "line/takeover.h"
-#include "screen/forwarding.h"
+#include "app/run_state.h"
 #include "members/user_list.h"
 
 namespace chat3 {

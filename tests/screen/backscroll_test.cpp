@@ -8,7 +8,7 @@
 #include "screen/line_editor.h"
 #include "screen/popups.h"
 #include "screen/views.h"
-#include "screen/forwarding.h"
+#include "app/run_state.h"
 #include "support/screen_rig.h"
 
 namespace chat3 {

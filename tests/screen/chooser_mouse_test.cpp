@@ -6,8 +6,7 @@
 #include "screen/chooser.h"
 #include "screen/labels.h"
 #include "screen/pointer.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 #include "support/test_system.h"
 
 namespace chat3 {

@@ -5,8 +5,7 @@
 
 #include "screen/chooser.h"
 #include "screen/labels.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
 

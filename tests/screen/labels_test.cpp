@@ -3,8 +3,7 @@
 
 #include "keys/key_file.h"
 #include "screen/labels.h"
-#include "screen/forwarding.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 #include "support/test_system.h"
 
 namespace chat3 {

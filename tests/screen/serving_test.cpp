@@ -6,9 +6,8 @@
 
 #include "line/takeover.h"
 #include "screen/serving.h"
-#include "screen/forwarding.h"
+#include "app/run_state.h"
 #include "support/screen_rig.h"
-#include "state/run_state.h"
 #include "support/test_system.h"
 
 namespace chat3 {

@@ -3,14 +3,14 @@
 
 #include "../incoming/receiving_fixture.h"
 #include "screen/views.h"
-#include "screen/forwarding.h"
+#include "app/run_state.h"
 
 namespace chat3 {
 namespace {
 
 struct RoutingCase {
   const char* name;
-  void (*function)(RunState&);
+  void (*function)(Screen&);
   ViewMode before;
   ViewMode after;
   bool screen_changes;
@@ -29,7 +29,7 @@ TEST_P(ViewRouting, Case) {
   put_text(f.t.p, "what the view mode shows");
   f.rs.screen.view_mode = c.before;
   const Grid before = f.t.p.console.grid;
-  c.function(f.rs);
+  c.function(screen_of(f.rs));
   EXPECT_EQ(f.rs.screen.view_mode, c.after);
   EXPECT_EQ(f.t.p.console.grid != before, c.screen_changes);
 }

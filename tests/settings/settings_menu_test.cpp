@@ -15,7 +15,7 @@
 #include "line/takeover.h"
 #include "screen/chooser.h"
 #include "screen/pointer.h"
-#include "screen/forwarding.h"
+#include "app/run_state.h"
 #include "files/messages.h"
 #include "settings/environment.h"
 #include "settings/line_speed.h"

@@ -14,9 +14,8 @@
 #include "night_room.h"
 #include "platform/keyboard.h"
 #include "screen/backscroll.h"
-#include "screen/forwarding.h"
+#include "app/run_state.h"
 #include "settings/environment.h"
-#include "state/run_state.h"
 #include "support/helpers.h"
 #include "support/test_system.h"
 

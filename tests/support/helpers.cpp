@@ -1,6 +1,6 @@
 #include "support/helpers.h"
 
-#include "state/run_state.h"
+#include "app/run_state.h"
 
 namespace chat3 {
 

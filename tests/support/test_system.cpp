@@ -1,7 +1,7 @@
 #include "support/test_system.h"
 
 #include "app/serving_hooks.h"
-#include "state/run_state.h"
+#include "app/run_state.h"
 
 namespace chat3 {
 

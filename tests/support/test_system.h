@@ -9,7 +9,7 @@
 
 namespace chat3 {
 
-// Only declared: a test includes state/run_state.h itself where it reaches into the run.
+// Only declared: a test includes app/run_state.h itself where it reaches into the run.
 struct RunState;
 
 namespace rig_detail {

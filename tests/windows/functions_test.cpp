@@ -9,7 +9,7 @@
 #include "keys/key_file.h"
 #include "screen/labels.h"
 #include "screen/views.h"
-#include "screen/forwarding.h"
+#include "app/run_state.h"
 #include "windows/layout.h"
 #include "windows/window_functions.h"
 

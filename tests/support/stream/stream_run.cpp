@@ -4,9 +4,8 @@
 
 #include "app/program.h"
 #include "screen/backscroll.h"
-#include "screen/forwarding.h"
+#include "app/run_state.h"
 #include "settings/environment.h"
-#include "state/run_state.h"
 #include "support/test_system.h"
 
 namespace chat3::test {

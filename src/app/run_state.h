@@ -1,7 +1,5 @@
-// Everything the program holds for the whole run, in one place, handed to every operation.
+// Everything the program holds for the whole run, in one place: only app names it.
 #pragma once
-// The folders' own records, included from below them until the aggregate moves up to app:
-// the one exception the levels check makes.
 #include "commands/commands_state.h"
 #include "disk/disk_state.h"
 #include "files/files_state.h"
@@ -57,5 +55,8 @@ struct RunState {
   RunState(const RunState&) = delete;
   RunState& operator=(const RunState&) = delete;
 };
+
+// The screen functions' handle of the run.
+inline Screen& screen_of(RunState& rs) { return rs.screen_handle; }
 
 }  // namespace chat3
