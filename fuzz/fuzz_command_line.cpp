@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   t.machine.env["CHAT_DRIVES"] = "C=" + t.root + ",D=" + t.root + "/d";
   t.machine.env["HOME"] = t.root + "/home";
   t.start();
-  install_disk_error_handler(rs);
-  rs.program_dir.assign("C:\\");
+  install_disk_error_handler(rs.disk, rs.platform);
+  rs.paths.program_dir.assign("C:\\");
   if (!rs.command_tail.assign(std::string_view(reinterpret_cast<const char*>(data), size))) return -1;
 
   if (show_usage_if_asked(rs) || show_info_if_asked(rs)) {
@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::hold(!e.text.empty(), "a rejected command line says why");
     return 0;
   }
-  apply_defaults(rs);
+  apply_defaults(rs.settings, rs.env, screen_of(rs), rs.paths.program_dir.view());
   apply_command_line(rs);
   append_extra_pattern(rs);
-  fuzz::hold(!rs.environment_dir.empty(), "an accepted command line leaves a settings directory");
+  fuzz::hold(!rs.paths.environment_dir.empty(), "an accepted command line leaves a settings directory");
   return 0;
 }

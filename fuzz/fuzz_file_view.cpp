@@ -19,27 +19,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ReceivingFixture f;
   RunState& rs = f.rs;
-  rs.program_dir.assign("C:\\");
+  rs.paths.program_dir.assign("C:\\");
   f.t.write_host_file("CHAT3.HLP", file);
-  help_function(rs);
-  if (rs.view_mode != ViewMode::file_view) return 0;
+  help_function(rs.commands, screen_of(rs), rs.paths.program_dir.view());
+  if (rs.screen.view_mode != ViewMode::file_view) return 0;
   for (const char m : moves) {
-    if (rs.view_mode != ViewMode::file_view) break;
+    if (rs.screen.view_mode != ViewMode::file_view) break;
     switch (static_cast<uint8_t>(m) % 8) {
-      case 0: view_start_function(rs); break;
-      case 1: view_end_function(rs); break;
-      case 2: view_back_function(rs); break;
-      case 3: view_forward_function(rs); break;
-      case 4: view_page_back(rs); break;
-      case 5: view_page_forward(rs); break;
+      case 0: view_start_function(screen_of(rs)); break;
+      case 1: view_end_function(screen_of(rs)); break;
+      case 2: view_back_function(screen_of(rs)); break;
+      case 3: view_forward_function(screen_of(rs)); break;
+      case 4: view_page_back(screen_of(rs)); break;
+      case 5: view_page_forward(screen_of(rs)); break;
       case 6:
-        rs.input.live_editor.before_cursor.assign(search);
-        view_search_function(rs);
+        rs.screen.editor.live.before_cursor.assign(search);
+        view_search_function(screen_of(rs));
         break;
-      case 7: view_copy_function(rs); break;
+      case 7: view_copy_function(screen_of(rs)); break;
     }
   }
-  close_file_view(rs);
-  fuzz::hold(rs.view_mode != ViewMode::file_view, "the view closes");
+  close_file_view(rs.commands, screen_of(rs));
+  fuzz::hold(rs.screen.view_mode != ViewMode::file_view, "the view closes");
   return 0;
 }

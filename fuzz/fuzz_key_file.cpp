@@ -13,17 +13,17 @@ using namespace chat3;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TestSystem t;
-  t.rs.program_dir.assign("C:\\");
-  reset_labels(t.rs);
+  t.rs.paths.program_dir.assign("C:\\");
+  reset_labels(screen_of(t.rs));
   t.write_host_file("CHAT3.KEY", std::string(reinterpret_cast<const char*>(data), size));
   try {
-    load_key_definitions(t.rs);
+    load_key_definitions(t.rs.keys, screen_of(t.rs), t.rs.paths.program_dir.view());
   } catch (const FatalError& e) {
     fuzz::hold(!e.text.empty(), "a fatal end says why");
     return 0;
   }
-  draw_label_row(t.rs);
-  install_key_strings(t.rs);
-  remove_key_strings(t.rs);
+  draw_label_row(screen_of(t.rs));
+  install_key_strings(screen_of(t.rs));
+  remove_key_strings(screen_of(t.rs));
   return 0;
 }

@@ -35,26 +35,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ReceivingFixture f;
   RunState& rs = f.rs;
-  rs.environment_dir.assign("C:\\");
+  rs.paths.environment_dir.assign("C:\\");
   rs.env.selection_file.assign("C:\\CHAT.SEL");
   f.t.write_host_file("CHAT.SEL", selection);
   f.t.write_host_file("CHAT.MES", messages);
-  load_selection_file(rs);
-  load_messages(rs);
+  load_selection_file(rs.files, rs.disk, screen_of(rs));
+  load_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
   hold_entries(rs.files.selection);
   hold_entries(rs.files.messages);
   for (int i = 0; i < rs.files.selection.count; ++i)
     fuzz::hold(selection_keys(rs.files.selection.entries[i].view()).size() <= 80, "a line's worth of keys");
 
-  save_messages(rs);
+  save_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
   // With no message held the file is left as it was; otherwise it is the program's own.
   const std::string saved = f.t.read_host_file("CHAT.MES");
   for (const char c : rs.files.messages.count > 0 ? saved : std::string())
     fuzz::hold(static_cast<uint8_t>(c) >= 0x20 || c == '\r' || c == '\n', "no control but CR LF reaches CHAT.MES");
   ReceivingFixture next;
-  next.rs.environment_dir.assign("C:\\");
+  next.rs.paths.environment_dir.assign("C:\\");
   next.t.write_host_file("CHAT.MES", saved);
-  load_messages(next.rs);
+  load_messages(next.rs.files, next.rs.platform, next.rs.paths.environment_dir.view());
   const auto& before = rs.files.messages;
   const auto& after = next.rs.files.messages;
   fuzz::hold(after.count == before.count, "every registered message outlives the run");
