@@ -1,6 +1,7 @@
 #include "app/adapters_incoming.h"
 
 #include "incoming/assembly.h"
+#include "screen/line_editor.h"
 #include "app/run_state.h"
 
 namespace chat3 {
@@ -24,7 +25,20 @@ LineContext line_context(const RunState& rs) {
   return c;
 }
 
+void serve_prompt(RunState& rs) {
+  IncomingState& in = rs.incoming;
+  Screen s = screen_of(rs);
+  if (prompt_due_ms(in) >= 0 && line_is_prompt(in, now_ms(rs.platform))) {
+    const LineAnalysis a = analyse_line(in.incoming_line.view(), line_context(rs));
+    show_prompt(in, rs.windows, s, colour_attribute(a.colour_class));
+  }
+  const bool asked = rs.platform.line.codec.telnet.service_echo && !in.echo_at_line_end;
+  const bool password = in.line_prompted && (asked || reads_like_password(in.incoming_line.view()));
+  if (rs.screen.keyboard_mode == KeyboardMode::input_line) set_input_mask(s, password);
+}
+
 void handle_received_line(RunState& rs) {
+  rs.incoming.echo_at_line_end = rs.platform.line.codec.telnet.service_echo;
   Screen s = screen_of(rs);
   if (analyse_received_line(rs.incoming, rs.members, s, line_context(rs)).own_line) rs.input.own_line_awaited = false;
   deliver_analysed_line(rs.incoming, rs.members, rs.windows, rs.files.log, s);

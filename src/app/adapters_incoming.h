@@ -13,6 +13,10 @@ struct RunState;
 LineContext line_context(const RunState& rs);
 // Analyses incoming_line, delivers it and empties it.
 void handle_received_line(RunState& rs);
+// A line under way that has stood still is shown as a prompt, coloured as its line would be;
+// the input line is masked while the prompt asks for a password or the service has turned
+// its echo on since the last line ended.
+void serve_prompt(RunState& rs);
 // The received-line hook of the incoming record, called with the run state as its context.
 void install_incoming_hooks(RunState& rs);
 

@@ -30,8 +30,11 @@ void install_serving_hooks(RunState& rs) {
   ServingHooks& h = rs.screen.hooks;
   h.poll_line = [](void* context) {
     RunState& rs = run(context);
-    return poll_line(rs.incoming, rs.platform);
+    const bool took = poll_line(rs.incoming, rs.platform);
+    serve_prompt(rs);
+    return took;
   };
+  h.line_due_ms = [](void* context) { return prompt_due_ms(run(context).incoming); };
   h.notice_line_loss = [](void* context) {
     RunState& rs = run(context);
     Screen screen = screen_of(rs);

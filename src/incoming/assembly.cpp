@@ -1,5 +1,8 @@
 #include "incoming/assembly.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "screen/chooser.h"
@@ -62,6 +65,7 @@ void append_to_line(IncomingState& in, KeyCode c) {
 
 void end_line(IncomingState& in) {
   in.assembly = LineAssembly::collecting;
+  in.last_byte_ms = -1;
   if (in.line_cut) in.incoming_line.append(CUT_MARK);
   end_received_line(in);  // empties the line and tells the cut
   in.line_cut = false;
@@ -140,7 +144,37 @@ bool poll_line(IncomingState& in, Platform& p) {
     receive_byte(in, batch[i]);
   }
   in.line_began = in.line_began || line_under_way(in);
+  if (n > 0) {
+    in.last_byte_ms = now_ms(p);
+    in.prompt_current = false;
+  }
   return true;
+}
+
+bool line_is_prompt(const IncomingState& in, int64_t now) {
+  return !in.incoming_line.empty() && in.last_byte_ms >= 0 && now - in.last_byte_ms >= PROMPT_IDLE_MS;
+}
+
+int64_t prompt_due_ms(const IncomingState& in) {
+  if (in.incoming_line.empty() || in.prompt_current || in.last_byte_ms < 0) return -1;
+  return in.last_byte_ms + PROMPT_IDLE_MS;
+}
+
+bool reads_like_password(std::string_view text) {
+  // Characters, not bytes: a trail byte must not pass for an ASCII letter.
+  std::vector<KeyCode> folded;
+  for (size_t i = 0; i < text.size(); i += char_bytes(text, i)) {
+    KeyCode c = char_at(text, i);
+    if (c >= 'A' && c <= 'Z') c = static_cast<KeyCode>(c + ('a' - 'A'));
+    folded.push_back(c);
+  }
+  static const std::array<std::string_view, 4> words = {"password", "passwd", "パスワード"_sjis, "暗証"_sjis};
+  for (const std::string_view w : words) {
+    std::vector<KeyCode> word;
+    for (size_t i = 0; i < w.size(); i += char_bytes(w, i)) word.push_back(char_at(w, i));
+    if (std::search(folded.begin(), folded.end(), word.begin(), word.end()) != folded.end()) return true;
+  }
+  return false;
 }
 
 bool line_under_way(const IncomingState& in) {

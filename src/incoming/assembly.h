@@ -29,6 +29,16 @@ bool line_under_way(const IncomingState& in);
 // incoming_line, as it stands, to the line_ended hook (which empties it).
 void end_received_line(IncomingState& in);
 
+// How long a line under way must stand still to count as a prompt.
+constexpr int PROMPT_IDLE_MS = 150;
+// The line under way has text and has taken no byte for PROMPT_IDLE_MS: a prompt that waits
+// for an answer, not a line in progress.
+bool line_is_prompt(const IncomingState& in, int64_t now_ms);
+// When the line under way is due to be shown as a prompt (again, once it grew); -1: not due.
+int64_t prompt_due_ms(const IncomingState& in);
+// The text reads like a password prompt ("password", "passwd" in any case, "パスワード", "暗証").
+bool reads_like_password(std::string_view text);
+
 // Splits by the given pattern (the run's is current_pattern).
 SpeakerSplit split_speaker(std::string_view pattern, std::string_view line);
 // Blanks trimmed, control bytes and lone lead bytes dropped, cut to 20 bytes, padded.

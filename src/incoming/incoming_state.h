@@ -65,6 +65,14 @@ struct IncomingState {
   int cut_bytes = 0;      // text bytes of the line dropped since a character did not fit
   bool line_cut = false;  // a character did not fit: the rest of the line is dropped
   bool line_began = false;  // the last poll_line had a line under way, ended since or not
+  // A line under way that stops for a while is a prompt, shown before its line feed comes.
+  int64_t last_byte_ms = -1;  // when the line under way last took a byte; -1: not known
+  int prompt_rows = 0;        // rows at the foot of the single display area the shown prompt holds
+  bool prompt_current = false;  // the shown prompt is the line as it stands
+  bool line_prompted = false;   // the line under way has stood still as a prompt
+  // The service's echo when the last line ended: turned on since, it asks us not to show what
+  // is typed. Unknown at the start, so the opening negotiation asks nothing.
+  bool echo_at_line_end = true;
   std::array<DelimiterPattern, PATTERN_SLOTS> pattern_table{};
   int pattern_count = 0;
 

@@ -1,5 +1,7 @@
 #include "incoming/received.h"
 
+#include <algorithm>
+
 #include "base/text_scan.h"
 #include "disk/text_lines.h"
 #include "files/log.h"
@@ -16,14 +18,41 @@
 namespace chat3 {
 namespace {
 
+int area_top(const Screen& screen) { return screen.state.view_mode != ViewMode::none ? LIVE_TOP : 1; }
+
 void show_piece(Screen& screen, std::string_view padded, uint8_t attr) {
   Platform& p = screen.platform;
-  const int top = screen.state.view_mode != ViewMode::none ? LIVE_TOP : 1;
+  const int top = area_top(screen);
   scroll_up(p, top, AREA_ROWS - top + 1);
   at(p, AREA_ROWS, 1);
   erase_to_end_of_row(p);
   set_attribute(p, attr);
   put_text(p, padded);
+}
+
+// A piece over a row the shown prompt holds: the prompt's rows are replaced, not scrolled.
+void show_piece_at(Screen& screen, int row, std::string_view padded, uint8_t attr) {
+  Platform& p = screen.platform;
+  at(p, row, 1);
+  erase_to_end_of_row(p);
+  set_attribute(p, attr);
+  put_text(p, padded);
+}
+
+Text<LINE_TEXT> padded_piece(std::string_view piece) {
+  Text<LINE_TEXT> padded(piece);
+  while (padded.size() < LINE_TEXT) padded.append_char(' ');
+  return padded;
+}
+
+int piece_count(std::string_view line) {
+  int n = 0;
+  for (std::string_view rest = line; !rest.empty(); ++n) {
+    const ScreenPiece cut = cut_piece(rest, PIECE_COLUMNS);
+    if (cut.piece.empty()) break;
+    rest = cut.rest;
+  }
+  return n;
 }
 
 }  // namespace
@@ -91,6 +120,32 @@ void deliver_analysed_line(IncomingState& in, MembersState& members, WindowsStat
   show_and_log_line(in, windows, log, screen, in.incoming_line.view());
   if (in.cut_bytes > 0 && a.log_this_line) log_cut(log, screen, in.cut_bytes);
   in.incoming_line.clear();
+  in.prompt_rows = 0;
+  in.prompt_current = false;
+  in.line_prompted = false;
+}
+
+void show_prompt(IncomingState& in, const WindowsState& windows, Screen& screen, uint8_t attr) {
+  in.prompt_current = true;
+  in.line_prompted = true;
+  if (!is_single_area(windows)) return;
+  Platform& p = screen.platform;
+  const int top = area_top(screen);
+  const int live_rows = AREA_ROWS - top + 1;
+  const int rows = std::min(piece_count(in.incoming_line.view()), live_rows);
+  hide_pointer(screen);
+  while (in.prompt_rows < rows) {
+    scroll_up(p, top, live_rows);
+    ++in.prompt_rows;
+  }
+  std::string_view rest = in.incoming_line.view();
+  for (int i = 0; i < piece_count(in.incoming_line.view()) - rows; ++i) rest = cut_piece(rest, PIECE_COLUMNS).rest;
+  for (int row = AREA_ROWS - in.prompt_rows + 1; row <= AREA_ROWS && !rest.empty(); ++row) {
+    const ScreenPiece cut = cut_piece(rest, PIECE_COLUMNS);
+    rest = cut.rest;
+    show_piece_at(screen, row, padded_piece(cut.piece).view(), attr);
+  }
+  set_normal(p);
 }
 
 uint8_t colour_attribute(ColourClass c) {
@@ -108,6 +163,9 @@ void show_and_log_line(const IncomingState& in, const WindowsState& windows, Log
   Platform& p = screen.platform;
   const uint8_t attr = colour_attribute(a.colour_class);
 
+  // The rows a shown prompt of this line holds take its first pieces.
+  const bool single = is_single_area(windows);
+  int prompt_row = single ? AREA_ROWS - in.prompt_rows + 1 : AREA_ROWS + 1;
   std::string_view rest = line;
   while (!rest.empty()) {
     const ScreenPiece cut = cut_piece(rest, PIECE_COLUMNS);
@@ -115,11 +173,16 @@ void show_and_log_line(const IncomingState& in, const WindowsState& windows, Log
     rest = cut.rest;
     if (a.log_this_line) log_piece(log, screen, cut.piece);
     if (!a.show_line) continue;
-    Text<LINE_TEXT> padded(cut.piece);
-    while (padded.size() < LINE_TEXT) padded.append_char(' ');
-    if (is_single_area(windows)) show_piece(screen, padded.view(), attr);
+    const Text<LINE_TEXT> padded = padded_piece(cut.piece);
+    if (single && prompt_row <= AREA_ROWS) show_piece_at(screen, prompt_row++, padded.view(), attr);
+    else if (single) show_piece(screen, padded.view(), attr);
     set_normal(p);
     store_line(screen, attr, padded.view());
+  }
+  // A prompt whose line is not shown after all leaves no provisional text behind.
+  for (; single && prompt_row <= AREA_ROWS; ++prompt_row) {
+    at(p, prompt_row, 1);
+    erase_to_end_of_row(p);
   }
 }
 

@@ -53,6 +53,9 @@ uint8_t colour_attribute(ColourClass c);
 // display area, kept.
 void show_and_log_line(const IncomingState& in, const WindowsState& windows, LogState& log, Screen& screen,
                        std::string_view line);
+// The line under way as the provisional last rows of the single display area, in place of
+// the rows it showed before: not kept, not logged. Its completed line replaces those rows.
+void show_prompt(IncomingState& in, const WindowsState& windows, Screen& screen, uint8_t attr);
 // HANDLE.TXT in the program directory: up to 10 other names of the user.
 void load_aliases(IncomingState& in, Platform& p, std::string_view program_dir);
 

@@ -57,6 +57,8 @@ void drain_within(IncomingState& in, Screen& screen, long t0, int limit) {
   for (;;) {
     const bool took = poll_line(in, p);
     if (!line_under_way(in)) return;
+    // A line that has stopped waits for an answer: it is no line in progress.
+    if (!took && line_is_prompt(in, now_ms(p))) return;
     if (seconds_since(screen, t0) >= limit) return;
     if (!took) serve_and_wait(screen, {}, Deadline::at(next_look(p)));
   }
@@ -70,8 +72,10 @@ int echo_allowance(const InputState& input, const Platform& p, size_t echo_bytes
   return input.echo_timeout + static_cast<int>(bits / speed);
 }
 
-// One deadline from the send: a stream of NULs or of other bytes cannot hold the keys.
-void swallow_echo(InputState& input, IncomingState& in, Screen& screen) {
+// One deadline from the send: a stream of NULs or of other bytes cannot hold the keys. The
+// echo of an answer to a prompt is swallowed too (it may be a password), but its line feed
+// ends the prompt's line, which then goes on as any received line.
+void swallow_echo(InputState& input, IncomingState& in, Screen& screen, bool answers_prompt) {
   const long t0 = seconds_now(screen);
   input.last_sent_line.append("\r\n");
   const std::string expected(input.last_sent_line.view());
@@ -92,6 +96,7 @@ void swallow_echo(InputState& input, IncomingState& in, Screen& screen) {
     retried = true;
     drain_within(in, screen, t0, limit);
   }
+  if (answers_prompt && matched == expected.size() && line_under_way(in)) receive_byte(in, '\n');
   // Only a service that echoed nothing gets the short wait next time.
   input.echo_timeout = matched > 0 ? ECHO_WAIT_S : ECHO_WAIT_AFTER_SILENCE_S;
   input.last_sent_line.assign(expected.substr(0, expected.size() - 2));
@@ -126,9 +131,10 @@ bool send_line_to_service(InputState& input, IncomingState& in, LineState& line,
     return true;
   }
   drain_partial_line(in, screen);  // the ring only empties meanwhile: the room found above stays
+  const bool answers_prompt = line_under_way(in) && line_is_prompt(in, now_ms(screen.platform));
   if (!send_line(screen.platform, text)) return false;
   if (screen.env.echo_mode == 1) return true;
-  swallow_echo(input, in, screen);
+  swallow_echo(input, in, screen, answers_prompt);
   return true;
 }
 

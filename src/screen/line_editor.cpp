@@ -68,30 +68,40 @@ void resume_at(Platform& p, int row, int col) {
   p.console.col = col;
 }
 
-void take_undo_copy(LineEditor& e) {
+void drop_undo_copy(LineEditor& e) {
+  e.undo_before.clear();
+  e.undo_after.clear();
+}
+
+void take_undo_copy(Screen& screen) {
+  LineEditor& e = ed(screen);
+  if (screen.state.editor.masked && !in_field(screen)) return drop_undo_copy(e);
   if (total(e) == 0) return;
   e.undo_before = e.before_cursor;
   e.undo_after = e.after_cursor;
 }
 
-void plain_undo_point(LineEditor& e) {
+void plain_undo_point(Screen& screen) {
+  LineEditor& e = ed(screen);
   e.deleting = false;
   e.moving = false;
-  take_undo_copy(e);
+  take_undo_copy(screen);
 }
 
-void deletion_undo_point(LineEditor& e) {
+void deletion_undo_point(Screen& screen) {
+  LineEditor& e = ed(screen);
   if (e.deleting) return;
   e.deleting = true;
   e.moving = false;
-  take_undo_copy(e);
+  take_undo_copy(screen);
 }
 
-void movement_undo_point(LineEditor& e) {
+void movement_undo_point(Screen& screen) {
+  LineEditor& e = ed(screen);
   if (e.moving) return;
   e.moving = true;
   e.deleting = false;
-  take_undo_copy(e);
+  take_undo_copy(screen);
 }
 
 // Before each character: past column 79 on the first row, the rest of that row goes and the
@@ -107,11 +117,22 @@ void wrap_rule(Screen& screen) {
   }
 }
 
+constexpr KeyCode MASK_CHAR = '*';
+
+bool masked(const Screen& screen) { return screen.state.editor.masked && !in_field(screen); }
+
+// A masked character keeps its width: one mask a column.
+void put_shown(Screen& screen, KeyCode c) {
+  if (!masked(screen)) return put_char(plat(screen), c);
+  put_char(plat(screen), MASK_CHAR);
+  if (code_size(c) == 2) put_char(plat(screen), MASK_CHAR);
+}
+
 void show_wrapped(Screen& screen, std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     const KeyCode c = char_at(s, i);
     wrap_rule(screen);
-    put_char(plat(screen), c);
+    put_shown(screen, c);
     i += code_size(c);
   }
 }
@@ -143,7 +164,7 @@ void show_inserted(Screen& screen, KeyCode c) {
   resume_at(p, ed(screen).cursor_row, ed(screen).cursor_col);
   wrap_rule(screen);
   hide_pointer(screen);
-  put_char(p, c);
+  put_shown(screen, c);
   take_text_cursor(screen);
   sync_hardware_cursor(p);
   if (!ed(screen).after_cursor.empty()) redraw_after_cursor(screen);
@@ -160,6 +181,14 @@ void redraw_line(Screen& screen) {
   take_text_cursor(screen);
   sync_hardware_cursor(p);
   redraw_after_cursor(screen);
+}
+
+void set_input_mask(Screen& screen, bool on) {
+  EditorState& editor = screen.state.editor;
+  if (editor.masked == on) return;
+  editor.masked = on;
+  drop_undo_copy(editor.live);
+  if (!in_field(screen)) redraw_line(screen);
 }
 
 InputText input_line_text(Screen& screen) { return whole_text(ed(screen)); }
@@ -186,14 +215,14 @@ void insert_char(Screen& screen, KeyCode c) {
 void backspace(Screen& screen) {
   auto& e = ed(screen);
   if (e.before_cursor.empty()) return;
-  deletion_undo_point(e);
+  deletion_undo_point(screen);
   drop_last(e.before_cursor);
   redraw_line(screen);
 }
 
 void insert_tab(Screen& screen) {
   auto& e = ed(screen);
-  plain_undo_point(e);
+  plain_undo_point(screen);
   const size_t n = 8 - e.before_cursor.size() % 8;
   if (total(e) + n > e.capacity) return;
   for (size_t i = 0; i < n; ++i) insert_char(screen, ' ');
@@ -206,20 +235,20 @@ void enter_line(Screen& screen) {
       screen.state.hooks.hold_input_line(screen.state.hooks.context))
     return;
   e.end_key = 13;
-  plain_undo_point(e);
+  plain_undo_point(screen);
   screen.state.current_key = 0;
 }
 
 void move_to_start(Screen& screen) {
   auto& e = ed(screen);
-  plain_undo_point(e);
+  plain_undo_point(screen);
   cursor_to_start(e);
   redraw_line(screen);
 }
 
 void move_to_end(Screen& screen) {
   auto& e = ed(screen);
-  plain_undo_point(e);
+  plain_undo_point(screen);
   e.before_cursor.append(e.after_cursor.view());
   e.after_cursor.clear();
   redraw_line(screen);
@@ -232,7 +261,7 @@ void move_right(Screen& screen) {
     move_to_end(screen);
     return;
   }
-  movement_undo_point(e);
+  movement_undo_point(screen);
   shift_right(e);
   redraw_line(screen);
 }
@@ -244,7 +273,7 @@ void move_left(Screen& screen) {
     move_to_start(screen);
     return;
   }
-  movement_undo_point(e);
+  movement_undo_point(screen);
   shift_left(e);
   redraw_line(screen);
 }
@@ -253,7 +282,7 @@ void move_other_row(Screen& screen) {
   if (in_field(screen)) return;
   auto& e = ed(screen);
   if (total(e) <= static_cast<size_t>(ROW_BYTES)) return;
-  movement_undo_point(e);
+  movement_undo_point(screen);
   const size_t p = e.before_cursor.size();
   if (p < static_cast<size_t>(ROW_BYTES)) {
     const size_t target = p + ROW_BYTES;
@@ -271,7 +300,7 @@ void move_other_row(Screen& screen) {
 void delete_char(Screen& screen) {
   auto& e = ed(screen);
   if (e.after_cursor.empty()) return;
-  deletion_undo_point(e);
+  deletion_undo_point(screen);
   drop_first(e.after_cursor);
   resume_at(plat(screen), e.cursor_row, e.cursor_col);
   redraw_after_cursor(screen);
@@ -279,14 +308,14 @@ void delete_char(Screen& screen) {
 
 void delete_to_end(Screen& screen) {
   auto& e = ed(screen);
-  plain_undo_point(e);
+  plain_undo_point(screen);
   e.after_cursor.clear();
   redraw_line(screen);
 }
 
 void delete_to_start(Screen& screen) {
   auto& e = ed(screen);
-  plain_undo_point(e);
+  plain_undo_point(screen);
   e.before_cursor.clear();
   redraw_line(screen);
 }
@@ -294,7 +323,7 @@ void delete_to_start(Screen& screen) {
 void clear_line(Screen& screen) {
   auto& e = ed(screen);
   if (total(e) == 0) return;
-  plain_undo_point(e);
+  plain_undo_point(screen);
   e.before_cursor.clear();
   e.after_cursor.clear();
   redraw_line(screen);
@@ -315,7 +344,7 @@ void cancel_edit(Screen& screen) {
   } else if (total(e) > 0) {
     clear_line(screen);
   } else if (in_field(screen)) {
-    plain_undo_point(e);
+    plain_undo_point(screen);
     e.end_key = 27;
     screen.state.current_key = 0;
   }

@@ -38,6 +38,10 @@ bool input_line_keeps(uint8_t byte);
 void backspace(Screen& screen);
 void insert_tab(Screen& screen);
 
+// The input line shows a mask for each character while on; its undo copy is dropped and none
+// is taken meanwhile, so that a password stays nowhere but in the line. Redraws on a change.
+void set_input_mask(Screen& screen, bool on);
+
 // Redraws the whole live line (after its text was changed from outside, e.g. a copy into it).
 void redraw_line(Screen& screen);
 

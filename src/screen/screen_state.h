@@ -38,6 +38,7 @@ struct EditorState {
   LineEditor field_save;    // the input line while a dialog field is edited
   Text<80> field_text;      // the dialog field's value in and out
   Text<80> field_previous;  // what undo brings back in a dialog field
+  bool masked = false;      // the input line shows a mask for each character (a password)
 };
 
 // Status box, message box, the one-level row save and the colour set in force.
@@ -123,6 +124,9 @@ struct ViewOperations;
 // without the program).
 struct ServingHooks {
   bool (*poll_line)(void* context) = nullptr;  // received bytes into the line, one line at most; false when none
+  // When poll_line has something to do without a byte arriving (a line that stopped is due to
+  // show); -1: nothing.
+  int64_t (*line_due_ms)(void* context) = nullptr;
   // The line to the service went away: says so the first time; true when it did.
   bool (*notice_line_loss)(void* context) = nullptr;
   void (*time_tick)(void* context) = nullptr;     // the time records and the elapsed time

@@ -46,7 +46,12 @@ void serve_and_wait(Screen& screen, const Serving& what, Deadline until) {
   // caller looks at them before anything sleeps.
   if (p.ready.reads_with_bytes != reads) return;
   if (what.log && hooks.flush_log) hooks.flush_log(hooks.context);
-  idle(p, until.after_ms >= 0 ? now_ms(p) + until.after_ms : until.at_ms);
+  int64_t wake = until.after_ms >= 0 ? now_ms(p) + until.after_ms : until.at_ms;
+  if (what.line != LineService::none && hooks.line_due_ms != nullptr) {
+    const int64_t due = hooks.line_due_ms(hooks.context);
+    if (due >= 0 && (wake < 0 || due < wake)) wake = due;
+  }
+  idle(p, wake);
 }
 
 KeyCode wait_for_key(Screen& screen) {

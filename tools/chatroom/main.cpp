@@ -40,6 +40,7 @@ constexpr const char* USAGE =
     "  --handle HANDLE    the user's handle, UTF-8 (default まさる)\n"
     "  --seed N           reproducible talk\n"
     "  --quiet            the members say nothing\n"
+    "  --login            ask \"login: \" and \"Password: \" (no line feeds) before the room\n"
     "  --interval MS      mean pause between member events (default 1500)\n"
     "  --control FIFO     lines written to FIFO go to chat3 exactly as written\n"
     "  --baud N           pace the room's output at N bits per second\n"
@@ -102,6 +103,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
       if (o.exec.empty()) return error = "--exec needs a program", false;
     } else if (a == "--quiet") {
       o.room.quiet = true;
+    } else if (a == "--login") {
+      o.room.login = true;
     } else if (a == "--telnet") {
       o.wire.telnet = true;
     } else if (a == "--negotiate-mid-char") {
@@ -218,7 +221,7 @@ int run(const Options& o, Line& line, int sig_read, int control, int record) {
       next_check = now + 100;
     }
     if (line.connected && next_event < 0) next_event = now + next_event_delay_ms(room);
-    if (line.connected && !o.room.quiet && now >= next_event) {
+    if (line.connected && !o.room.quiet && room.login == Login::in_room && now >= next_event) {
       if (room.out.size() + line.out.size() < 65536) member_event(room);
       next_event = now + next_event_delay_ms(room);
     }

@@ -145,6 +145,10 @@ Room make_room(const RoomOptions& options) {
   };
   room.members.back().present = false;  // joins later
   room.talk_rng.seed(options.seed);
+  if (options.login) {
+    room.login = Login::asking_name;
+    room.out += "login: ";
+  }
   return room;
 }
 
@@ -157,9 +161,30 @@ std::string speaker_line(const Room& room, const Member& who, const std::string&
   return "[" + who.id + ":" + who.channel + ":" + who.handle + "]" + text + "\r\n";
 }
 
+// The login dialogue of a host: the name is echoed, the password is not.
+void take_login_byte(Room& room, char c) {
+  if (c == '\n') return;
+  if (c != '\r') {
+    if (room.login == Login::asking_name) room.out += c;
+    return;
+  }
+  room.out += "\r\n";
+  if (room.login == Login::asking_name) {
+    room.login = Login::asking_password;
+    room.out += "Password: ";
+  } else {
+    room.login = Login::in_room;
+    room.out += sj("ようこそチャットルームへ") + "\r\n";
+  }
+}
+
 void take_user_bytes(Room& room, const char* bytes, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     char c = bytes[i];
+    if (room.login != Login::in_room) {
+      take_login_byte(room, c);
+      continue;
+    }
     if (c == '\r') {
       if (room.echo) room.out += "\r\n";
       std::string line;

@@ -24,7 +24,10 @@ struct RoomOptions {
   uint32_t seed = 0;
   bool quiet = false;
   int interval_ms = 1500;  // mean pause between two things the members do
+  bool login = false;      // ask "login: " and "Password: " (no line feeds) before the room
 };
+
+enum class Login { asking_name, asking_password, in_room };
 
 struct Room {
   RoomOptions options;
@@ -35,6 +38,7 @@ struct Room {
   std::string incoming;         // the user's line being received
   std::mt19937 talk_rng;        // drives the members only, so answers never shift the talk
   std::string out;              // bytes waiting to go out on the line
+  Login login = Login::in_room;
 };
 
 Room make_room(const RoomOptions& options);
