@@ -10,6 +10,7 @@ enum class ConnectGivenUp : uint8_t { no, by_escape, by_time_limit };
 
 struct LineState {
   bool offline = false;    // the run goes on without a line ("/F", or the port would not open)
+  bool port_failed = false;  // offline because the port would not open: a restart tries again
   bool owns_line = true;   // the program opened the line itself, rather than being handed it
   bool line_open = false;  // started and not yet stopped
   bool loss_told = false;  // the user was told that the line went away
