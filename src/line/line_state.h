@@ -20,6 +20,12 @@ struct LineState {
   bool offline_sign = false;  // the sign on the label row says the run has no line
   ConnectGivenUp connect_given_up = ConnectGivenUp::no;
   bool charset_told = false;  // an unknown CHAT_LINE_CHARSET was reported
+  // Making the line again by itself (CHAT_RECONNECT): the tries that failed in a row, when
+  // the next is due (-1 none), and whether Escape ended the tries.
+  bool auto_reconnect = false;
+  int reconnect_failures = 0;
+  int64_t reconnect_at_ms = -1;
+  bool reconnect_stopped = false;
 };
 
 }  // namespace chat3
