@@ -1,6 +1,7 @@
 #include "app/adapters_settings.h"
 
 #include "incoming/assembly.h"
+#include "line/reconnect.h"
 #include "app/run_state.h"
 #include "settings/quit.h"
 
@@ -24,6 +25,11 @@ void settings_menu_function(RunState& rs) {
   SettingsMenuRecords menu = settings_menu_of(rs);
   Screen screen = screen_of(rs);
   settings_menu_function(menu, screen);
+}
+
+void reconnect_function(RunState& rs) {
+  Screen screen = screen_of(rs);
+  reconnect_function(rs.line, screen);
 }
 
 void quit_function(RunState& rs) {

@@ -10,6 +10,7 @@ struct RunState;
 SettingsMenuRecords settings_menu_of(RunState& rs);
 
 void settings_menu_function(RunState& rs);  // 36
+void reconnect_function(RunState& rs);      // 47: the line that went away made again
 void quit_function(RunState& rs);           // 45: sets quit_requested or clears it
 
 }  // namespace chat3

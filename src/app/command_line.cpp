@@ -44,6 +44,7 @@ constexpr std::string_view HELP_LINES[] = {
     "                          または tcp:ホスト:ポート, telnet:ホスト:ポート"_sjis,
     "  CHAT_LINE_CHARSET       回線の文字コード (既定 Shift-JIS、UTF-8 も可)"_sjis,
     "  CHAT_LINE_FD            親ソフトが渡した回線の記述子番号"_sjis,
+    "  CHAT_RECONNECT          1 で切れた回線を自動で再接続 (1, 2, 4 … 60 秒おき)"_sjis,
     "  CHAT_DRIVES             ドライブ (例 A=/media/floppy,D=/srv/chat:ro)"_sjis,
     "  CHAT_AMBIGUOUS, CHAT_MOUSE, CHAT_KITTY  画面と入力の細かい設定"_sjis,
     "  LANG, LC_ALL, LC_CTYPE  画面の文字コード (Shift-JIS か UTF-8)"_sjis,

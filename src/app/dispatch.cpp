@@ -40,6 +40,7 @@ constexpr Table MAIN_TABLE = {
     three_windows_function, two_windows_function, auto_assign_function,          // 40-42
     move_to_top_function, window_menu_function,                                  // 43-44
     quit_function, switch_line,                                               // 45-46
+    reconnect_function,                                                       // 47
 };
 
 constexpr Table FIELD_TABLE = [] {

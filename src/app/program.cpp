@@ -14,6 +14,7 @@
 #include "input/input_line.h"
 #include "input/sending.h"
 #include "keys/key_file.h"
+#include "line/reconnect.h"
 #include "line/takeover.h"
 #include "members/member_list.h"
 #include "screen/backscroll.h"
@@ -93,6 +94,7 @@ void start_run(RunState& rs, Machine& m) {
   apply_defaults(rs.settings, rs.env, screen, rs.paths.program_dir.view());
   apply_command_line(rs);
   append_extra_pattern(rs);
+  rs.line.auto_reconnect = automatic_reconnect_asked(rs.platform);
   start_line(rs.line, screen);
   mouse_start(screen_of(rs));
   reserve_backscroll(screen_of(rs));

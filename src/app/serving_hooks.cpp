@@ -9,6 +9,7 @@
 #include "app/mouse_routing.h"
 #include "incoming/assembly.h"
 #include "input/input_line.h"
+#include "line/reconnect.h"
 #include "line/takeover.h"
 #include "app/run_state.h"
 
@@ -38,7 +39,8 @@ void install_serving_hooks(RunState& rs) {
   h.notice_line_loss = [](void* context) {
     RunState& rs = run(context);
     Screen screen = screen_of(rs);
-    return notice_line_loss(rs.line, screen);
+    const bool told = notice_line_loss(rs.line, screen);
+    return reconnect_when_due(rs.line, screen) || told;
   };
   h.time_tick = on_run<log_time_tick>;
   h.flush_log = on_run<log_flush_if_idle>;

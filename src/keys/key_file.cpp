@@ -27,7 +27,7 @@ constexpr int QUIT_FUNCTION = 45;
   throw FatalError{visible_text(line) + std::string(BAD_DEFINITION)};
 }
 
-// The function number of a field: 0 for anything that is not a decimal number or is above 46;
+// The function number of a field: 0 for anything that is not a decimal number or is above the last function;
 // -1 for a negative number.
 int function_number(std::string_view field) {
   bool negative = false;

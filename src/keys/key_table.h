@@ -12,7 +12,7 @@ constexpr KeyCode PF_LAST = 0x8854;    // highest code taken as a PF key
 constexpr KeyCode EDIT_KEY_FIRST = 0x8855;  // page up .. end: slots 21 to 29
 constexpr KeyCode EDIT_KEY_LAST = 0x885D;
 constexpr int PREFIX_WAIT_MS = 5000;
-constexpr int FUNCTION_COUNT = 46;  // the functions a key can be bound to: 1 to 46
+constexpr int FUNCTION_COUNT = 47;  // the functions a key can be bound to: 1 to 47
 
 // 'A', 'a' and Ctrl-A give 1 ... '_' gives 31; 0 for two-byte codes, bytes >= 128
 // and characters whose low five bits are 0.

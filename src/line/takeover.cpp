@@ -128,7 +128,9 @@ void start_line(LineState& line, Screen& screen) {
   const Environment& env = screen.env;
   line.line_open = true;
   line.loss_told = false;
-  // Offline from the start ("/F"): the port is not touched at all.
+  // A port that would not open is tried again; offline from the start ("/F") it is not
+  // touched at all.
+  if (line.port_failed) line.offline = line.port_failed = false;
   if (!line.offline) tell_unknown_charset(line, screen);
   if (!line.owns_line || line.offline) return;
   set_defaults(p);
@@ -143,7 +145,7 @@ void start_line(LineState& line, Screen& screen) {
   if (open_failed(p)) {
     report_open_failure(line, screen);
     report_connect_failure(line, screen);
-    line.offline = true;
+    line.offline = line.port_failed = true;
     show_offline_sign(line, p, true);
     return;
   }

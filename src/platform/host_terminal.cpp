@@ -183,9 +183,31 @@ void HostMachine::query_kitty() {
   if (caps_.kitty_keyboard) send(KEYS_ON);
 }
 
+// A program that hands its network connection over on a pty of its own (C-Kermit's
+// REDIRECT after SET HOST) starts us in a session with no controlling terminal: the user's
+// terminal is then only the standard descriptor left that is a tty and not the line.
+static int open_terminal_without_ctty(const HostLine& line) {
+  struct stat line_dev {};
+  const int line_fd = line.read_fd();
+  const bool have_line = line_fd >= 0 && fstat(line_fd, &line_dev) == 0;
+  for (const int fd : {STDERR_FILENO, STDOUT_FILENO, STDIN_FILENO}) {
+    struct stat st {};
+    if (!isatty(fd) || fstat(fd, &st) != 0) continue;
+    if (have_line && st.st_rdev == line_dev.st_rdev) continue;
+    // Opened afresh, so that non-blocking reads do not change what the parent shares.
+    const int own = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (own >= 0) return own;
+  }
+  return -1;
+}
+
 bool HostMachine::terminal_start() {
   if (started_) return true;
   tty_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (tty_ < 0 && errno == ENXIO) {
+    line_.inherited();  // which descriptor is the line decides which one is not
+    tty_ = open_terminal_without_ctty(line_);
+  }
   if (tty_ < 0) return false;
   if (!isatty(tty_) || tcgetattr(tty_, &saved_) != 0) {
     ::close(tty_);

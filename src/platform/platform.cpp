@@ -41,6 +41,7 @@ void handle_signals(Platform& p) {
 int64_t platform_deadline(Platform& p, int64_t now) {
   int64_t d = -1;
   if (p.clock.timer_deadline > now) earliest(d, p.clock.timer_deadline);
+  if (p.line.wake_at_ms > now) earliest(d, p.line.wake_at_ms);
   if (p.clock.wake_ms == WAKE_EACH_SECOND) earliest(d, now - now % 1000 + 1000);
   else if (p.clock.wake_ms > now) earliest(d, p.clock.wake_ms);
   earliest(d, decode_deadline(p.keyboard));

@@ -39,6 +39,7 @@ struct SerialLine {
   LineAddress address;
   bool connecting = false;
   LineConnect connect_result = LineConnect::connected;
+  int64_t wake_at_ms = -1;  // a wait wakes then to make the line again (-1 never)
 };
 
 int runtime_user_count(Platform& p);

@@ -72,6 +72,7 @@ TEST(FunctionTables, EachContextRunsItsOwnOperations) {
       {44, window_menu_function, nullptr, nullptr},
       {45, quit_function, nullptr, nullptr},
       {46, switch_line, switch_line, nullptr},
+      {47, reconnect_function, nullptr, nullptr},
   };
   for (const TableRow& r : rows) {
     SCOPED_TRACE(r.f);
@@ -86,7 +87,7 @@ TEST(FunctionTables, EachContextRunsItsOwnOperations) {
     EXPECT_EQ(chooser_function(f), nullptr);
   }
   EXPECT_EQ(main_function(0), nullptr);
-  EXPECT_EQ(main_function(47), nullptr);
+  EXPECT_EQ(main_function(FUNCTION_COUNT + 1), nullptr);
 }
 
 // A number that does nothing in the current table still swallows the key.

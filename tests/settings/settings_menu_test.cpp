@@ -343,6 +343,54 @@ TEST(SettingsMenuLine, AConnectionToAServiceIsKeptAcrossASpeedChange) {
   }
 }
 
+// A connection that went away is made again by a pick of the speed item, whatever the pick,
+// also after a try the service refused; one that is up is kept.
+TEST(SettingsMenuLine, APickMakesAConnectionThatWentAwayAgain) {
+  const std::string PARENT = repeated(UP, 4) + ENTER, SPEED_9600 = repeated(DOWN, 4) + ENTER;
+  struct Pick {
+    std::string keys;
+    bool refused;      // the service is not back yet
+    bool new_connect;  // the pick makes a connection
+  };
+  struct Case {
+    const char* name;
+    std::vector<Pick> picks;
+  } cases[] = {
+      {"9600 at once", {{ENTER, false, true}}},
+      {"parent's speed, then 9600", {{PARENT, false, true}, {SPEED_9600, false, false}}},
+      {"refused, then again", {{ENTER, true, true}, {ENTER, false, true}}},
+      {"parent's speed refused, then 9600", {{PARENT, true, true}, {SPEED_9600, false, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SpeedRig h;
+    h.machine.env["CHAT_PORT1"] = "telnet:127.0.0.1:2323";
+    h.env.line_speed = 9600;
+    h.start();
+    h.line.owns_line = runtime_user_count(h.p) == 1;
+    start_line(h.line, h.screen);
+    ASSERT_TRUE(h.p.line.open);
+    h.machine.line_dies_at_ms = h.machine.now;
+    pump_line(h.p);
+    ASSERT_TRUE(line_dead(h.p));
+    h.machine.line_dies_at_ms = -1;
+    for (size_t i = 0; i < c.picks.size(); ++i) {
+      const Pick& pick = c.picks[i];
+      const size_t connects = h.machine.connects.size();
+      h.machine.connect_outcome = pick.refused ? LineConnect::refused : LineConnect::connected;
+      h.machine.type(pick.keys, 2000);
+      h.speed_item();
+      EXPECT_EQ(h.machine.connects.size(), connects + (pick.new_connect ? 1 : 0)) << "pick " << i;
+      EXPECT_EQ(h.line.offline, pick.refused) << "pick " << i;
+      h.machine.now += 5000;  // the message boxes are gone
+    }
+    EXPECT_TRUE(h.p.line.open);
+    EXPECT_FALSE(line_dead(h.p));
+    send_line(h.p, "back");
+    EXPECT_NE(h.machine.line_output.find("back\r"), std::string::npos);
+  }
+}
+
 TEST_F(SettingsMenu, LineThatDoesNotOpenAgainLeavesTheRunOffline) {
   t.machine.open_result = LineOpenResult::cannot_open;
   step_keys({times(DOWN, 3) + ENTER});

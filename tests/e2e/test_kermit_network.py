@@ -1,0 +1,60 @@
+"""C-Kermit on a network connection (SET HOST host port /telnet) hands it to chat3 with
+REDIRECT: Kermit starts chat3 in a session of its own with no controlling terminal, the
+connection on a pty on standard input and output, and the user's terminal on standard
+error. The screen must draw there, keys must reach chat3, and F10 gives the connection back."""
+
+import os
+import re
+import shutil
+import tempfile
+import unittest
+
+from harness import NetRoom, Pane, default_build_dir, main, REPO, quit_by_menu, usual_env
+
+from test_chat_line import HANDLE, TEXT, kermit_command, kermit_wait_prompt
+
+
+class KermitNetworkRedirect(unittest.TestCase):
+    def test_set_host_then_redirect(self):
+        if not shutil.which("kermit"):
+            self.skipTest("C-Kermit is not installed (Debian package ckermit)")
+        build = default_build_dir()
+        with NetRoom("--telnet", "--echo", "on", quiet=True) as room:
+            work = tempfile.mkdtemp(prefix="chat3-kermit-net-")
+            try:
+                program = os.path.join(work, "program")
+                os.makedirs(program)
+                shutil.copy2(os.path.join(build, "chat3"), program)
+                for name in os.listdir(os.path.join(REPO, "data")):
+                    src = os.path.join(build, name)
+                    shutil.copy2(src if os.path.exists(src) else os.path.join(REPO, "data", name),
+                                 program)
+                with open(os.path.join(program, "CHAT.ENV"), "wb") as f:
+                    f.write(usual_env(((302, 0),)))  # the room echoes
+                host, port = room.address.split(":")
+                script = os.path.join(work, "setup.ksc")
+                with open(script, "w") as f:
+                    f.write("set host %s %s /telnet\n" % (host, port))
+                    f.write("set input echo off\n")
+                    f.write("set prompt {K> }\n")
+                with Pane(["kermit", "-Y", "-C", "take %s" % script], cwd=program) as k:
+                    prompts = kermit_command(k, None)
+                    kermit_command(k, "redirect ./chat3", prompts, wait=False)
+                    k.wait_for("入力＞", timeout=15, row=22)
+                    k.type(TEXT)
+                    k.send_keys("Enter")
+                    room.wait_recorded(TEXT.encode("cp932") + b"\r")
+                    k.wait_for(re.compile(re.escape(HANDLE) + r".*" + re.escape(TEXT)))
+                    quit_by_menu(k)
+                    # Back at Kermit's prompt, on the same connection.
+                    prompts = kermit_wait_prompt(k, prompts, timeout=15)
+                    prompts = kermit_command(k, "output /U\\13", prompts)
+                    room.wait_recorded(re.compile(rb"/U\r$"))
+                    k.type("exit")
+                    k.send_keys("Enter")
+            finally:
+                shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
