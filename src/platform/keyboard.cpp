@@ -132,6 +132,14 @@ bool poll_key(Platform& p, KeyCode& key) {
 
 std::string take_paste(Platform& p) { return std::exchange(p.keyboard.taken_paste, {}); }
 
+void queue_paste(Platform& p, std::string_view text) {
+  Keyboard& kb = p.keyboard;
+  kb.pastes.emplace_front(text);
+  InputEvent ev;
+  ev.kind = InputEvent::paste;
+  kb.events.push_front(ev);
+}
+
 void push_key(Platform& p, KeyCode code) { p.keyboard.pushed = code; }
 
 void type_ahead(Platform& p, std::string_view text) {

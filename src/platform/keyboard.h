@@ -76,6 +76,8 @@ constexpr size_t PASTE_BYTES = 16384;  // what one paste keeps; the rest is drop
 bool poll_key(Platform& p, KeyCode& key);  // never waits
 // The text of the paste whose PASTE_KEY poll_key gave last; emptied.
 std::string take_paste(Platform& p);
+// A paste the program hands itself, taken before any key.
+void queue_paste(Platform& p, std::string_view text);
 void push_key(Platform& p, KeyCode code);
 void type_ahead(Platform& p, std::string_view text);
 bool assign_keys(Platform& p, std::string_view items);  // false: unknown symbol (pending error)
