@@ -10,6 +10,7 @@
 #include "app/adapters_settings.h"
 #include "app/adapters_windows.h"
 #include "input/input_line.h"
+#include "input/paste.h"
 #include "input/user_list_command.h"
 #include "keys/key_table.h"
 #include "screen/chooser.h"
@@ -85,6 +86,15 @@ void run_slot(RunState& rs, int slot) {
 void dispatch_key(RunState& rs) {
   if (rs.screen.current_key == 0) return;
   Screen screen = screen_of(rs);
+  if (rs.screen.current_key == PASTE_KEY) {
+    rs.screen.current_key = 0;
+    const std::string text = take_paste(rs.platform);
+    if (rs.screen.keyboard_mode == KeyboardMode::input_line)
+      paste_into_input_line(rs.input, rs.incoming, rs.line, screen, text);
+    else if (rs.screen.keyboard_mode == KeyboardMode::dialog_field)
+      paste_into_field(screen, text);
+    return;
+  }
   if (const int slot = key_slot(rs.keys, screen)) run_slot(rs, slot);
 }
 

@@ -12,6 +12,7 @@
 #include "incoming/assembly.h"
 #include "incoming/received.h"
 #include "input/input_line.h"
+#include "input/paste.h"
 #include "input/sending.h"
 #include "keys/key_file.h"
 #include "line/reconnect.h"
@@ -183,7 +184,8 @@ void dispatch_step(RunState& rs) {
   sync_hardware_cursor(rs.platform);
   const InputText text = edit_input_line(screen);
   if (rs.quit_requested) return;
-  send_line_to_service(rs.input, rs.incoming, rs.line, screen, text.view());
+  if (send_line_to_service(rs.input, rs.incoming, rs.line, screen, text.view()))
+    bring_next_pasted_line(rs.input, screen);
 }
 
 void restart_after_disk_error(RunState& rs) {

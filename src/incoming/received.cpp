@@ -18,6 +18,10 @@
 namespace chat3 {
 namespace {
 
+// The bell modes this step rings for; mode 2 (new speakers) rings in the member list.
+constexpr uint16_t BELL_EVERY_LINE = 1;
+constexpr uint16_t BELL_MENTIONS = 3;
+
 int area_top(const Screen& screen) { return screen.state.view_mode != ViewMode::none ? LIVE_TOP : 1; }
 
 void show_piece(Screen& screen, std::string_view padded, uint8_t attr) {
@@ -84,7 +88,6 @@ LineAnalysis analyse_line(std::string_view line, const LineContext& c) {
 
   a.show_line = !a.command_response || c.show_commands == 1;
   a.log_this_line = a.command_response ? c.log_mode == 2 : c.log_mode != 0;
-  a.ring_bell = a.has_speaker && c.bell_mode == 1 && a.show_line;
   // While online the user's own handle does not take a free member window by itself.
   a.may_register = a.has_speaker && c.auto_assign != 0 && !(a.own_line && !c.offline);
 
@@ -92,6 +95,11 @@ LineAnalysis analyse_line(std::string_view line, const LineContext& c) {
   // The user naming themself is no mention.
   const bool users_own = a.own_line || (a.has_speaker && !c.my_handle.empty() && a.speaker.view() == c.my_handle);
   a.mentions_user = c.highlight_mentions != 0 && !users_own && mentions_me(a.message_text.view(), c.my_handle, c.aliases);
+  // The mention bell hears the user named even where mentions are not coloured.
+  const bool rings_for_me =
+      a.highlighted || (!users_own && mentions_me(a.message_text.view(), c.my_handle, c.aliases));
+  a.ring_bell = a.has_speaker && a.show_line &&
+                (c.bell_mode == BELL_EVERY_LINE || (c.bell_mode == BELL_MENTIONS && rings_for_me));
   if (a.has_speaker && a.highlighted) a.colour_class = ColourClass::highlighted_speaker;
   else if (a.has_speaker && a.mentions_user) a.colour_class = ColourClass::mentions_user;
   return a;

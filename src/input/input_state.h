@@ -1,6 +1,7 @@
 // The two input lines and the state of sending.
 #pragma once
 #include <cstdint>
+#include <deque>
 
 #include "platform/platform.h"
 #include "screen/screen_state.h"
@@ -18,6 +19,8 @@ struct InputState {
   // another member's, an empty one included.
   bool own_line_awaited = false;
   int echo_timeout = 5;  // seconds to wait for each echo byte
+  // Pasted lines not sent yet: the next comes into the input line after each send.
+  std::deque<InputText> pasted_lines;
 };
 
 }  // namespace chat3

@@ -32,6 +32,9 @@ constexpr char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 // Kitty keyboard: disambiguate, report event types, all keys as escape codes, with text.
 constexpr char KEYS_ON[] = "\x1b[>27u";
 constexpr char KEYS_OFF[] = "\x1b[<u";
+// A paste comes marked, so that its line feeds are never taken for Enter.
+constexpr char PASTE_ON[] = "\x1b[?2004h";
+constexpr char PASTE_OFF[] = "\x1b[?2004l";
 // CAN first: a frame cut off in the middle of a sequence must not swallow what follows.
 constexpr char RESET_MODES[] = "\x18\x1b[?2026l\x1b[r\x1b[0m\x1b[?25h\x1b[?7h";
 constexpr int SEND_PATIENCE_MS = 200;   // a terminal that takes nothing for this long is stuck
@@ -87,6 +90,7 @@ void HostMachine::find_caps() {
   caps_ = {};
   caps_.mouse = xterm && env_or_empty("CHAT_MOUSE") != "0";
   caps_.synchronized_output = xterm;
+  caps_.bracketed_paste = xterm;
   caps_.ambiguous_wide = env_or_empty("CHAT_AMBIGUOUS") == "wide";
   std::setlocale(LC_CTYPE, "");
   caps_.sjis_codeset = is_sjis_codeset(nl_langinfo(CODESET));
@@ -117,6 +121,7 @@ void HostMachine::arm_safety_net() {
   std::string restore;
   if (caps_.kitty_keyboard) restore += KEYS_OFF;
   if (caps_.mouse) restore += MOUSE_OFF;
+  if (caps_.bracketed_paste) restore += PASTE_OFF;
   restore += RESET_MODES;
   restore += LEAVE_SCREEN;
   net.armed = 0;
@@ -131,6 +136,7 @@ void HostMachine::enter_screen() {
   std::string s = ENTER_SCREEN;
   if (caps_.mouse && mouse_wanted_) s += MOUSE_ON;
   if (caps_.kitty_keyboard) s += KEYS_ON;  // the flags belong to the screen they were set on
+  if (caps_.bracketed_paste) s += PASTE_ON;
   send(s);
   on_screen_ = true;
   screen_pending_ = false;
@@ -143,6 +149,7 @@ void HostMachine::leave_screen() {
   std::string s;
   if (caps_.kitty_keyboard) s += KEYS_OFF;
   if (caps_.mouse) s += MOUSE_OFF;
+  if (caps_.bracketed_paste) s += PASTE_OFF;
   s += RESET_MODES;
   s += LEAVE_SCREEN;
   send(s);

@@ -203,6 +203,12 @@ void decode_key_number(Keyboard& kb, int key, int mod_param, int event, const Pa
 
 void decode_tilde(Keyboard& kb, const Params& p) {
   const int n = p.get(0, 0, 0);
+  if (n == 200) {
+    kb.pasting = true;
+    kb.paste_cr = false;
+    kb.paste_text.clear();
+    return;
+  }
   const uint8_t mods = key_mods(p.get(1, 0, 1));
   switch (n) {
     case 1: case 7: return emit_special(kb, HOME, mods);
@@ -218,7 +224,7 @@ void decode_tilde(Keyboard& kb, const Params& p) {
                                            23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
   for (int i = 0; i < 20; ++i)
     if (FKEY_NUMBERS[i] == n) return emit_function_key(kb, i + 1, mods);
-  // 200/201 (bracketed paste marks) and anything else: nothing.
+  // 201 outside a paste and anything else: nothing.
 }
 
 // The arrows, Home and End: the same finals after CSI and after SS3.
@@ -393,6 +399,62 @@ size_t decode_one(Keyboard& kb, std::string_view buf, size_t i, bool sjis, bool 
   return len;
 }
 
+constexpr std::string_view PASTE_END = "\x1b[201~";
+
+void paste_byte(Keyboard& kb, char b) {
+  if (kb.paste_text.size() < PASTE_BYTES) kb.paste_text += b;
+}
+
+// One item of a paste at buf[i], as decode_one: the end mark, a line end, a dropped control or
+// sequence, or a character kept as text.
+size_t decode_pasted(Keyboard& kb, std::string_view buf, size_t i, bool sjis, bool final) {
+  const uint8_t b = static_cast<uint8_t>(buf[i]);
+  const bool after_cr = kb.paste_cr;
+  kb.paste_cr = false;
+  if (b == 0x1B) {
+    const std::string_view rest = buf.substr(i);
+    if (rest.substr(0, PASTE_END.size()) == PASTE_END) {
+      kb.pasting = false;
+      if (kb.pastes.size() < MAX_EVENTS) {
+        kb.pastes.push_back(std::move(kb.paste_text));
+        InputEvent ev;
+        ev.kind = InputEvent::paste;
+        push(kb, ev);
+      }
+      kb.paste_text.clear();
+      return PASTE_END.size();
+    }
+    if (rest.size() < PASTE_END.size() && PASTE_END.substr(0, rest.size()) == rest && !final) {
+      kb.paste_cr = after_cr;
+      return 0;
+    }
+    // Any other sequence in the text: dropped as the keys would drop it, nothing of it kept.
+    const size_t events = kb.events.size();
+    const size_t used = decode_one(kb, buf, i, sjis, final);
+    if (used == 0) kb.paste_cr = after_cr;
+    while (kb.events.size() > events) kb.events.pop_back();
+    return used;
+  }
+  if (b == '\r' || b == '\n') {
+    if (!(b == '\n' && after_cr)) paste_byte(kb, '\n');
+    kb.paste_cr = b == '\r';
+    return 1;
+  }
+  if (b < 0x20 || b == 0x7F) return 1;
+  const size_t events = kb.events.size();
+  const size_t used = decode_one(kb, buf, i, sjis, final);
+  if (used == 0) kb.paste_cr = after_cr;
+  while (kb.events.size() > events) {
+    const InputEvent& ev = kb.events[events];
+    if (ev.kind == InputEvent::text && ev.code >= 0x20 && ev.code != 0x7F) {
+      if (ev.code > 0xFF) paste_byte(kb, static_cast<char>(ev.code >> 8));
+      paste_byte(kb, static_cast<char>(ev.code & 0xFF));
+    }
+    kb.events.erase(kb.events.begin() + static_cast<std::ptrdiff_t>(events));
+  }
+  return used;
+}
+
 // What an unfinished sequence needs of itself while the rest is awaited: a CSI longer than any
 // key only enough to know that; a string reply, dropped whole, only its introducer and its
 // last byte (an Escape there may begin the terminator).
@@ -407,7 +469,7 @@ void decode_buffer(Keyboard& kb, std::string buf, int64_t now_ms, bool sjis, boo
   const bool was_waiting = !kb.undecoded.empty();
   size_t i = 0;
   while (i < buf.size()) {
-    const size_t used = decode_one(kb, buf, i, sjis, final);
+    const size_t used = kb.pasting ? decode_pasted(kb, buf, i, sjis, final) : decode_one(kb, buf, i, sjis, final);
     if (used == 0) break;
     i += used;
   }

@@ -3,6 +3,7 @@
 #include "platform/keyboard.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/sjis_literal.h"
 #include "platform/files.h"
@@ -94,6 +95,14 @@ bool poll_key(Platform& p, KeyCode& key) {
     std::string bytes;
     if (ev.kind == InputEvent::text && ev.code != 0) bytes = code_bytes(ev.code);
     if (ev.kind == InputEvent::special) bytes = key_string(kb, ev.key);
+    if (ev.kind == InputEvent::paste) {
+      kb.events.pop_front();
+      kb.taken_paste = kb.pastes.empty() ? std::string() : std::move(kb.pastes.front());
+      if (!kb.pastes.empty()) kb.pastes.pop_front();
+      forget_modifiers(kb);
+      key = PASTE_KEY;
+      return true;
+    }
     if (bytes.empty()) {  // not a key, or a special key with nothing assigned
       kb.events.pop_front();
       continue;
@@ -119,6 +128,16 @@ bool poll_key(Platform& p, KeyCode& key) {
   // until its bytes are out.
   if (kb.kitty && !kb.announced) kb.shift = kb.ctrl = false;
   return false;
+}
+
+std::string take_paste(Platform& p) { return std::exchange(p.keyboard.taken_paste, {}); }
+
+void queue_paste(Platform& p, std::string_view text) {
+  Keyboard& kb = p.keyboard;
+  kb.pastes.emplace_front(text);
+  InputEvent ev;
+  ev.kind = InputEvent::paste;
+  kb.events.push_front(ev);
 }
 
 void push_key(Platform& p, KeyCode code) { p.keyboard.pushed = code; }

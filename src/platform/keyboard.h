@@ -29,7 +29,7 @@ enum KeyMods : uint8_t { MOD_SHIFT = 1, MOD_CTRL = 2, MOD_ALT = 4 };
 
 // One decoded input event from the terminal.
 struct InputEvent {
-  enum Kind : uint8_t { none, text, special, mouse, focus, modifiers } kind = none;
+  enum Kind : uint8_t { none, text, special, mouse, focus, modifiers, paste } kind = none;  // paste: Keyboard::pastes
   KeyCode code = 0;   // text: the Shift-JIS character code
   uint8_t key = 0;    // special: SpecialKey
   uint8_t mods = 0;   // KeyMods
@@ -53,6 +53,13 @@ struct Keyboard {
   bool kitty = false;      // the terminal reports modifier presses and releases
   int bells = 0;           // typed characters the code page cannot hold, to ring for
   bool terminal = false;       // the terminal was started: keys come from it
+  // Bracketed paste: the text of each finished paste (Shift-JIS, lines apart by LF, no other
+  // control), one for each paste event; the one poll_key last handed out as PASTE_KEY.
+  bool pasting = false;
+  bool paste_cr = false;  // the last pasted byte was CR: an LF after it ends no second line
+  std::string paste_text;
+  std::deque<std::string> pastes;
+  std::string taken_paste;
   bool plain_console = false;  // the terminal shows its own screen until the next key is read
 };
 
@@ -62,7 +69,15 @@ KeyTable default_key_table();
 // The string a special key delivers (up to 20 bytes, NUL-padded in the table).
 std::string key_string(const Keyboard& kb, int key);
 
+// The key poll_key gives for a paste: a code no character and no key string has.
+constexpr KeyCode PASTE_KEY = 0x889E;
+constexpr size_t PASTE_BYTES = 16384;  // what one paste keeps; the rest is dropped
+
 bool poll_key(Platform& p, KeyCode& key);  // never waits
+// The text of the paste whose PASTE_KEY poll_key gave last; emptied.
+std::string take_paste(Platform& p);
+// A paste the program hands itself, taken before any key.
+void queue_paste(Platform& p, std::string_view text);
 void push_key(Platform& p, KeyCode code);
 void type_ahead(Platform& p, std::string_view text);
 bool assign_keys(Platform& p, std::string_view items);  // false: unknown symbol (pending error)

@@ -23,6 +23,7 @@ struct TerminalSize {
 struct TerminalCaps {
   bool synchronized_output = false;  // DEC mode 2026
   bool mouse = false;                // xterm SGR mouse reporting
+  bool bracketed_paste = false;      // DEC mode 2004: a paste comes marked
   bool kitty_keyboard = false;       // press/release of modifiers reported
   bool ambiguous_wide = false;       // ambiguous East Asian glyphs take two cells
   bool sjis_codeset = false;         // the terminal takes Shift-JIS unchanged

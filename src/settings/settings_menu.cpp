@@ -47,7 +47,7 @@ constexpr OptionSetting COMMANDS_SETTING = {
     &Environment::show_commands};
 constexpr OptionSetting BELL_SETTING = {
     "受信ベル"_sjis,
-    "_鳴らさない _鳴__ら__す 新人は鳴らす"_sjis,
+    "_鳴らさない _鳴__ら__す 新人は鳴らす 名指しで鳴らす"_sjis,
     &Environment::bell_mode};
 
 // The chooser opens on the stored value; true when an option was picked and stored.

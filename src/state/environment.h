@@ -57,7 +57,8 @@ struct Environment {
   uint16_t line_speed = 0;          // 2: 0 keep the parent's speed, else bits per second
   uint16_t use_mouse = 0;           // 4
   uint16_t show_commands = 0;       // 6: command responses shown
-  uint16_t bell_mode = 0;           // 8: 0 never, 1 every line with a speaker, 2 new speaker
+  uint16_t bell_mode = 0;           // 8: 0 never, 1 every line with a speaker, 2 new speaker,
+                                    //    3 mentions and highlighted handles
   uint16_t add_honorific = 0;       // 10
   uint16_t log_mode = 0;            // 12: 0 none, 1 messages, 2 command responses too
   uint16_t auto_assign = 0;         // 14

@@ -138,24 +138,41 @@ TEST_F(Received, EmptyTextTeachesMyHandleOnlyAfterAnEmptyLineWasSent) {
 }
 
 TEST_F(Received, BellByMode) {
+  // Ann names the user once, Bob is highlighted, Carl says nothing for the user; the user's
+  // own echo names them too, which is no mention.
   struct Case {
     int bell_mode;
     int expected;
   } cases[] = {
       {0, 0},
-      {1, 3},  // every shown line with a speaker: Ann, Ann, Bob
-      {2, 2},  // new speakers only: Ann, Bob
+      {1, 5},  // every shown line with a speaker
+      {2, 4},  // new speakers only: Ann, Bob, Carl, Me
+      {3, 2},  // mentions and highlighted handles: Ann's "hi Me", Bob's line
   };
   for (const auto& c : cases) {
     ReceivingFixture f;
     f.rs.env.bell_mode = static_cast<uint16_t>(c.bell_mode);
+    f.rs.members.highlight_list[0].assign("Bob                 ");
+    f.rs.incoming.my_handle.assign("Me                  ");
     const int before = f.bells();
     f.line("[::Ann]one");
-    f.line("[::Ann]two");
-    f.line("nobody speaks here");
+    f.line("[::Ann]hi Me");
+    f.line("nobody speaks here, Me");
     f.line("[::Bob]three");
+    f.line("[::Carl]four");
+    f.line("[::Me]it is Me");
     EXPECT_EQ(f.bells() - before, c.expected) << "bell_mode " << c.bell_mode;
   }
+}
+
+TEST_F(Received, MentionBellRingsWhetherOrNotMentionsAreColoured) {
+  rs.env.bell_mode = 3;
+  rs.env.highlight_mentions = 0;
+  rs.incoming.my_handle.assign("Me                  ");
+  const int before = bells();
+  line("[::Ann]hi Me");
+  EXPECT_EQ(bells() - before, 1);
+  EXPECT_EQ(t.attr(21, 1), NORMAL_ATTR) << "the colour still follows highlight_mentions";
 }
 
 TEST_F(Received, NewSpeakerRingsInModeTwoEvenWhenHidden) {

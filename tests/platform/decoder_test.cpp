@@ -18,6 +18,7 @@ std::string describe(const InputEvent& e) {
   switch (e.kind) {
     case InputEvent::text: snprintf(buf, sizeof buf, "T:%04X", e.code); s = buf; break;
     case InputEvent::special: s = std::string(special_key_name(e.key)); break;
+    case InputEvent::paste: return "P";
     case InputEvent::mouse:
       snprintf(buf, sizeof buf, "M:%d,%d,%d,%s", e.row, e.col, e.button,
                e.press ? "press" : e.release ? "release" : e.motion ? "motion" : "?");
@@ -111,7 +112,6 @@ TEST(Decoder, RepliesFocusAndUnknownSequencesAreIgnored) {
       {"\x1b[?1u", ""},                            // kitty flags
       {"\x1b]11;rgb:0000/0000/0000\x07x", "T:0078"},  // a colour answer
       {"\x1bP>|xterm(380)\x1b\\y", "T:0079"},      // a version answer
-      {"\x1b[200~hi\x1b[201~", "T:0068 T:0069"},   // pasted text comes as typed
       {"\x1b[99q\x1b[E\x1bOz", ""},
       {"\x1b[M !!z", "T:007A"},                    // an old-style mouse report
   };
@@ -249,6 +249,34 @@ TEST(Decoder, GarbageNeverBreaksDecoding) {
     decode_terminal_input(kb, "\x1b[B", now + 2000, false);
     ASSERT_EQ(events_of(kb), "CSDOW");
   }
+}
+
+// A paste is one event with its text aside: never keys, so a line feed in it is no Enter.
+TEST(Decoder, BracketedPasteIsOneEventWithItsLinesAside) {
+  const struct {
+    const char* bytes;
+    const char* events;
+    std::vector<std::string> pastes;  // Shift-JIS with LF between lines
+  } cases[] = {
+      {"a\x1b[200~one\rtwo\r\nthree\x1b[201~b", "T:0061 P T:0062", {"one\ntwo\nthree"}},
+      {"\x1b[200~x\ny\n\x1b[201~", "P", {"x\ny\n"}},
+      // Controls, escapes and sequences in the text are dropped; a tab too.
+      {"\x1b[200~a\x07\x1b[31mb\x1b]0;t\x07" "c\td\x7f\x1b[201~", "P", {"abcd"}},
+      {"\x1b[200~\xe3\x81\x82\x1b[201~\x1b[200~\x1b[201~", "P P", {"\x82\xa0", ""}},
+      {"\x1b[200~\x1b[13~\x1b[201~", "P", {""}},  // a function-key string in a paste is no key
+  };
+  for (const auto& c : cases) {
+    Keyboard kb;
+    decode_terminal_input(kb, c.bytes, 0, false);
+    EXPECT_EQ(events_of(kb), c.events) << c.bytes;
+    EXPECT_EQ(std::vector<std::string>(kb.pastes.begin(), kb.pastes.end()), c.pastes) << c.bytes;
+  }
+  // However the reads cut it, the end mark is found.
+  Keyboard kb;
+  for (const char b : std::string_view("\x1b[200~ab\r\ncd\x1b[201~z")) decode_terminal_input(kb, std::string(1, b), 0, false);
+  EXPECT_EQ(events_of(kb), "P T:007A");
+  ASSERT_EQ(kb.pastes.size(), 1u);
+  EXPECT_EQ(kb.pastes.front(), "ab\ncd");
 }
 
 }  // namespace

@@ -118,6 +118,7 @@ TEST_F(SettingsMenu, EachItemSetsItsFieldAndRestartsWhatItNeeds) {
       {"commands too, again", SettingsItem::log_mode, {ENTER}, [](Environment&) {}, {1, 1, 0, 0, false}},
       {"commands", SettingsItem::commands, {UP + ENTER}, [](Environment& e) { e.show_commands = 0; }, {}},
       {"bell", SettingsItem::bell, {times(UP, 2) + ENTER}, [](Environment& e) { e.bell_mode = 0; }, {}},
+      {"mention bell", SettingsItem::bell, {DOWN + ENTER}, [](Environment& e) { e.bell_mode = 3; }, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,7 +192,7 @@ TEST_F(SettingsMenu, MenuAndItemChoosersAboveTheSettingsLabel) {
       {SettingsItem::line_speed, "ﾊﾟｿｺﾝ-ﾓﾃﾞﾑ 通信速度(PORT1)", {"親ソフトで設定", "１２００", "２４００", "４８００", "９６００"}},
       {SettingsItem::log_mode, "メッセージ記録", {"記 録 し な い", "メッセージのみ", "コマンドもする"}},
       {SettingsItem::commands, "コマンド", {"表示しない", "表示 する"}},
-      {SettingsItem::bell, "受信ベル", {" 鳴らさない", " 鳴  ら  す", "新人は鳴らす"}},
+      {SettingsItem::bell, "受信ベル", {" 鳴らさない", " 鳴  ら  す", "新人は鳴らす", "名指しで鳴らす"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);

@@ -50,7 +50,7 @@ bool colour(int v) {
 }
 
 bool private_mode(int v) {
-  static constexpr int MODES[] = {7, 25, 1000, 1002, 1006, 1049, 2026};
+  static constexpr int MODES[] = {7, 25, 1000, 1002, 1006, 1049, 2004, 2026};
   return std::find(std::begin(MODES), std::end(MODES), v) != std::end(MODES);
 }
 
