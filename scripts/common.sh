@@ -7,7 +7,7 @@ BUILD=${CHAT3_BUILD_DIR:-$REPO/build}
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libtelnet-dev)
 # What the tests need besides.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux socat
-               python3 ckermit)
+               python3 ckermit inetutils-telnetd)
 # What the fuzz targets need besides: clang with its sanitizer and libFuzzer runtime, and
 # dpkg-source to unpack libtelnet's source for an instrumented build of it.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev dpkg-dev)
@@ -43,6 +43,16 @@ ensure_packages() {
   say "installing: ${missing[*]}"
   "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
   "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+}
+
+# The telnetd test starts telnetd itself on a loopback port; the package's inetd must not
+# offer a real login on port 23 meanwhile.
+keep_telnet_unserved() {
+  if command -v update-inetd >/dev/null && grep -qs '^telnet' /etc/inetd.conf; then
+    local run=()
+    [ "$(id -u)" -ne 0 ] && run=(sudo)
+    "${run[@]}" update-inetd --disable telnet || say "could not disable telnet in /etc/inetd.conf"
+  fi
 }
 
 # configure_and_build: everything, the tests included.
