@@ -17,9 +17,14 @@
 #include "screen/line_editor.h"
 #include "screen/views.h"
 #include "app/run_state.h"
+#include "base/sjis_literal.h"
+#include "platform/system.h"
+#include "screen/popups.h"
 
 namespace chat3 {
 namespace {
+
+constexpr std::string_view TEXT_PASTE_CUT = "貼り付けが長すぎます（16K バイトより後は捨てました）"_sjis;
 
 using Table = std::array<Operation, FUNCTION_COUNT + 1>;
 
@@ -89,10 +94,17 @@ void dispatch_key(RunState& rs) {
   if (rs.screen.current_key == PASTE_KEY) {
     rs.screen.current_key = 0;
     const std::string text = take_paste(rs.platform);
+    // What a paste lost is said first, never dropped without a word.
+    if (rs.platform.keyboard.pastes_cut > 0) {
+      rs.platform.keyboard.pastes_cut = 0;
+      message_box(screen, TEXT_PASTE_CUT);
+    }
     if (rs.screen.keyboard_mode == KeyboardMode::input_line)
       paste_into_input_line(rs.input, rs.incoming, rs.line, screen, text);
     else if (rs.screen.keyboard_mode == KeyboardMode::dialog_field)
       paste_into_field(screen, text);
+    else
+      bell(rs.platform);  // a chooser takes no text
     return;
   }
   if (const int slot = key_slot(rs.keys, screen)) run_slot(rs, slot);

@@ -403,6 +403,7 @@ constexpr std::string_view PASTE_END = "\x1b[201~";
 
 void paste_byte(Keyboard& kb, char b) {
   if (kb.paste_text.size() < PASTE_BYTES) kb.paste_text += b;
+  else kb.paste_overflow = true;
 }
 
 // One item of a paste at buf[i], as decode_one: the end mark, a line end, a dropped control or
@@ -415,6 +416,8 @@ size_t decode_pasted(Keyboard& kb, std::string_view buf, size_t i, bool sjis, bo
     const std::string_view rest = buf.substr(i);
     if (rest.substr(0, PASTE_END.size()) == PASTE_END) {
       kb.pasting = false;
+      if (kb.paste_overflow || kb.pastes.size() >= MAX_EVENTS) ++kb.pastes_cut;
+      kb.paste_overflow = false;
       if (kb.pastes.size() < MAX_EVENTS) {
         kb.pastes.push_back(std::move(kb.paste_text));
         InputEvent ev;

@@ -58,6 +58,8 @@ struct Keyboard {
   bool pasting = false;
   bool paste_cr = false;  // the last pasted byte was CR: an LF after it ends no second line
   std::string paste_text;
+  bool paste_overflow = false;  // the paste under way has had bytes beyond PASTE_BYTES
+  int pastes_cut = 0;           // finished pastes that lost bytes, not yet told
   std::deque<std::string> pastes;
   std::string taken_paste;
   bool plain_console = false;  // the terminal shows its own screen until the next key is read

@@ -21,6 +21,9 @@ struct Seen {
   std::string sent, input_row, question_row;
 };
 
+// Rows 21 to 23 at every wait of the last run: what a message box said, however short.
+std::string boxes_seen;
+
 // Types `keys` (ms, bytes) into a run on a line that answers nothing, and notes at each
 // `look` time what has gone out and what the input line and row 23 show.
 std::map<int64_t, Seen> run_with(const std::vector<std::pair<int64_t, std::string>>& keys,
@@ -42,7 +45,9 @@ std::map<int64_t, Seen> run_with(const std::vector<std::pair<int64_t, std::strin
   m.signal(SIGNAL_TERMINATE, end);
   std::map<int64_t, Seen> seen;
   size_t next = 0;
+  boxes_seen.clear();
   m.on_wait = [&] {
+    for (int r = 21; r <= 23; ++r) boxes_seen += t.row(r) + "\n";
     while (next < looks.size() && m.now >= looks[next]) {
       std::string all_rows;
       for (int r = 1; r <= 23; ++r) all_rows += t.row(r) + "\n";
@@ -83,6 +88,14 @@ TEST(Paste, SeveralLinesNotSentNowGoOutOneAtEachEnter) {
   EXPECT_NE(seen[6000].input_row.find("入力＞two"), std::string::npos) << seen[6000].input_row;
   EXPECT_EQ(seen[8000].sent, "one\rtwo\r");
   EXPECT_NE(seen[8000].input_row.find("入力＞three"), std::string::npos) << seen[8000].input_row;
+}
+
+// Beyond what one paste keeps the rest is dropped, and the user is told so at once.
+TEST(Paste, APasteTooLongToKeepIsCutAndSaysSo) {
+  const std::string long_paste = "\x1b[200~" + std::string(20000, 'x') + "\x1b[201~";
+  auto seen = run_with({{3000, long_paste}}, {6000});
+  EXPECT_NE(boxes_seen.find("貼り付けが長すぎます"), std::string::npos);
+  EXPECT_EQ(seen[6000].sent, "");
 }
 
 }  // namespace
