@@ -27,7 +27,8 @@ constexpr const char* USAGE =
     "usage: chatroom (--link PATH | --listen PORT | --stdio | --exec PROGRAM [ARGS...]) [options]\n"
     "  --link PATH        make a pty and a symlink PATH to the side chat3 opens\n"
     "  --listen PORT      take connections on 127.0.0.1:PORT, one at a time (0: any free\n"
-    "                     port); prints \"listening on 127.0.0.1:N\" once it listens\n"
+    "                     port); prints \"listening on 127.0.0.1:N\" once it listens, and\n"
+    "                     \"chatroom: connection N taken\" on stderr for each connection\n"
     "  --stdio            the line is this program's own stdin/stdout (as chat3's exec: runs it);\n"
     "                     the room ends when the other side hangs up\n"
     "  --exec PROGRAM ..  run PROGRAM with the line on its stdin/stdout (must come last)\n"
@@ -199,6 +200,10 @@ void take_connection(Line& line, Wire& wire) {
   if (s < 0) return;
   line.socket = s;
   line.connected = true;
+  // Said for the tests: each connection made again is seen as a new one.
+  static int taken = 0;
+  fprintf(stderr, "chatroom: connection %d taken\n", ++taken);
+  fflush(stderr);
   line.out = wire_greeting(wire);
 }
 
