@@ -1,5 +1,6 @@
 #include "line/takeover.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -31,6 +32,9 @@ constexpr const char* ERROR_WORD = "エラー "_sjis;
 constexpr const char* NOT_OPEN = " は開いている記述子ではありません"_sjis;
 constexpr const char* NOT_A_NUMBER = " は記述子の番号ではありません"_sjis;
 constexpr const char* OWN_TERMINAL = " は chat3 自身の端末です"_sjis;
+constexpr const char* EXIT_CODE_OPEN = "（終了コード "_sjis;
+constexpr const char* SIGNAL_OPEN = "（シグナル "_sjis;
+constexpr const char* SIGNAL_CLOSE = " で終了）"_sjis;
 
 constexpr std::string_view UNKNOWN_CHARSET = "：知らない文字コードです（Shift-JIS で続けます）"_sjis;
 constexpr size_t CHARSET_SHOWN_MAX = 24;
@@ -175,6 +179,17 @@ bool notice_line_loss(LineState& line, Screen& screen) {
 void tell_line_lost(LineState& line, Screen& screen) {
   message_box(screen, LINE_LOST);
   show_offline_sign(line, screen.platform, true);
+  const LineExit how = command_exit(screen.platform);
+  if (how.known) message_box(screen, command_exit_text(screen.platform.line.address, how));
+}
+
+std::string command_exit_text(const LineAddress& address, const LineExit& how) {
+  const std::string words = (how.signalled ? SIGNAL_OPEN : EXIT_CODE_OPEN) + std::to_string(how.code) +
+                            (how.signalled ? SIGNAL_CLOSE : CLOSE_PAREN);
+  // The command is the user's own setting, yet may hold anything.
+  const std::string command = host_text(address.command);
+  const size_t room = BOX_TEXT_MAX - std::min(BOX_TEXT_MAX, words.size());
+  return std::string(leading_chars(command, room)) + words;
 }
 
 std::string open_failure_text(const LineOpenFailure& f) { return reason_for(f, host_text(f.device)); }

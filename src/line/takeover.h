@@ -20,8 +20,11 @@ void stop_line(LineState& line, Platform& p);
 bool line_lost(const LineState& line, const Platform& p);
 // Says so the first time it is found, and never again by itself; true when it said so.
 bool notice_line_loss(LineState& line, Screen& screen);
-// A line that cannot go out: the bell and the message.
+// A line that cannot go out: the bell and the message; for a command that ended, a second
+// message with how it ended.
 void tell_line_lost(LineState& line, Screen& screen);
+// The command (cut to fit the box) and "（終了コード N）" or "（シグナル N で終了）".
+std::string command_exit_text(const LineAddress& address, const LineExit& how);
 
 // Why an open failed, in Japanese, naming the device: no such device, no permission (and the
 // group to join), held by another program (and its PID), not a terminal, or the system's words.

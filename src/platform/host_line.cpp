@@ -24,6 +24,8 @@ constexpr const char* LOCK_DIR = "/var/lock";
 // A blocking descriptor that poll() calls writable may still take only a little.
 constexpr int INHERITED_WRITE_CHUNK = 128;
 constexpr int DRAIN_LIMIT_MS = 1000;
+// A command whose pty closed is about to exit: its status is worth a short wait.
+constexpr int DEATH_PATIENCE_MS = 200;
 
 bool is_socket(int fd) {
   struct stat st {};
@@ -297,6 +299,7 @@ int HostLine::read(uint8_t* buf, int cap) {
   if (n > 0) return static_cast<int>(n);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
   dead_ = true;  // 0: hung up; EIO: the other side of a pty is gone
+  reap_child(DEATH_PATIENCE_MS);
   return -1;
 }
 
@@ -332,6 +335,12 @@ void HostLine::close() {
   give_up_connecting();
   if (!open_) return;
   open_ = false;
+  if (command_) {
+    command_ = false;
+    end_child();
+    dead_ = false;
+    return;
+  }
   if (socket_) {
     socket_ = false;
     ::close(fd_);  // what is still queued goes out on its own

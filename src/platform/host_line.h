@@ -53,14 +53,25 @@ class HostLine {
   LineConnect connect(const std::string& host, const std::string& port);
   LineConnect connect_state();
 
+  // A command on a pty of its own (host_exec_line.cpp): the child in its own session with
+  // the pty as its controlling terminal and descriptors 0-2 only. Closing hangs it up and
+  // reaps it; exit() says how it ended once the line is dead.
+  LineOpenResult exec(const std::string& command);
+  LineExit exit() const { return exit_; }
+
  private:
   struct Lookup;
   void decide_inherited();
   void release_lock();
   LineConnect connect_next_address();
   void give_up_connecting();
+  void reap_child(int patience_ms);
+  void end_child();
 
   bool socket_ = false;         // fd_ is a connected socket
+  bool command_ = false;        // fd_ is the pty master of a command
+  pid_t child_ = -1;            // that command, until reaped
+  LineExit exit_;
   int connecting_fd_ = -1;
   struct addrinfo* addresses_ = nullptr;  // what the host's name gave
   struct addrinfo* next_address_ = nullptr;

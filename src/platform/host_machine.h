@@ -48,6 +48,8 @@ class HostMachine final : public Machine {
     return line_.connect(host, port);
   }
   LineConnect line_connect_state() override { return line_.connect_state(); }
+  LineOpenResult line_exec(const std::string& command) override { return line_.exec(command); }
+  LineExit line_exit() override { return line_.exit(); }
 
   int run_command(const std::string& interpreter, const std::string& text, const std::string& directory) override;
   void run_detached(const std::string& shell_text) override;

@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::string_view TCP_PREFIX = "tcp:";
 constexpr std::string_view TELNET_PREFIX = "telnet:";
+constexpr std::string_view EXEC_PREFIX = "exec:";
 constexpr int RAW_CHUNK = 512;
 // Reads one call may make that bring nothing converted (negotiation only): a service that
 // sends nothing else must not hold the program in one read.
@@ -44,6 +45,11 @@ LineAddress parse_line_address(std::string_view name) {
   } else if (name.substr(0, TELNET_PREFIX.size()) == TELNET_PREFIX) {
     a.kind = LineKind::telnet;
     rest = name.substr(TELNET_PREFIX.size());
+  } else if (name.substr(0, EXEC_PREFIX.size()) == EXEC_PREFIX) {
+    a.kind = LineKind::exec;
+    a.command = std::string(name.substr(EXEC_PREFIX.size()));
+    a.valid = a.command.find_first_not_of(" \t") != std::string::npos;
+    return a;
   } else {
     a.device = std::string(name);
     return a;
@@ -68,6 +74,7 @@ LineAddress parse_line_address(std::string_view name) {
 
 std::string address_text(const LineAddress& a) {
   if (a.kind == LineKind::device) return a.device;
+  if (a.kind == LineKind::exec) return a.name;
   if (!a.valid) return a.name;
   const bool v6 = a.host.find(':') != std::string::npos;
   return (v6 ? "[" + a.host + "]" : a.host) + ":" + a.port;

@@ -13,14 +13,15 @@ namespace chat3 {
 
 class Machine;
 
-enum class LineKind : uint8_t { device, tcp, telnet };
+enum class LineKind : uint8_t { device, tcp, telnet, exec };
 
-// A port's name: a device path, or "tcp:HOST:PORT" / "telnet:HOST:PORT" (HOST may be "[v6]").
+// A port's name: a device path, "tcp:HOST:PORT" / "telnet:HOST:PORT" (HOST may be "[v6]"),
+// or "exec:COMMAND", a command run on a pty of its own.
 struct LineAddress {
   LineKind kind = LineKind::device;
-  bool valid = true;  // false: a network form without a host or a port from 1 to 65535
+  bool valid = true;  // false: a network form without a host or a port from 1 to 65535, or no command
   std::string name;  // as the port was named
-  std::string device, host, port;
+  std::string device, host, port, command;
 };
 LineAddress parse_line_address(std::string_view name);
 // "HOST:PORT" again for telling the user; the name as given when it is not valid.

@@ -83,6 +83,13 @@ struct LineOpenFailure {
 // How a line to a service over the network stands.
 enum class LineConnect { connecting, connected, no_such_host, refused, unreachable, failed };
 
+// How the command of an exec: line ended.
+struct LineExit {
+  bool known = false;      // it has ended and was reaped
+  bool signalled = false;  // ended by a signal: `code` is its number
+  int code = 0;
+};
+
 // How a file is opened (bits). Without FILE_WRITE it is read only.
 enum FileOpenFlags : unsigned {
   FILE_WRITE = 1,      // write only; with FILE_READ read and write
@@ -157,6 +164,11 @@ class Machine {
   // watches it.
   virtual LineConnect line_connect(const std::string& host, const std::string& port) = 0;
   virtual LineConnect line_connect_state() = 0;
+  // The line as a command (/bin/sh -c) on a pty of its own: started now, its failure told as
+  // line_open's. line_close ends a command still running. line_exit: how it ended, once the
+  // line is dead.
+  virtual LineOpenResult line_exec(const std::string& command) = 0;
+  virtual LineExit line_exit() = 0;
 
   // Processes. run_command: interpreter -c text with the terminal suspended, the exit status.
   // run_detached: a shell command with no terminal, not waited for long (FEP commands).

@@ -1,6 +1,7 @@
 #include "platform/serial.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "base/errors.h"
@@ -182,6 +183,25 @@ void open_line(Platform& p) {
   LineOpenRequest req;
   req.device = device_for_port(p, l.port);
   l.address = parse_line_address(req.device);
+  if (l.address.kind == LineKind::exec) {
+    // A command has no speed either; its pty is raw from the start.
+    if (!l.address.valid) {
+      l.failed = true;
+      l.failure = {};
+      l.failure.error = EINVAL;
+      l.failure.device = req.device;
+      return;
+    }
+    l.failed = p.machine->line_exec(l.address.command) != LineOpenResult::ok;
+    l.failure = l.failed ? p.machine->line_open_failure() : LineOpenFailure{};
+    if (l.failed && l.failure.device.empty()) l.failure.device = req.device;
+    l.open = !l.failed;
+    if (l.open) {
+      p.memory.in_use += RING_MEMORY;
+      codec_begin(l.codec, LineKind::exec, charset_from_environment(p));
+    }
+    return;
+  }
   if (l.address.kind != LineKind::device) {
     // The speed settings mean nothing to a connection.
     l.failed = false;
@@ -214,6 +234,11 @@ bool line_connecting(const Platform& p) { return p.line.connecting; }
 
 bool connection_up(const Platform& p) {
   return p.line.open && !p.line.dead && p.line.address.kind != LineKind::device;
+}
+
+LineExit command_exit(const Platform& p) {
+  if (p.line.address.kind != LineKind::exec || !p.line.dead) return {};
+  return p.machine->line_exit();
 }
 
 void follow_connection(Platform& p) {

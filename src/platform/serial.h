@@ -59,6 +59,8 @@ const LineOpenFailure& open_failure(const Platform& p);  // error 0 when the ope
 bool line_connecting(const Platform& p);
 // The line is a connection to a service over the network (not a device) that is still up.
 bool connection_up(const Platform& p);
+// An exec: line that is dead: how its command ended (known false while it is not).
+LineExit command_exit(const Platform& p);
 void follow_connection(Platform& p);
 void abandon_connection(Platform& p);
 void close_line(Platform& p);

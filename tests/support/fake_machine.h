@@ -60,6 +60,7 @@ class FakeMachine : public Machine {
   LineConnect connect_outcome = LineConnect::connected;
   int64_t connect_done_at_ms = 0;
   bool line_is_dead = false;
+  LineExit command_exit;  // how an exec: line's command ended
   int64_t line_dies_at_ms = -1;  // the line goes away at this time (-1 never)
   int line_write_room = 1 << 30;  // bytes the line takes before it blocks
   int terminal_write_room = 1 << 30;
@@ -90,6 +91,7 @@ class FakeMachine : public Machine {
   std::string line_output;
   std::vector<LineOpenRequest> opens;
   std::vector<std::string> connects;  // "host|port"
+  std::vector<std::string> execs;     // the commands started as the line
   bool connecting = false;            // a connection is being made
   int closes = 0;
   std::vector<std::string> commands;  // "interpreter|text"
@@ -154,6 +156,11 @@ class FakeMachine : public Machine {
     connecting = true;
     return line_connect_state();
   }
+  LineOpenResult line_exec(const std::string& command) override {
+    execs.push_back(command);
+    return open_result;
+  }
+  LineExit line_exit() override { return command_exit; }
   LineConnect line_connect_state() override {
     if (!connecting) return connect_outcome;
     if (!connect_done()) return LineConnect::connecting;

@@ -24,10 +24,13 @@ namespace chatroom {
 namespace {
 
 constexpr const char* USAGE =
-    "usage: chatroom (--link PATH | --listen PORT | --exec PROGRAM [ARGS...]) [options]\n"
+    "usage: chatroom (--link PATH | --listen PORT | --stdio | --exec PROGRAM [ARGS...]) [options]\n"
     "  --link PATH        make a pty and a symlink PATH to the side chat3 opens\n"
     "  --listen PORT      take connections on 127.0.0.1:PORT, one at a time (0: any free\n"
-    "                     port); prints \"listening on 127.0.0.1:N\" once it listens\n"
+    "                     port); prints \"listening on 127.0.0.1:N\" once it listens, and\n"
+    "                     \"chatroom: connection N taken\" on stderr for each connection\n"
+    "  --stdio            the line is this program's own stdin/stdout (as chat3's exec: runs it);\n"
+    "                     the room ends when the other side hangs up\n"
     "  --exec PROGRAM ..  run PROGRAM with the line on its stdin/stdout (must come last)\n"
     "  --telnet           speak telnet on the line as a telnet service does\n"
     "  --negotiate-mid-char  with --telnet: a negotiation inside the first double-byte\n"
@@ -42,7 +45,9 @@ constexpr const char* USAGE =
     "  --quiet            the members say nothing\n"
     "  --login            ask \"login: \" and \"Password: \" (no line feeds) before the room\n"
     "  --interval MS      mean pause between member events (default 1500)\n"
-    "  --control FIFO     lines written to FIFO go to chat3 exactly as written\n"
+    "  --control FIFO     lines written to FIFO go to chat3 exactly as written; the line\n"
+    "                     @@drop closes the connection (--listen: keeps listening for the\n"
+    "                     next; --stdio: the room ends)\n"
     "  --baud N           pace the room's output at N bits per second\n"
     "  --record FILE      write every byte chat3 sends to FILE (telnet taken out)\n";
 
@@ -54,19 +59,22 @@ struct Options {
   std::string record;
   long baud = 0;
   long listen_port = -1;
+  bool stdio = false;
   WireOptions wire;
 };
 
 struct Line {
   Pty pty;
   bool exec = false;
+  bool stdio = false;      // the line is our own stdin (read) and stdout (written)
   pid_t child = -1;
   bool connected = false;  // somebody holds the slave side, or a connection is open
   bool dead = false;       // exec form: the child's side is gone for good
   int listener = -1;       // listen form: the listening socket
   int socket = -1;         // listen form: the connection
   std::string out;         // bytes for the wire
-  int fd() const { return listener >= 0 ? socket : pty.master; }
+  int fd() const { return stdio ? STDIN_FILENO : listener >= 0 ? socket : pty.master; }
+  int write_fd() const { return stdio ? STDOUT_FILENO : fd(); }
 };
 
 // The signal handler can reach nothing but this descriptor: the write end of the
@@ -101,6 +109,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     if (a == "--exec") {
       for (++i; i < argc; ++i) o.exec.push_back(argv[i]);
       if (o.exec.empty()) return error = "--exec needs a program", false;
+    } else if (a == "--stdio") {
+      o.stdio = true;
     } else if (a == "--quiet") {
       o.room.quiet = true;
     } else if (a == "--login") {
@@ -147,8 +157,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
       return error = "unknown option " + a, false;
     }
   }
-  if (int(!o.link.empty()) + int(!o.exec.empty()) + int(o.listen_port >= 0) != 1)
-    return error = "give one of --link, --listen and --exec", false;
+  if (int(!o.link.empty()) + int(!o.exec.empty()) + int(o.listen_port >= 0) + int(o.stdio) != 1)
+    return error = "give one of --link, --listen, --stdio and --exec", false;
   if (o.wire.negotiate_mid_char && !o.wire.telnet) return error = "--negotiate-mid-char needs --telnet", false;
   if (o.room.interval_ms <= 0 || o.baud < 0) return error = "bad --interval or --baud", false;
   return true;
@@ -190,6 +200,10 @@ void take_connection(Line& line, Wire& wire) {
   if (s < 0) return;
   line.socket = s;
   line.connected = true;
+  // Said for the tests: each connection made again is seen as a new one.
+  static int taken = 0;
+  fprintf(stderr, "chatroom: connection %d taken\n", ++taken);
+  fflush(stderr);
   line.out = wire_greeting(wire);
 }
 
@@ -199,6 +213,9 @@ void drop_connection(Line& line) {
   line.connected = false;
   line.out.clear();
 }
+
+// A control line of its own: the connection is closed as a service that went away does.
+constexpr std::string_view DROP_COMMAND = "@@drop\n";
 
 int run(const Options& o, Line& line, int sig_read, int control, int record) {
   Room room = make_room(o.room);
@@ -244,11 +261,12 @@ int run(const Options& o, Line& line, int sig_read, int control, int record) {
     if (line.connected && !line.dead && !line.out.empty()) {
       size_t n = allowed_bytes(pacer, now, line.out.size());
       if (n > 0) {
-        ssize_t w = write(line.fd(), line.out.data(), n);
+        ssize_t w = write(line.write_fd(), line.out.data(), n);
         if (w > 0) {
           line.out.erase(0, static_cast<size_t>(w));
           pacer.credit -= double(w);
         } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
+          if (line.stdio) return 0;
           if (line.listener >= 0) drop_connection(line);
           else line.connected = false;  // hung up under us; the next check tells
         }
@@ -317,6 +335,8 @@ int run(const Options& o, Line& line, int sig_read, int control, int record) {
         if (n == 0 || errno != EAGAIN) {
           // The other side closed the line: wait for the next opener (link and listen
           // forms) or for the child's end (exec form).
+          if (line.stdio)
+            return 0;
           if (line.exec)
             line.dead = true;
           else if (line.listener >= 0)
@@ -335,8 +355,14 @@ int run(const Options& o, Line& line, int sig_read, int control, int record) {
         size_t last_lf = control_buf.rfind('\n');
         if (last_lf != std::string::npos) {
           // Whole lines go out at once, never cut by a member's line.
-          room.out += control_buf.substr(0, last_lf + 1);
+          std::string lines = control_buf.substr(0, last_lf + 1);
           control_buf.erase(0, last_lf + 1);
+          if (lines == DROP_COMMAND) {
+            if (line.stdio) return 0;
+            if (line.listener >= 0 && line.connected) drop_connection(line);
+          } else {
+            room.out += lines;
+          }
         }
         control_flush = control_buf.empty() ? -1 : now_ms() + 100;
       }
@@ -382,7 +408,7 @@ int main(int argc, char** argv) {
       return perror("chatroom: listen"), 1;
     printf("listening on 127.0.0.1:%d\n", ntohs(addr.sin_port));
     fflush(stdout);
-  } else if (!open_pty(line.pty)) {
+  } else if (!o.stdio && !open_pty(line.pty)) {
     return perror("chatroom: pty"), 1;
   }
 
@@ -398,7 +424,11 @@ int main(int argc, char** argv) {
     if (control < 0) return fprintf(stderr, "chatroom: %s\n", error.c_str()), 1;
   }
 
-  if (!o.exec.empty()) {
+  if (o.stdio) {
+    line.stdio = true;
+    line.connected = true;
+    fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+  } else if (!o.exec.empty()) {
     line.exec = true;
     line.connected = true;
     line.child = start_child(line.pty, o.exec);
@@ -411,7 +441,7 @@ int main(int argc, char** argv) {
 
   int rc = run(o, line, sig_pipe[0], control, record);
 
-  if (!line.exec && line.listener < 0) remove_link(o.link, line.pty.slave_name);
+  if (!line.exec && !line.stdio && line.listener < 0) remove_link(o.link, line.pty.slave_name);
   if (control_created) unlink(o.control.c_str());
   if (control_writer >= 0) close(control_writer);
   return rc;
