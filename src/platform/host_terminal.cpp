@@ -32,6 +32,10 @@ constexpr char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 // Kitty keyboard: disambiguate, report event types, all keys as escape codes, with text.
 constexpr char KEYS_ON[] = "\x1b[>27u";
 constexpr char KEYS_OFF[] = "\x1b[<u";
+constexpr char FOCUS_ON[] = "\x1b[?1004h";
+constexpr char FOCUS_OFF[] = "\x1b[?1004l";
+constexpr char TITLE_PUSH[] = "\x1b[22t";
+constexpr char TITLE_POP[] = "\x1b[23t";
 // CAN first: a frame cut off in the middle of a sequence must not swallow what follows.
 constexpr char RESET_MODES[] = "\x18\x1b[?2026l\x1b[r\x1b[0m\x1b[?25h\x1b[?7h";
 constexpr int SEND_PATIENCE_MS = 200;   // a terminal that takes nothing for this long is stuck
@@ -117,8 +121,10 @@ void HostMachine::arm_safety_net() {
   std::string restore;
   if (caps_.kitty_keyboard) restore += KEYS_OFF;
   if (caps_.mouse) restore += MOUSE_OFF;
+  if (focus_wanted_) restore += FOCUS_OFF;
   restore += RESET_MODES;
   restore += LEAVE_SCREEN;
+  if (title_kept_) restore += TITLE_POP;
   net.armed = 0;
   net.tty = tty_;
   net.saved = saved_;
@@ -131,6 +137,7 @@ void HostMachine::enter_screen() {
   std::string s = ENTER_SCREEN;
   if (caps_.mouse && mouse_wanted_) s += MOUSE_ON;
   if (caps_.kitty_keyboard) s += KEYS_ON;  // the flags belong to the screen they were set on
+  if (focus_wanted_) s += FOCUS_ON;
   send(s);
   on_screen_ = true;
   screen_pending_ = false;
@@ -143,6 +150,7 @@ void HostMachine::leave_screen() {
   std::string s;
   if (caps_.kitty_keyboard) s += KEYS_OFF;
   if (caps_.mouse) s += MOUSE_OFF;
+  if (focus_wanted_) s += FOCUS_OFF;
   s += RESET_MODES;
   s += LEAVE_SCREEN;
   send(s);
@@ -208,6 +216,8 @@ bool HostMachine::terminal_start() {
 void HostMachine::terminal_stop() {
   if (!started_) return;
   leave_screen();
+  if (title_kept_) send(TITLE_POP);
+  title_kept_ = false;
   tcsetattr(tty_, TCSANOW, &saved_);
   safety_net().armed = 0;
   ::close(tty_);
@@ -268,6 +278,14 @@ void HostMachine::terminal_mouse(bool on) {
   mouse_wanted_ = on;
   // Off the screen, entering it again switches it.
   if (caps_.mouse && on_screen_ && !screen_pending_) send(on ? MOUSE_ON : MOUSE_OFF);
+}
+
+void HostMachine::terminal_attention(bool keep_title, bool focus) {
+  if (!started_) return;
+  if (keep_title && !title_kept_ && send(TITLE_PUSH)) title_kept_ = true;
+  if (focus && !focus_wanted_ && on_screen_ && !screen_pending_) send(FOCUS_ON);
+  focus_wanted_ = focus;
+  if (!suspended_) arm_safety_net();
 }
 
 void HostMachine::write_outside_line(int fd, bool fd_is_line, std::string_view bytes) {
