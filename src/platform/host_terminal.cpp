@@ -34,8 +34,9 @@ constexpr char KEYS_ON[] = "\x1b[>27u";
 constexpr char KEYS_OFF[] = "\x1b[<u";
 constexpr char FOCUS_ON[] = "\x1b[?1004h";
 constexpr char FOCUS_OFF[] = "\x1b[?1004l";
-constexpr char TITLE_PUSH[] = "\x1b[22t";
-constexpr char TITLE_POP[] = "\x1b[23t";
+// Both titles, said outright: tmux leaves the stack alone without the 0.
+constexpr char TITLE_PUSH[] = "\x1b[22;0t";
+constexpr char TITLE_POP[] = "\x1b[23;0t";
 // CAN first: a frame cut off in the middle of a sequence must not swallow what follows.
 constexpr char RESET_MODES[] = "\x18\x1b[?2026l\x1b[r\x1b[0m\x1b[?25h\x1b[?7h";
 constexpr int SEND_PATIENCE_MS = 200;   // a terminal that takes nothing for this long is stuck

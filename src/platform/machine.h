@@ -134,7 +134,7 @@ class Machine {
   virtual int write_terminal(const uint8_t* buf, int n) = 0;
   // Mouse reporting on or off (off from the start); called between frames only.
   virtual void terminal_mouse(bool on) = 0;
-  // keep_title: the terminal keeps its title (CSI 22 t) to be put back at every way out, the
+  // keep_title: the terminal keeps its title (CSI 22;0 t) to be put back at every way out, the
   // program then sets its own. focus: the terminal reports focus while the screen is up.
   virtual void terminal_attention(bool keep_title, bool focus) { (void)keep_title, (void)focus; }
 

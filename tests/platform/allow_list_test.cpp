@@ -51,7 +51,7 @@ TEST(AllowList, TakesTheProgramsFormsAndRefusesEverythingElse) {
       {"keyboard flags pushed and popped", "\x1b[>27u\x1b[<u\x1b[<1u", false, true},
       {"focus reports", "\x1b[?1004h\x1b[?1004l", false, true},
       // The title and the notices, bare and wrapped.
-      {"title kept, set and put back", "\x1b[22t\x1b]2;chat3 \xe2\x80\x94 12 members\x1b\\\x1b[23t", false, true},
+      {"title kept, set and put back", "\x1b[22;0t\x1b]2;chat3 \xe2\x80\x94 12 members\x1b\\\x1b[23;0t", false, true},
       {"OSC 777 notice", "\x1b]777;notify;chat3;Taro: hi; there \xe6\xbc\xa2\x1b\\", false, true},
       {"OSC 99 notice", "\x1b]99;i=1:d=0;chat3\x1b\\\x1b]99;i=1:d=1:p=body;Taro: hi\x1b\\", false, true},
       {"OSC 9 notice", "\x1b]9;chat3: Taro: hi\x1b\\", false, true},
@@ -71,7 +71,7 @@ TEST(AllowList, TakesTheProgramsFormsAndRefusesEverythingElse) {
       {"tmux with an ESC not doubled", "\x1bPtmux;\x1b]9;x\x1b\\", false, false},
       {"tmux passing a query", "\x1bPtmux;\x1b\x1b[6n\x1b\\", false, false},
       {"an empty passthrough", "\x1bPtmux;\x1b\\", false, false},
-      {"other window operations", "\x1b[22;0t\x1b[24t", false, false},
+      {"other window operations", "\x1b[22;1t\x1b[22t\x1b[24t", false, false},
       {"UTF-8 text and the stand-ins", "漢字 ─ ● \uFFFD 〓 \uFFE8 ｱ \u00A7", false, true},
       {"Shift-JIS text and half-width katakana", "\x8A\xBF\x8E\x9A \xB1\xDF \x81\xAC", true, true},
       // Queries and reports a hostile service would like answered.

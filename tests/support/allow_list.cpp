@@ -72,7 +72,7 @@ bool plain_csi_allowed(const Csi& c) {
     case 'm':
       return p.size() <= 8 && std::all_of(p.begin(), p.end(), colour);
     case 't':  // the title kept and put back
-      return p.size() == 1 && (p[0] == 22 || p[0] == 23);
+      return p.size() == 2 && (p[0] == 22 || p[0] == 23) && p[1] == 0;
     case 'r':
       if (p.empty()) return true;
       return p.size() == 2 && p[0] != DEFAULT && p[1] != DEFAULT && p[0] >= 1 && p[0] < p[1] && p[1] <= SCREEN_ROWS;
