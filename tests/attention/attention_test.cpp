@@ -274,5 +274,37 @@ TEST_F(Notices, TheTitleFollowsTheRunWhenOn) {
   EXPECT_NE(t.machine.terminal_output.find("\x1b]2;chat3 — 断\x1b\\"), std::string::npos);
 }
 
+// What the environment makes of the start: the way, and what the terminal is asked for.
+TEST(AttentionStart, TheEnvironmentDecidesWhatTheTerminalIsAskedFor) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    NoticeWay way;
+    NoticeForm form;
+    Passthrough wrap;
+    bool title, focus;
+  } cases[] = {
+      {{{"TERM", "xterm-256color"}}, NoticeWay::terminal, NoticeForm::osc9, Passthrough::none, true, true},
+      {{{"TERM", "screen-256color"}, {"TMUX", "/tmp/s,1,0"}}, NoticeWay::terminal, NoticeForm::osc9,
+       Passthrough::tmux, true, true},
+      {{{"TERM", "foot"}, {"CHAT_NOTICE", "off"}}, NoticeWay::off, NoticeForm::none, Passthrough::none, true, false},
+      {{{"TERM", "foot"}, {"CHAT_TITLE", "off"}}, NoticeWay::terminal, NoticeForm::osc777, Passthrough::none, false,
+       true},
+      {{{"TERM", "linux"}}, NoticeWay::off, NoticeForm::none, Passthrough::none, false, false},
+      {{{"TERM", "linux"}, {"CHAT_NOTIFY", "notify-send"}}, NoticeWay::command, NoticeForm::none,
+       Passthrough::none, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.env));
+    TestSystem t;
+    t.machine.env = c.env;
+    attention_start(t.rs.attention, t.rs.platform);
+    EXPECT_EQ(t.rs.attention.setting.way, c.way);
+    EXPECT_EQ(t.rs.attention.form, c.form);
+    EXPECT_EQ(t.rs.attention.wrap, c.wrap);
+    EXPECT_EQ(t.machine.title_kept, c.title);
+    EXPECT_EQ(t.machine.focus_reports, c.focus);
+  }
+}
+
 }  // namespace
 }  // namespace chat3
