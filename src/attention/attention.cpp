@@ -76,6 +76,18 @@ void send_to_terminal(Platform& p, const std::string& bytes) {
   if (k < static_cast<int>(bytes.size())) p.display.unsent += bytes.substr(static_cast<size_t>(std::max(k, 0)));
 }
 
+// GNU screen cuts every character of a DCS to its low byte on the way out (U+FF1B would be
+// ESC), so through it each character beyond ASCII goes as '?'.
+std::string ascii_only(std::string_view utf8) {
+  std::string out;
+  for (const char c : utf8) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b < 0x80) out += c;
+    else if (b >= 0xC0) out += '?';  // a lead byte: one character
+  }
+  return out;
+}
+
 std::string env(Platform& p, const char* name, bool& set) {
   std::string v;
   set = p.machine->getenv(name, v);
@@ -181,7 +193,11 @@ std::string notice_text(std::string_view sjis, int columns) {
 }
 
 std::string notice_sequence(NoticeForm form, Passthrough wrap, std::string_view title, std::string_view body) {
-  const std::string t = clean_utf8(title), m = clean_utf8(body);
+  std::string t = clean_utf8(title), m = clean_utf8(body);
+  if (wrap == Passthrough::screen) {
+    t = ascii_only(t);
+    m = ascii_only(m);
+  }
   std::string osc;
   switch (form) {
     case NoticeForm::none: return {};
@@ -268,7 +284,8 @@ void attention_start(AttentionState& a, Platform& p) {
   }
   bool title_set = false;
   const std::string title = env(p, "CHAT_TITLE", title_set);
-  a.title_on = p.keyboard.terminal && title != "off" && takes_osc(t);
+  // GNU screen passes a title on cut to bytes as well: there chat3 leaves the title alone.
+  a.title_on = p.keyboard.terminal && title != "off" && takes_osc(t) && passthrough(t) != Passthrough::screen;
   if (!p.keyboard.terminal) return;
   p.machine->terminal_attention(a.title_on, a.setting.way != NoticeWay::off);
 }

@@ -50,7 +50,8 @@ std::string notice_text(std::string_view sjis, int columns = NOTICE_COLUMNS);
 // UTF-8 with the same left out: what may stand inside a sequence.
 std::string clean_utf8(std::string_view utf8);
 
-// The notification as the terminal takes it, wrapped for the multiplexer; texts are cleaned.
+// The notification as the terminal takes it, wrapped for the multiplexer; texts are cleaned
+// (through GNU screen to ASCII).
 std::string notice_sequence(NoticeForm form, Passthrough wrap, std::string_view title, std::string_view body);
 // OSC 2 with the cleaned text; a multiplexer takes it for its pane, unwrapped.
 std::string title_sequence(std::string_view utf8);

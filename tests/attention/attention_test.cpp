@@ -167,6 +167,15 @@ TEST(NoticeSequence, AHostileBodyCannotEndOrInjectTheSequence) {
   }
 }
 
+// GNU screen hands a DCS on with each character cut to its low byte: U+FF1B "；" would come
+// out as ESC. Through screen only ASCII goes.
+TEST(NoticeSequence, ThroughGnuScreenOnlyAsciiGoes) {
+  EXPECT_EQ(notice_sequence(NoticeForm::osc9, Passthrough::screen, "chat3", "Taro: ；］0;x\xc2\x9c 漢 ok"),
+            "\x1bP\x1b]9;chat3: Taro: ??0;x ? ok\x07\x1b\\");
+  EXPECT_EQ(notice_sequence(NoticeForm::osc777, Passthrough::tmux, "chat3", "；漢"),
+            "\x1bPtmux;\x1b\x1b]777;notify;chat3;；漢\x1b\x1b\\\x1b\\");
+}
+
 TEST(NoticeLimiter, OnePerSpeakerInTenSecondsAndAFewAMinuteInAll) {
   NoticeLimiter l;
   struct Step {
@@ -286,6 +295,9 @@ TEST(AttentionStart, TheEnvironmentDecidesWhatTheTerminalIsAskedFor) {
       {{{"TERM", "xterm-256color"}}, NoticeWay::terminal, NoticeForm::osc9, Passthrough::none, true, true},
       {{{"TERM", "screen-256color"}, {"TMUX", "/tmp/s,1,0"}}, NoticeWay::terminal, NoticeForm::osc9,
        Passthrough::tmux, true, true},
+      // GNU screen would cut the title's characters to bytes.
+      {{{"TERM", "screen.xterm-256color"}, {"STY", "1.pts-0.host"}}, NoticeWay::terminal, NoticeForm::osc9,
+       Passthrough::screen, false, true},
       {{{"TERM", "foot"}, {"CHAT_NOTICE", "off"}}, NoticeWay::off, NoticeForm::none, Passthrough::none, true, false},
       {{{"TERM", "foot"}, {"CHAT_TITLE", "off"}}, NoticeWay::terminal, NoticeForm::osc777, Passthrough::none, false,
        true},

@@ -9,7 +9,7 @@ import re
 import time
 import unittest
 
-from harness import Chat3Session, Room, main, quiet_env, quit_by_menu
+from harness import Chat3Session, Pane, Room, main, quiet_env, quit_by_menu
 from test_hostile_line import OWN_QUERY, allow_list_verdict
 
 HANDLE = "まさる"  # the room's handle for the user
@@ -141,6 +141,32 @@ class Notices(unittest.TestCase):
             room.send_line("[USR00002:01:Taro]%s, away" % HANDLE)
             self.settle(s, "away")
             self.assertEqual(self.notices(s), ["chat3: Taro: まさる, away".encode()])
+
+
+class InScreen(Chat3Session):
+    """chat3 inside GNU screen inside the pane: the pane shows what screen makes of it."""
+
+    def pid_wrapper(self, directory, argv):
+        return Pane.pid_wrapper(directory, ["screen", "-U", "-c", "/dev/null"] + list(argv))
+
+
+class InsideGnuScreen(unittest.TestCase):
+    def test_screen_passes_the_notice_on_to_the_terminal(self):
+        with Room(quiet=True) as room, InScreen(program_dir=program(self), line=room, capture=True) as s:
+            s.wait_for("入力＞", timeout=10, row=22)
+            s.type("hello all")
+            s.send_keys("Enter")
+            s.wait_for("%s]hello all" % HANDLE)
+            room.send_line("[USR00002:01:Taro]%sさん" % HANDLE)
+            room.send_line("[USR00003:01:Hana]after")
+            s.wait_for("after")
+            time.sleep(0.3)
+            # chat3 wrapped it in screen's DCS; screen hands the OSC inside to its terminal,
+            # each character cut to a byte: only ASCII can go that way.
+            out = s.captured()
+            self.assertEqual(out.count(b"\x1b]9;"), 1, out)
+            self.assertIn(b"\x1b]9;chat3: Taro: ?????\x07", out)
+            quit_by_menu(s)
 
 
 RECORDER = """#!/usr/bin/python3
