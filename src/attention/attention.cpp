@@ -151,8 +151,7 @@ std::string clean_utf8(std::string_view s) {
     else if (b >= 0xE0 && b <= 0xEF) { need = 2; u = b & 0x0F; }
     else if (b >= 0xF0 && b <= 0xF4) { need = 3; u = b & 0x07; }
     else { ++i; continue; }  // a stray or invalid byte
-    bool ok;
-    ok = i + static_cast<size_t>(need) < s.size();
+    bool ok = i + static_cast<size_t>(need) < s.size();  // the whole character is there
     for (int k = 1; ok && k <= need; ++k) {
       const auto c = static_cast<uint8_t>(s[i + k]);
       if ((c & 0xC0) != 0x80) ok = false;
