@@ -1,5 +1,7 @@
 #include "app/adapters_incoming.h"
 
+#include <algorithm>
+
 #include "incoming/assembly.h"
 #include "screen/line_editor.h"
 #include "app/run_state.h"
@@ -42,6 +44,22 @@ void handle_received_line(RunState& rs) {
   Screen s = screen_of(rs);
   if (analyse_received_line(rs.incoming, rs.members, s, line_context(rs)).own_line) rs.input.own_line_awaited = false;
   deliver_analysed_line(rs.incoming, rs.members, rs.windows, rs.files.log, s);
+  tell_about_line(rs);
+}
+
+void tell_about_line(RunState& rs) {
+  const LineAnalysis& a = rs.incoming.line;
+  if (!a.has_speaker || !a.show_line || a.own_line) return;
+  const LineContext c = line_context(rs);
+  if (!c.my_handle.empty() && a.speaker.view() == c.my_handle) return;  // the user's own lines
+  if (a.highlighted || mentions_me(a.message_text.view(), c.my_handle, c.aliases))
+    notice_line(rs.attention, rs.platform, a.speaker.view(), a.message_text.view());
+  update_run_title(rs);
+}
+
+void update_run_title(RunState& rs) {
+  const int members = std::max(0, rs.members.list.member_count - 2);  // less the two addressing words
+  update_title(rs.attention, rs.platform, rs.line.offline || rs.line.loss_told, members);
 }
 
 void install_incoming_hooks(RunState& rs) {

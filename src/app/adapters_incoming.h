@@ -19,5 +19,10 @@ void handle_received_line(RunState& rs);
 void serve_prompt(RunState& rs);
 // The received-line hook of the incoming record, called with the run state as its context.
 void install_incoming_hooks(RunState& rs);
+// The notice for the line just analysed, when it names the user or comes from a highlighted
+// handle; the title after it.
+void tell_about_line(RunState& rs);
+// The terminal's title as the run stands.
+void update_run_title(RunState& rs);
 
 }  // namespace chat3

@@ -1,6 +1,7 @@
 // Start-up, the main loop, the exit sequence, fatal errors and the restart after a disk error.
 #include "app/program.h"
 
+#include "app/adapters_incoming.h"
 #include "app/command_line.h"
 #include "app/serving_hooks.h"
 #include "base/sjis_literal.h"
@@ -138,6 +139,7 @@ void close_abandoned_files(RunState& rs) {
 // The main loop, started afresh after every disk error that abandoned an operation.
 void run_main_loop(RunState& rs) {
   remember_open_files(rs);
+  update_run_title(rs);
   for (;;) {
     try {
       main_loop(rs);
@@ -236,6 +238,7 @@ int run_program(RunState& rs, Machine& m) {
     // Nothing is started or read before the usage question is answered.
     if (show_usage_if_asked(rs) || show_info_if_asked(rs)) return rs.exit_code = 0;
     if (start_platform) platform_start(p, m);
+    attention_start(rs.attention, p);
     bool hangup = false;
     try {
       start_run(rs, m);

@@ -1,5 +1,6 @@
 // Everything the program holds for the whole run, in one place: only app names it.
 #pragma once
+#include "attention/attention.h"
 #include "commands/commands_state.h"
 #include "disk/disk_state.h"
 #include "files/files_state.h"
@@ -46,6 +47,7 @@ struct RunState {
   WindowsState windows;
   SettingsState settings;
   CommandsState commands;
+  AttentionState attention;
 
   // The screen functions' handle over this run's platform, screen record and settings. It
   // points into the record itself, so the record is never copied.

@@ -42,9 +42,18 @@ void install_serving_hooks(RunState& rs) {
     const bool told = notice_line_loss(rs.line, screen);
     return reconnect_when_due(rs.line, screen) || told;
   };
-  h.time_tick = on_run<log_time_tick>;
+  h.time_tick = [](void* context) {
+    RunState& rs = run(context);
+    update_run_title(rs);
+    log_time_tick(rs);
+  };
   h.flush_log = on_run<log_flush_if_idle>;
-  h.dispatch_key = on_run<dispatch_key>;
+  h.dispatch_key = [](void* context) {
+    RunState& rs = run(context);
+    attention_seen(rs.attention);  // a key: the user is looking
+    update_run_title(rs);
+    dispatch_key(rs);
+  };
   h.quit_requested = [](void* context) { return run(context).quit_requested; };
   h.route_mouse = [](void* context, const MouseEvent& event) { route_mouse(run(context), event); };
   h.hold_input_line = [](void* context) { return hold_input_line(run(context)); };

@@ -35,6 +35,7 @@ class HostMachine final : public Machine {
   int read_terminal(uint8_t* buf, int cap) override;
   int write_terminal(const uint8_t* buf, int n) override;
   void terminal_mouse(bool on) override;
+  void terminal_attention(bool keep_title, bool focus) override;
   void write_stdout(std::string_view bytes) override;
   void write_stderr(std::string_view bytes) override;
 
@@ -53,6 +54,7 @@ class HostMachine final : public Machine {
 
   int run_command(const std::string& interpreter, const std::string& text, const std::string& directory) override;
   void run_detached(const std::string& shell_text) override;
+  bool run_notifier(const std::vector<std::string>& argv) override;
   bool getenv(const char* name, std::string& value) override;
   bool program_exists(const std::string& path) override;
   std::string executable_path() override;
@@ -98,6 +100,9 @@ class HostMachine final : public Machine {
   TerminalCaps caps_{};
   bool kitty_wanted_ = false;
   bool mouse_wanted_ = false;  // the program uses the mouse: report it while on the screen
+  bool focus_wanted_ = false;  // report focus while on the screen
+  bool title_kept_ = false;    // the terminal keeps the title it had: pop it on the way out
+  int notifier_pid_ = -1;      // the notify command started last, until it is reaped
   bool started_ = false;
   bool suspended_ = false;   // cooked mode on the terminal's own screen
   bool on_screen_ = false;   // the alternate screen and its modes are on

@@ -122,6 +122,35 @@ void HostMachine::run_detached(const std::string& shell_text) {
   if (pid > 0) wait_for(pid);
 }
 
+bool HostMachine::run_notifier(const std::vector<std::string>& argv) {
+  if (argv.empty()) return false;
+  if (notifier_pid_ > 0) {
+    int status = 0;
+    const pid_t r = waitpid(notifier_pid_, &status, WNOHANG);
+    if (r == 0) return false;  // still running: at most one at a time
+    notifier_pid_ = -1;
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    default_signals();
+    const int null = ::open("/dev/null", O_RDWR);
+    attach(null, STDIN_FILENO);
+    attach(null, STDOUT_FILENO);
+    attach(null, STDERR_FILENO);
+    if (null > STDERR_FILENO) ::close(null);
+    close_the_rest();
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  if (pid < 0) return false;
+  notifier_pid_ = pid;
+  return true;
+}
+
 bool HostMachine::getenv(const char* name, std::string& value) {
   const char* v = std::getenv(name);
   if (v == nullptr) return false;

@@ -35,6 +35,11 @@ constexpr char KEYS_OFF[] = "\x1b[<u";
 // A paste comes marked, so that its line feeds are never taken for Enter.
 constexpr char PASTE_ON[] = "\x1b[?2004h";
 constexpr char PASTE_OFF[] = "\x1b[?2004l";
+constexpr char FOCUS_ON[] = "\x1b[?1004h";
+constexpr char FOCUS_OFF[] = "\x1b[?1004l";
+// Both titles, said outright: tmux leaves the stack alone without the 0.
+constexpr char TITLE_PUSH[] = "\x1b[22;0t";
+constexpr char TITLE_POP[] = "\x1b[23;0t";
 // CAN first: a frame cut off in the middle of a sequence must not swallow what follows.
 constexpr char RESET_MODES[] = "\x18\x1b[?2026l\x1b[r\x1b[0m\x1b[?25h\x1b[?7h";
 constexpr int SEND_PATIENCE_MS = 200;   // a terminal that takes nothing for this long is stuck
@@ -122,8 +127,10 @@ void HostMachine::arm_safety_net() {
   if (caps_.kitty_keyboard) restore += KEYS_OFF;
   if (caps_.mouse) restore += MOUSE_OFF;
   if (caps_.bracketed_paste) restore += PASTE_OFF;
+  if (focus_wanted_) restore += FOCUS_OFF;
   restore += RESET_MODES;
   restore += LEAVE_SCREEN;
+  if (title_kept_) restore += TITLE_POP;
   net.armed = 0;
   net.tty = tty_;
   net.saved = saved_;
@@ -137,6 +144,7 @@ void HostMachine::enter_screen() {
   if (caps_.mouse && mouse_wanted_) s += MOUSE_ON;
   if (caps_.kitty_keyboard) s += KEYS_ON;  // the flags belong to the screen they were set on
   if (caps_.bracketed_paste) s += PASTE_ON;
+  if (focus_wanted_) s += FOCUS_ON;
   send(s);
   on_screen_ = true;
   screen_pending_ = false;
@@ -150,6 +158,7 @@ void HostMachine::leave_screen() {
   if (caps_.kitty_keyboard) s += KEYS_OFF;
   if (caps_.mouse) s += MOUSE_OFF;
   if (caps_.bracketed_paste) s += PASTE_OFF;
+  if (focus_wanted_) s += FOCUS_OFF;
   s += RESET_MODES;
   s += LEAVE_SCREEN;
   send(s);
@@ -237,6 +246,8 @@ bool HostMachine::terminal_start() {
 void HostMachine::terminal_stop() {
   if (!started_) return;
   leave_screen();
+  if (title_kept_) send(TITLE_POP);
+  title_kept_ = false;
   tcsetattr(tty_, TCSANOW, &saved_);
   safety_net().armed = 0;
   ::close(tty_);
@@ -297,6 +308,14 @@ void HostMachine::terminal_mouse(bool on) {
   mouse_wanted_ = on;
   // Off the screen, entering it again switches it.
   if (caps_.mouse && on_screen_ && !screen_pending_) send(on ? MOUSE_ON : MOUSE_OFF);
+}
+
+void HostMachine::terminal_attention(bool keep_title, bool focus) {
+  if (!started_) return;
+  if (keep_title && !title_kept_ && send(TITLE_PUSH)) title_kept_ = true;
+  if (focus && !focus_wanted_ && on_screen_ && !screen_pending_) send(FOCUS_ON);
+  focus_wanted_ = focus;
+  if (!suspended_) arm_safety_net();
 }
 
 void HostMachine::write_outside_line(int fd, bool fd_is_line, std::string_view bytes) {

@@ -260,9 +260,11 @@ void decode_csi(Keyboard& kb, std::string_view params, char final) {
       return emit_function_key(kb, 3, mods);
     case 'S': return emit_function_key(kb, 4, mods);
     case 'Z': return emit_text(kb, 9, MOD_SHIFT);
+    case 'I': if (p.count == 0) kb.focus = FOCUS_IN; return;  // focus reports: CSI I, CSI O
+    case 'O': if (p.count == 0) kb.focus = FOCUS_OUT; return;
     case '~': return decode_tilde(kb, p);
     case 'u': return decode_key_number(kb, p.get(0, 0, 0), p.get(1, 0, 1), event, p, 2);
-    default: return;  // focus reports, keypad 5 and the rest
+    default: return;  // keypad 5 and the rest
   }
 }
 

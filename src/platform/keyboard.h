@@ -38,6 +38,9 @@ struct InputEvent {
   bool press = false, release = false, motion = false;
 };
 
+// Whether the terminal says its window has the focus; unknown until it reports.
+enum TerminalFocus : uint8_t { FOCUS_UNKNOWN, FOCUS_IN, FOCUS_OUT };
+
 struct Keyboard {
   KeyCode pushed = 0;
   std::string typeahead;  // at most 80 bytes waiting
@@ -52,6 +55,7 @@ struct Keyboard {
   bool announced = false;  // a Shift key was announced, deliver it on the next poll
   bool kitty = false;      // the terminal reports modifier presses and releases
   int bells = 0;           // typed characters the code page cannot hold, to ring for
+  uint8_t focus = FOCUS_UNKNOWN;  // TerminalFocus, from the terminal's focus reports
   bool terminal = false;       // the terminal was started: keys come from it
   // Bracketed paste: the text of each finished paste (Shift-JIS, lines apart by LF, no other
   // control), one for each paste event; the one poll_key last handed out as PASTE_KEY.

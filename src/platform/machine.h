@@ -142,6 +142,9 @@ class Machine {
   virtual int write_terminal(const uint8_t* buf, int n) = 0;
   // Mouse reporting on or off (off from the start); called between frames only.
   virtual void terminal_mouse(bool on) = 0;
+  // keep_title: the terminal keeps its title (CSI 22;0 t) to be put back at every way out, the
+  // program then sets its own. focus: the terminal reports focus while the screen is up.
+  virtual void terminal_attention(bool keep_title, bool focus) { (void)keep_title, (void)focus; }
 
   // The process's standard output (or the terminal when stdout is the parent's line).
   virtual void write_stdout(std::string_view bytes) = 0;
@@ -176,6 +179,9 @@ class Machine {
   virtual int run_command(const std::string& interpreter, const std::string& text,
                           const std::string& directory) = 0;
   virtual void run_detached(const std::string& shell_text) = 0;
+  // argv run as it stands (no shell), detached, no terminal, descriptors 0-2 on /dev/null:
+  // false while the one started last still runs, or when it cannot start.
+  virtual bool run_notifier(const std::vector<std::string>& argv) { (void)argv; return false; }
   virtual bool getenv(const char* name, std::string& value) = 0;
   virtual bool program_exists(const std::string& path) = 0;
 

@@ -118,6 +118,19 @@ TEST(Decoder, RepliesFocusAndUnknownSequencesAreIgnored) {
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.events) << "bytes: " << c.bytes + 1;
 }
 
+TEST(Decoder, FocusReportsSetTheFocusAndGiveNoKey) {
+  Keyboard kb;
+  EXPECT_EQ(kb.focus, FOCUS_UNKNOWN);
+  decode_terminal_input(kb, "a\x1b[Ob", 0, false);
+  EXPECT_EQ(kb.focus, FOCUS_OUT);
+  decode_terminal_input(kb, "\x1b[", 0, false);  // split between two reads
+  decode_terminal_input(kb, "I", 0, false);
+  EXPECT_EQ(kb.focus, FOCUS_IN);
+  EXPECT_EQ(events_of(kb), "T:0061 T:0062");
+  decode_terminal_input(kb, "\x1b[1;2I", 0, false);  // not a report: parameters
+  EXPECT_EQ(kb.focus, FOCUS_IN);
+}
+
 TEST(Decoder, LoneEscapeIsAKeyOnlyAfterTheTimeout) {
   Keyboard kb;
   decode_terminal_input(kb, "\x1b", 100, false);

@@ -101,5 +101,52 @@ TEST(HostProcesses, WhatGoesToStandardOutputReachesTheTerminalWhenStandardOutput
   close(sv[0]);
 }
 
+
+// The notify command: its arguments as given (no shell reads them), only descriptors 0-2,
+// none of them a terminal, and a second one refused while the first still runs.
+TEST(HostProcesses, NotifierGetsItsArgumentsUnreadByAShellAndRunsOneAtATime) {
+  char dir[] = "/tmp/chat3-host-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string out = std::string(dir) + "/args", fifo = std::string(dir) + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string script = std::string(dir) + "/notify";
+  {
+    FILE* f = fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fprintf(f, "#!/bin/sh\n{ printf '%%s\\n' \"$@\"; ls -l /proc/$$/fd; } > %s.tmp; mv %s.tmp %s; cat %s > /dev/null\n",
+            out.c_str(), out.c_str(), out.c_str(), fifo.c_str());
+    fclose(f);
+    chmod(script.c_str(), 0700);
+  }
+  Child c([&](HostMachine& m) {
+    if (!m.terminal_start()) return 1;
+    const bool first = m.run_notifier({script, "chat3", "Taro: $(touch " + std::string(dir) + "/owned); `id`"});
+    const bool second = m.run_notifier({script, "chat3", "again"});
+    say(m, first && !second ? "<one>" : "<wrong>");
+    pause();
+    return 0;
+  });
+  EXPECT_TRUE(c.read_until("<one>"));
+  std::string listing;
+  for (int i = 0; i < 250 && listing.empty(); ++i) {
+    if (FILE* f = fopen(out.c_str(), "r")) {
+      char buf[4096];
+      listing.assign(buf, fread(buf, 1, sizeof buf, f));
+      fclose(f);
+    } else {
+      usleep(20000);
+    }
+  }
+  EXPECT_EQ(listing.rfind("chat3\nTaro: $(touch " + std::string(dir) + "/owned); `id`\n", 0), 0u) << listing;
+  EXPECT_NE(access((std::string(dir) + "/owned").c_str(), F_OK), 0);
+  EXPECT_EQ(listing.find("/dev/pts"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find(" 3 -> "), std::string::npos) << listing;  // 3 is the ls itself at most
+  EXPECT_NE(listing.find("0 -> /dev/null"), std::string::npos) << listing;
+  const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd >= 0) close(fd);
+  for (const char* name : {"/args", "/notify", "/fifo"}) unlink((std::string(dir) + name).c_str());
+  rmdir(dir);
+}
+
 }  // namespace
 }  // namespace chat3

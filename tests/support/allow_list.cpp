@@ -50,7 +50,7 @@ bool colour(int v) {
 }
 
 bool private_mode(int v) {
-  static constexpr int MODES[] = {7, 25, 1000, 1002, 1006, 1049, 2004, 2026};
+  static constexpr int MODES[] = {7, 25, 1000, 1002, 1004, 1006, 1049, 2004, 2026};
   return std::find(std::begin(MODES), std::end(MODES), v) != std::end(MODES);
 }
 
@@ -71,6 +71,8 @@ bool plain_csi_allowed(const Csi& c) {
       return one_of(c, {0, 1, 2}, true);
     case 'm':
       return p.size() <= 8 && std::all_of(p.begin(), p.end(), colour);
+    case 't':  // the title kept and put back
+      return p.size() == 2 && (p[0] == 22 || p[0] == 23) && p[1] == 0;
     case 'r':
       if (p.empty()) return true;
       return p.size() == 2 && p[0] != DEFAULT && p[1] != DEFAULT && p[0] >= 1 && p[0] < p[1] && p[1] <= SCREEN_ROWS;
@@ -149,11 +151,125 @@ Step read_sjis(std::string_view s) {
   return refused_form(1, "Shift-JIS lead byte without a trail byte");
 }
 
+// Text inside a string: UTF-8 of characters only, no control, C1, bidi control or
+// surrogate; `no_semicolon` where a ';' would start another field.
+bool string_text_allowed(std::string_view s, bool no_semicolon) {
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<uint8_t>(s[i]);
+    if (b < 0x80) {
+      if (b < 0x20 || b == 0x7F || (no_semicolon && b == ';')) return false;
+      ++i;
+      continue;
+    }
+    int need;
+    char32_t u;
+    if (b >= 0xC2 && b <= 0xDF) { need = 1; u = b & 0x1F; }
+    else if (b >= 0xE0 && b <= 0xEF) { need = 2; u = b & 0x0F; }
+    else if (b >= 0xF0 && b <= 0xF4) { need = 3; u = b & 0x07; }
+    else return false;
+    if (i + need >= s.size()) return false;
+    for (int k = 1; k <= need; ++k) {
+      const auto c = static_cast<uint8_t>(s[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      u = u << 6 | (c & 0x3F);
+    }
+    if ((need == 2 && u < 0x800) || (need == 3 && u < 0x10000) || u > 0x10FFFF) return false;
+    if (u <= 0x9F || u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+        (u >= 0x2066 && u <= 0x2069) || (u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFE || u == 0xFFFF)
+      return false;
+    i += need + 1;
+  }
+  return true;
+}
+
+bool starts(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// The inside of an OSC string (between ESC ] and its end): a notification in one of the
+// forms terminals read, or (title_allowed) the window title.
+bool osc_allowed(std::string_view body, bool title_allowed) {
+  if (title_allowed && starts(body, "2;")) return string_text_allowed(body.substr(2), false);
+  if (starts(body, "9;")) return string_text_allowed(body.substr(2), false);
+  if (starts(body, "99;i=1:d=0;")) return string_text_allowed(body.substr(11), false);
+  if (starts(body, "99;i=1:d=1:p=body;")) return string_text_allowed(body.substr(18), false);
+  if (starts(body, "777;notify;")) {
+    body.remove_prefix(11);
+    const size_t semi = body.find(';');
+    return semi != std::string_view::npos && string_text_allowed(body.substr(0, semi), true) &&
+           string_text_allowed(body.substr(semi + 1), false);
+  }
+  return false;
+}
+
+constexpr size_t LONGEST_STRING = 2048;  // a notice is cut to about 120 columns
+
+// ESC ] ... ST at `s`; `bel`: BEL may end it instead (inside GNU screen's DCS).
+Step read_osc(std::string_view s, bool title_allowed, bool bel) {
+  for (size_t i = 2;; ++i) {
+    if (i >= s.size()) return s.size() >= LONGEST_STRING ? refused_form(s.size(), "string too long") : waiting();
+    if (i >= LONGEST_STRING) return refused_form(i, "string too long");
+    const auto b = static_cast<uint8_t>(s[i]);
+    if (bel && b == 0x07)
+      return osc_allowed(s.substr(2, i - 2), title_allowed) ? complete_form(i + 1)
+                                                           : refused_form(i + 1, "string not the program's");
+    if (b != ESC && (b < 0x20 || b == 0x7F)) return refused_form(i + 1, "control inside a string");
+    if (b != ESC) continue;
+    if (i + 1 >= s.size()) return waiting();
+    if (s[i + 1] != '\\' || bel) return refused_form(i + 2, "escape inside a string");
+    return osc_allowed(s.substr(2, i - 2), title_allowed) ? complete_form(i + 2)
+                                                         : refused_form(i + 2, "string not the program's");
+  }
+}
+
+// What stands inside a multiplexer's wrapping: only notices, each whole.
+bool wrapped_notices_allowed(std::string_view inner, bool bel) {
+  if (inner.empty()) return false;
+  while (!inner.empty()) {
+    if (!starts(inner, "\x1b]")) return false;
+    const Step st = read_osc(inner, false, bel);
+    if (st.kind != Step::complete) return false;
+    inner.remove_prefix(st.length);
+  }
+  return true;
+}
+
+// ESC P at `s`: tmux's passthrough (ESC P tmux; with every ESC inside doubled, ESC \) or
+// GNU screen's (ESC P, an OSC ended by BEL, ESC \), holding a notice.
+Step read_dcs(std::string_view s) {
+  constexpr std::string_view TMUX = "\x1bPtmux;";
+  const bool tmux = starts(s, TMUX);
+  if (!tmux && s.size() < TMUX.size() && starts(TMUX, s)) return waiting();
+  std::string inner;
+  for (size_t i = tmux ? TMUX.size() : 2;; ++i) {
+    if (i >= s.size()) return s.size() >= LONGEST_STRING ? refused_form(s.size(), "string too long") : waiting();
+    if (i >= LONGEST_STRING) return refused_form(i, "string too long");
+    const char c = s[i];
+    if (c != '\x1b') {
+      inner += c;
+      continue;
+    }
+    if (i + 1 >= s.size()) return waiting();
+    if (tmux && s[i + 1] == '\x1b') {
+      inner += c;
+      ++i;
+      continue;
+    }
+    if (!tmux && s[i + 1] == ']' && inner.empty()) {
+      inner += c;
+      continue;
+    }
+    if (s[i + 1] != '\\') return refused_form(i + 2, "escape inside a passthrough");
+    return wrapped_notices_allowed(inner, !tmux) ? complete_form(i + 2)
+                                                 : refused_form(i + 2, "passthrough not the program's");
+  }
+}
+
 Step read_form(const AllowList& list, std::string_view s) {
   const auto b = static_cast<uint8_t>(s[0]);
   if (b == ESC) {
     if (s.size() < 2) return waiting();
     if (s[1] == '[') return read_csi(s);
+    if (s[1] == ']') return read_osc(s, true, false);
+    if (s[1] == 'P') return read_dcs(s);
     return refused_form(2, "escape sequence not the program's");
   }
   if (b == '\r' || b == '\n' || b == 0x07 || b == 0x18) return complete_form(1);

@@ -1,7 +1,9 @@
 // A strict reader of what the program writes to the terminal: it takes only the forms the
 // program itself sends (cursor moves, colours, erases, the scroll region and scrolls, the
-// cursor, screen, wrap, mouse, keyboard and synchronized-output modes), text well formed in
-// the screen's encoding, and CR, LF, BEL and CAN. Anything else, a query above all, is a
+// cursor, screen, wrap, mouse, keyboard, focus-report and synchronized-output modes), text
+// well formed in the screen's encoding, CR, LF, BEL and CAN, the title (OSC 2, kept and put
+// back with CSI 22;0 t / 23;0 t) and a notification (OSC 777 notify, OSC 99, OSC 9), bare or
+// wrapped for tmux or GNU screen, its texts clean UTF-8. Anything else, a query above all, is a
 // byte from somewhere else that reached the terminal.
 #pragma once
 #include <cstdint>

@@ -97,6 +97,9 @@ class FakeMachine : public Machine {
   std::vector<std::string> commands;  // "interpreter|text"
   std::vector<std::string> command_directories;  // the host directory each command starts in
   std::vector<std::string> detached;
+  std::vector<std::vector<std::string>> notifiers;  // argv of each notify command started
+  bool notifier_busy = false;  // script: the last notify command still runs
+  bool title_kept = false, focus_reports = false;  // what terminal_attention asked
   std::vector<bool> command_saw_terminal;  // the terminal was still raw while the command ran
   bool terminal_running = false;
   bool mouse_reporting = false;  // the terminal would report the mouse
@@ -137,6 +140,10 @@ class FakeMachine : public Machine {
   int read_terminal(uint8_t* buf, int cap) override;
   int write_terminal(const uint8_t* buf, int n) override;
   void terminal_mouse(bool on) override { mouse_reporting = on; }
+  void terminal_attention(bool keep_title, bool focus) override {
+    title_kept = keep_title;
+    focus_reports = focus;
+  }
   void write_stdout(std::string_view bytes) override { stdout_output.append(bytes); }
   void write_stderr(std::string_view bytes) override { stderr_output.append(bytes); }
 
@@ -176,6 +183,11 @@ class FakeMachine : public Machine {
     return command_status;
   }
   void run_detached(const std::string& shell_text) override { detached.push_back(shell_text); }
+  bool run_notifier(const std::vector<std::string>& argv) override {
+    if (notifier_busy) return false;
+    notifiers.push_back(argv);
+    return true;
+  }
   bool getenv(const char* name, std::string& value) override;
   bool program_exists(const std::string& path) override {
     return (path == "/bin/sh" && has_bin_sh) || env.count("EXISTS:" + path);
