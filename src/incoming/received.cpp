@@ -12,6 +12,7 @@
 #include "screen/backscroll.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
+#include "screen/views.h"
 #include "windows/layout.h"
 #include "windows/routing.h"
 
@@ -126,6 +127,7 @@ void deliver_analysed_line(IncomingState& in, MembersState& members, WindowsStat
   if (a.show_line)
     show_line_in_windows(windows, screen, a.window_slot, in.incoming_line.view(), a.message_text.view(), a.has_speaker);
   show_and_log_line(in, windows, log, screen, in.incoming_line.view());
+  if (a.show_line) note_line_behind_view(screen, a.colour_class != ColourClass::normal);
   if (in.cut_bytes > 0 && a.log_this_line) log_cut(log, screen, in.cut_bytes);
   in.incoming_line.clear();
   in.prompt_rows = 0;

@@ -8,6 +8,7 @@
 #include "screen/popups.h"
 #include "screen/serving.h"
 #include "screen/screen.h"
+#include "screen/views.h"
 
 namespace chat3 {
 namespace {
@@ -228,6 +229,7 @@ void leave_view(Screen& screen) {
   }
   set_normal(screen.platform);
   screen.state.view_mode = ViewMode::none;
+  screen.state.behind = {};  // the user sees the display area again
 }
 
 bool search_backscroll(Screen& screen, std::string_view text) {
@@ -260,6 +262,7 @@ void show_found_line(Screen& screen) {
   draw_lines(screen, VIEW_ROWS);
   draw_separator(screen);
   screen.state.view_mode = ViewMode::backscroll;
+  draw_behind_mark(screen);
 }
 
 BackscrollText view_top_line(Screen& screen) {

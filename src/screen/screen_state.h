@@ -75,6 +75,13 @@ struct BackscrollState {
   int read_pos = 0;    // the walk of the backlog copy
 };
 
+// Lines that came while a view covered the upper rows: a mark on its separator row until the
+// user looks (the view closes or the backscroll view reaches its end).
+struct BehindViewState {
+  bool lines = false;
+  bool for_user = false;  // one of them mentions the user or comes from a highlighted handle
+};
+
 enum class ChooserOutcome : uint8_t { none, chosen, cancelled };
 
 // The one pop-up list (choosers do not nest).
@@ -158,6 +165,7 @@ struct ScreenState {
   PopupState popups;
   LabelState labels;
   BackscrollState backscroll;
+  BehindViewState behind;
   ChooserState chooser;
   PointerState pointer;
 };

@@ -1,5 +1,6 @@
 #include "screen/views.h"
 
+#include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "screen/backscroll.h"
 #include "screen/line_editor.h"
@@ -9,6 +10,33 @@
 
 namespace chat3 {
 namespace {
+
+constexpr int MARK_ROW = 15;  // the view's separator row
+constexpr int MARK_COLUMN = 77;
+constexpr std::string_view LINES_MARK = "新着"_sjis;
+constexpr std::string_view FOR_USER_MARK = "指名"_sjis;
+constexpr uint8_t FOR_USER_MARK_ATTR = 0x4F;  // bright white on red, as the offline sign
+constexpr uint8_t HORIZONTAL_LINE = 0x06;     // the separator's glyph under the mark
+
+// The user has looked: the separator row is whole again where a view still shows it.
+void clear_behind_mark(Screen& screen) {
+  BehindViewState& b = screen.state.behind;
+  if (!b.lines) return;
+  b = {};
+  if (screen.state.view_mode == ViewMode::none) return;
+  Platform& p = screen.platform;
+  at(p, MARK_ROW, MARK_COLUMN);
+  set_attribute(p, colour_attr(screen.state.popups, YELLOW));
+  put_text(p, std::string(LINES_MARK.size(), static_cast<char>(HORIZONTAL_LINE)));
+  set_normal(p);
+}
+
+// Rows 1 to 14 show the newest lines kept, or the end of the backscroll before them.
+bool backscroll_view_at_end(const BackscrollState& b) {
+  if (b.slot_count == 0) return true;
+  const int end = ((b.head - AREA_ROWS) % b.slot_count + b.slot_count) % b.slot_count;
+  return (b.view_top - end + b.slot_count) % b.slot_count < AREA_ROWS;
+}
 
 void search_backscroll_view(Screen& screen, std::string_view text) {
   if (!search_backscroll(screen, text)) return;
@@ -37,10 +65,13 @@ void copy_backscroll_line(Screen& screen) {
 
 void nothing(Screen&, void*) {}
 
-// A backscroll function as a view operation: the backscroll is the screen level's own.
+// A backscroll function as a view operation: the backscroll is the screen level's own. A
+// view that comes to its end has shown what arrived behind it.
 template <void (*F)(Screen&)>
 void backscroll_op(Screen& screen, void*) {
   F(screen);
+  if (screen.state.view_mode == ViewMode::backscroll && backscroll_view_at_end(screen.state.backscroll))
+    clear_behind_mark(screen);
 }
 
 constexpr ViewOperations BACKSCROLL_VIEW = {
@@ -79,6 +110,25 @@ void to_start_or_end(Screen& screen, bool start) {
 }
 
 }  // namespace
+
+void note_line_behind_view(Screen& screen, bool for_user) {
+  if (screen.state.view_mode == ViewMode::none) return;
+  BehindViewState& b = screen.state.behind;
+  b.lines = true;
+  b.for_user = b.for_user || for_user;
+  // Drawn each time: a view that drew its separator row anew has covered the mark.
+  draw_behind_mark(screen);
+}
+
+void draw_behind_mark(Screen& screen) {
+  const BehindViewState& b = screen.state.behind;
+  if (!b.lines || screen.state.view_mode == ViewMode::none) return;
+  Platform& p = screen.platform;
+  at(p, MARK_ROW, MARK_COLUMN);
+  set_attribute(p, b.for_user ? FOR_USER_MARK_ATTR : reverse_attr(screen.state.popups, YELLOW));
+  put_text(p, b.for_user ? FOR_USER_MARK : LINES_MARK);
+  set_normal(p);
+}
 
 void give_way_for_view(Screen& screen) {
   if (const auto& h = screen.state.hooks; h.give_way_to_single_area) h.give_way_to_single_area(h.context);

@@ -29,6 +29,12 @@ struct ViewOperations {
 void give_way_for_view(Screen& screen);
 void restore_layout_after_view(Screen& screen);
 
+// A shown line arrived. While a view is open its separator row (row 15) carries a mark at the
+// right end: "新着" in black on yellow, or "指名" in white on red once a line for the user came.
+void note_line_behind_view(Screen& screen, bool for_user);
+// The mark again after the separator row was drawn anew; nothing while no line waits.
+void draw_behind_mark(Screen& screen);
+
 // With no view open the backscroll serves the functions that open a view; the file view's
 // entry is the one the program installs (hooks.file_view).
 const ViewOperations& view_operations(const ScreenState& screen);

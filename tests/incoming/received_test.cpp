@@ -290,10 +290,11 @@ TEST_F(Received, WithAViewOpenOnlyTheLiveRowsScroll) {
   line("[::Ann]first");
   line_back(screen_of(rs));  // opens the view
   ASSERT_EQ(rs.screen.view_mode, ViewMode::backscroll);
-  const std::string top = t.row(1), separator = t.row(15);
+  const std::string top = t.row(1), separator = row_bytes(t.p, 15);
   line("[::Ann]second");
   EXPECT_EQ(t.row(1), top);
-  EXPECT_EQ(t.row(15), separator);
+  // The separator stays; its last four cells tell that a line came behind the view.
+  EXPECT_EQ(row_bytes(t.p, 15).substr(0, 76), separator.substr(0, 76));
   EXPECT_EQ(row_text(21), "[::Ann]second");
   EXPECT_EQ(row_text(20), "[::Ann]first");
 }
