@@ -69,6 +69,19 @@ void show_title_screen(RunState& rs) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::string_view TEXT_NOTICE_UNKNOWN = " は使えません（terminal、command、off のどれか）"_sjis;
+
+// A CHAT_NOTICE that names no way of telling is said, not taken silently for "off".
+void tell_unknown_notice_setting(RunState& rs) {
+  std::string value;
+  if (!rs.attention.setting.bad_value || !rs.platform.machine->getenv("CHAT_NOTICE", value)) return;
+  message_box(screen_of(rs), "CHAT_NOTICE=" + visible_text(value) + std::string(TEXT_NOTICE_UNKNOWN));
+}
+
+}  // namespace
+
 void start_run(RunState& rs, Machine& m) {
   Platform& p = rs.platform;
   rs.saved_drive = current_drive(p);
@@ -119,6 +132,7 @@ void start_run(RunState& rs, Machine& m) {
 
   close_status_box(screen_of(rs));
   show_backscroll_size(screen_of(rs));
+  tell_unknown_notice_setting(rs);
 }
 
 namespace {

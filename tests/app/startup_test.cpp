@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "attention/attention.h"
 #include "disk/disk_errors.h"
 #include "platform/charset.h"
 #include "screen/popups.h"
@@ -124,6 +125,18 @@ TEST_F(StartupTest, TheStartUpScreenAfterAReset) {
   EXPECT_EQ(t.read_host_file("CHAT.ENV").size(), 512u);
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(t.row(r), std::string(80, ' ')) << r;
   EXPECT_EQ(cursor(p), std::make_pair(1, 1));
+}
+
+// A notice setting that names no way is said at the start, its bytes spelt out, not taken
+// silently for "off".
+TEST_F(StartupTest, AnUnknownNoticeSettingIsSaid) {
+  t.machine.env["CHAT_NOTICE"] = "loud\x1b";
+  t.start();
+  rs.command_tail.assign("/F");
+  attention_start(rs.attention, p);
+  start_run(rs, t.machine);
+  EXPECT_EQ(rs.attention.setting.way, NoticeWay::off);
+  EXPECT_NE(t.machine.terminal_output.find("CHAT_NOTICE=loud^[ は使えません"), std::string::npos);
 }
 
 TEST_F(StartupTest, TerminationSavesTheSettingsOfTheRun) {
