@@ -28,6 +28,7 @@ constexpr std::string_view NO_SUCH_FILE = "ファイルが有りません"_sjis;
 constexpr std::string_view SEARCHING = "検索中(ESC=中止)"_sjis;
 constexpr std::string_view FILE_SHRANK = "ファイルが短くなりました。表示を閉じます。"_sjis;
 constexpr int64_t ESCAPE_LOOK_MS = 20;  // a search looks at the keyboard no oftener
+constexpr size_t SEARCH_SLICE_BYTES = 256 * 1024;  // searched between two looks at the clock
 constexpr std::string_view HELP_FILE = "CHAT3.HLP";
 constexpr std::string_view KEY_FILE = "CHAT3.KEY";
 
@@ -276,24 +277,15 @@ void search_file(CommandsState& c, Screen& screen, std::string_view text) {
   Platform& p = screen.platform;
   open_status_box(screen, SEARCHING);
   stand_before_top(c, p);
+  const int64_t before_top = file_position(p, c.view_file);
   LineText line;
   if (next_view_line(c, p, line)) {
-    int read = 1;
-    bool found = false;
+    FindStep step = FindStep::more;
     int64_t looked = INT64_MIN;
-    while (!escape_due(screen, looked) && next_view_line(c, p, line)) {
-      ++read;
-      if (contains_text(line.view(), text)) {
-        found = true;
-        break;
-      }
-    }
-    if (found) {
-      move_back_lines(c, p, 1);
-      fill_view(c, p);
-    } else {
-      move_back_lines(c, p, read);
-    }
+    while (step == FindStep::more && !escape_due(screen, looked))
+      step = find_line_with(p, c.view_file, text, SEARCH_SLICE_BYTES);
+    if (step == FindStep::found) fill_view(c, p);
+    else seek_file(p, c.view_file, before_top);
   }
   close_status_box(screen);
   flush_typeahead(screen);

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <utility>
 
+#include "base/text_scan.h"
 #include "platform/charset.h"
 #include "platform/files_internal.h"
 #include "platform/platform.h"
@@ -482,6 +483,56 @@ void close_file(Platform& p, int h) {
 void close_all_files(Platform& p) {
   for (int h = 0; h < MAX_OPEN_FILES; ++h)
     if (file_of(p, h)) close_file(p, h);
+}
+
+FindStep find_line_with(Platform& p, int h, std::string_view text, size_t max_bytes) {
+  OpenFile* f = readable(p, h);
+  if (!f || f->mode != OpenMode::read) return FindStep::none;
+  if (f->buffer_pos >= f->text_end) refresh_size(p, *f);
+  const size_t from = f->buffer_pos;
+  if (from >= f->text_end) return FindStep::none;
+  if (text.empty()) return FindStep::found;
+  // The bytes are searched as the file holds them; each candidate is then checked on its
+  // line as handed out, which also rules out a match that starts inside a character.
+  const std::string needle = f->utf8 ? sjis_to_utf8(text) : std::string(text);
+  const size_t limit = std::min(f->text_end, from + std::max(max_bytes, READ_WINDOW));
+  size_t at = from;
+  while (at < limit && window_holds(p, *f, at)) {
+    const size_t stop = std::min(window_end(*f), f->text_end);
+    const char* base = f->buffer.data() - f->window_start;
+    const void* hit = memmem(base + at, stop - at, needle.data(), needle.size());
+    if (!hit) {
+      if (stop >= f->text_end) {
+        at = f->text_end;
+        break;
+      }
+      // A match may straddle the window's end: the next window starts before it.
+      const size_t next = stop - std::min(stop - at, needle.size() - 1);
+      if (!fill_window(p, *f, next)) break;
+      at = next;
+      continue;
+    }
+    const size_t start = line_start_before(p, *f, static_cast<size_t>(static_cast<const char*>(hit) - base));
+    const size_t end = line_end_after(p, *f, start);
+    LineText line;
+    const bool taken = hand_out(p, *f, start, end, line);
+    if (taken && contains_text(line.view(), text)) {
+      f->buffer_pos = start;
+      return FindStep::found;
+    }
+    if (!taken) clear_error(p);  // a line too long to hand out is never a match
+    at = end + 1;
+  }
+  if (at >= f->text_end) {
+    f->buffer_pos = f->text_end;
+    return FindStep::none;
+  }
+  // On from the start of the line the search stopped in; past a first line longer than a
+  // window, which is never a match.
+  size_t resume = line_start_before(p, *f, at);
+  if (resume <= from) resume = line_end_after(p, *f, from) + 1;
+  f->buffer_pos = std::min(resume, f->text_end);
+  return FindStep::more;
 }
 
 bool file_shrank(Platform& p, int h) {

@@ -156,6 +156,11 @@ void read_as_shift_jis(Platform& p, int h);
 // A read handle's file became shorter than it was read to be, truncated or written anew,
 // since this was last asked; its position then stands at most at the new end.
 bool file_shrank(Platform& p, int h);
+// From the file position of a read handle (a line's start), the first line whose text holds
+// `text` (Shift-JIS, whole characters): found, the position at its start; none, the end
+// reached; more, max_bytes or so searched and the position on at a line's start.
+enum class FindStep : uint8_t { found, more, none };
+FindStep find_line_with(Platform& p, int h, std::string_view text, size_t max_bytes);
 bool delete_file(Platform& p, std::string_view path);
 // Gives a file another name on its drive, replacing a file of that name: a file written
 // whole under a temporary name takes the place of the old one in one step.

@@ -344,7 +344,7 @@ TEST_F(FileView, AFileCutShortWhileViewedClosesTheViewWithAWord) {
 // A look at the keyboard is a system call: the search looks once at its start and then on
 // the clock, never once a line.
 TEST_F(FileView, SearchLooksAtTheKeyboardOnTheClockNotPerLine) {
-  show(numbered_lines(3000) + "needle\r\n");
+  show(numbered_lines(300000) + "needle\r\n");
   auto waits_of = [&](const std::string& text) {
     type_in_input_line(text);
     const int before = t.machine.waits;
@@ -353,13 +353,13 @@ TEST_F(FileView, SearchLooksAtTheKeyboardOnTheClockNotPerLine) {
   };
   const int one_line = waits_of("line 2");
   ASSERT_EQ(row_text(1), "line 2");
-  EXPECT_LE(waits_of("needle") - one_line, 1) << "3000 lines, in no time, cost what one line costs";
+  EXPECT_LE(waits_of("needle") - one_line, 1) << "300000 lines, in no time, cost what one line costs";
   EXPECT_EQ(row_text(1), "needle");
 
   // Work that takes time still sees an Escape typed while it runs.
   view_start_function(screen);
-  t.machine.clock_step_ms = 1;
-  t.machine.type("\x1b", 300);
+  t.machine.clock_step_ms = 25;
+  t.machine.type("\x1b", 30);
   type_in_input_line("needle");
   view_search_function(screen);
   EXPECT_EQ(row_text(1), "line 1") << "abandoned before the needle";

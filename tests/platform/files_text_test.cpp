@@ -204,6 +204,51 @@ TEST_F(TextFiles, UTF8IsToldFromTheFirstWindowThoughItsEndCutsACharacter) {
   EXPECT_EQ(lines.back(), sj("あ"));
 }
 
+// The search over the file's bytes finds what the lines handed out hold, and only that.
+TEST_F(TextFiles, FindingALineByItsText) {
+  const std::string filler = std::string(65536 - 10, 'f') + "\r\n";  // a line too long to hand out
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string text;  // Shift-JIS
+    int line;          // the line found (0-based), -1 none
+  } cases[] = {
+      {"plain", "one\r\ntwo\r\nthree\r\n", "thr", 2},
+      {"none", "one\r\ntwo\r\n", "four", -1},
+      {"UTF-8 read as Shift-JIS", "\xE3\x81\x82\r\n\xE3\x81\x84\xE3\x81\x86\r\n", sj("う"), 1},
+      {"inside a character", sj("ー") + "\r\n" + "[x\r\n", "[", 1},  // 0x81 0x5B holds '['
+      {"in a line too long", filler + "ok\r\n", "fff", -1},
+      {"across a window's edge", [] {
+         std::string lines;
+         for (int i = 0; i < 655; ++i) lines += std::string(98, 'a') + "\r\n";
+         return lines + std::string(33, 'b') + "needle\r\n";  // "needle" at 65533
+       }(), "needle", 655},
+      {"far on", std::string(50, 'x') + "\r\n" + [] {
+         std::string many;
+         for (int i = 0; i < 100000; ++i) many += "row " + std::to_string(i) + "\r\n";
+         return many;
+       }() + "row end\r\n", "row end", 100001},
+  };
+  for (const auto& c : cases) {
+    t.write_host_file("FIND.TXT", c.bytes);
+    const int h = open_file(p, "FIND.TXT", OpenMode::read);
+    ASSERT_GE(h, 0) << c.what;
+    FindStep step = FindStep::more;
+    int slices = 0;
+    while (step == FindStep::more && ++slices < 1000) step = find_line_with(p, h, c.text, 65536);
+    EXPECT_EQ(step, c.line < 0 ? FindStep::none : FindStep::found) << c.what;
+    if (c.line >= 0) {
+      int before = 0;
+      LineText line;
+      while (read_previous_line(p, h, line)) ++before;
+      EXPECT_EQ(before, c.line) << c.what;
+    }
+    EXPECT_FALSE(error_pending(p)) << c.what;
+    clear_error(p);
+    close_file(p, h);
+  }
+}
+
 // A file read for its lines holds its bytes only while it is open: a large file looked at
 // once must not keep its memory for the rest of the run.
 TEST_F(TextFiles, ClosingAFileGivesItsBytesBack) {
