@@ -331,6 +331,19 @@ void help_function(CommandsState& c, Screen& screen, std::string_view program_di
   show_file(c, screen, h);
 }
 
+void follow_file_end(CommandsState& c, Screen& screen) {
+  if (!file_shown(c, screen.state)) return;
+  Platform& p = screen.platform;
+  stand_after_last(c, p);
+  if (!at_read_end(p, c.view_file)) return;
+  const int64_t shown_end = file_position(p, c.view_file);
+  // A file cut short is left to the next key, which says so.
+  if (file_size(p, c.view_file) <= shown_end) return;
+  seek_file(p, c.view_file, file_size(p, c.view_file));
+  move_back_lines(c, p, VIEW_ROWS);
+  fill_view(c, p);
+}
+
 void close_file_view(CommandsState& c, Screen& screen) {
   c.reopen_chooser = false;
   if (screen.state.view_mode == ViewMode::file_view) leave_file_view(c, screen);

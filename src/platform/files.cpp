@@ -535,6 +535,11 @@ FindStep find_line_with(Platform& p, int h, std::string_view text, size_t max_by
   return FindStep::more;
 }
 
+bool at_read_end(Platform& p, int h) {
+  OpenFile* f = file_of(p, h);
+  return f && f->mode == OpenMode::read && f->buffer_pos >= f->text_end;
+}
+
 bool file_shrank(Platform& p, int h) {
   OpenFile* f = file_of(p, h);
   if (!f || f->mode != OpenMode::read) return false;

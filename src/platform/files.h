@@ -156,6 +156,9 @@ void read_as_shift_jis(Platform& p, int h);
 // A read handle's file became shorter than it was read to be, truncated or written anew,
 // since this was last asked; its position then stands at most at the new end.
 bool file_shrank(Platform& p, int h);
+// A read handle's position stands at the end of its file as last read, the host not asked
+// whether it grew since.
+bool at_read_end(Platform& p, int h);
 // From the file position of a read handle (a line's start), the first line whose text holds
 // `text` (Shift-JIS, whole characters): found, the position at its start; none, the end
 // reached; more, max_bytes or so searched and the position on at a line's start.

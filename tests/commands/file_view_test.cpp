@@ -329,6 +329,35 @@ TEST_F(FileView, AGrowingFileIsReadToItsNewEnd) {
   EXPECT_EQ(row_text(14), "line 41") << "a step forward at the end meets the new line";
 }
 
+// While the view shows the end it follows what the file gains, as `less +F` does; scrolled
+// back, it stays where the user put it.
+TEST_F(FileView, AViewAtTheEndFollowsTheFileAsItGrows) {
+  auto append = [&](int first, int last) {
+    std::ofstream f(t.host("CHAT3.HLP"), std::ios::binary | std::ios::app);
+    for (int i = first; i <= last; ++i) f << "line " << i << "\r\n";
+  };
+  show(numbered_lines(5));
+  append(6, 8);
+  follow_file_end(rs.commands, screen);
+  EXPECT_EQ(view_rows().size(), 8u) << "a short view fills its rows";
+  append(9, 30);
+  follow_file_end(rs.commands, screen);
+  EXPECT_EQ(row_text(1), "line 17");
+  EXPECT_EQ(row_text(14), "line 30");
+  const std::string keys_before = t.p.keyboard.typeahead;
+
+  view_back_function(screen);
+  append(31, 31);
+  const Grid scrolled = t.p.console.grid;
+  follow_file_end(rs.commands, screen);
+  EXPECT_TRUE(t.p.console.grid == scrolled) << "scrolled back: not followed";
+  view_end_function(screen);
+  EXPECT_EQ(row_text(14), "line 31");
+  follow_file_end(rs.commands, screen);
+  EXPECT_EQ(row_text(14), "line 31") << "nothing new: the view stays";
+  EXPECT_EQ(t.p.keyboard.typeahead, keys_before);
+}
+
 // A file cut short while viewed is never read past its new end: the view closes and says so.
 TEST_F(FileView, AFileCutShortWhileViewedClosesTheViewWithAWord) {
   show(numbered_lines(40));

@@ -1,5 +1,6 @@
 """The file view over files that are large or change while shown: the day's log of a room
-that keeps talking, whose end is reached again after more was logged; a 100 MB UTF-8 file
+that keeps talking, whose end function 17 reaches after more was logged and which the view
+then follows without a key; a 100 MB UTF-8 file
 opened, paged, taken to its end and searched; a file cut short while viewed, which closes the
 view with its word."""
 
@@ -75,9 +76,18 @@ class LargeFileViewEndToEnd(unittest.TestCase):
             self.assertTrue(day_logs(logs), "the day's log was written")
             self.open_only_file_of(s, logs, "before 1")
             self.to_end_until(s, re.compile(r"before 30"))
-            for i in range(1, 21):
+            s.send_keys("PPage")  # function 18: a line back, off the end
+            s.wait_for("before 16", row=1)
+            for i in range(1, 11):
                 room.send_line("[ABC12345:01:Taro]after %d" % i)
-            self.to_end_until(s, re.compile(r"after 20"))
+            s.wait_for("after 10")  # in the display area below the view
+            time.sleep(0.5)
+            self.assertIn("before 16", s.row(1), "scrolled back, the view stays")
+            self.to_end_until(s, re.compile(r"after 10"))
+            # At the end the view follows the log without a key, as less +F does.
+            for i in range(11, 21):
+                room.send_line("[ABC12345:01:Taro]after %d" % i)
+            s.wait_for("after 20", row=14, timeout=10)
             self.assertIn("after 7", s.row(1))
             s.send_keys(*TO_START)
             s.wait_for("before 1", row=1)
