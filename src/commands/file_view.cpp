@@ -27,6 +27,7 @@ constexpr int SHIFT_SCROLL_MS = 30;        // pace of the continuous scroll whil
 constexpr std::string_view NO_SUCH_FILE = "ファイルが有りません"_sjis;
 constexpr std::string_view SEARCHING = "検索中(ESC=中止)"_sjis;
 constexpr std::string_view FILE_SHRANK = "ファイルが短くなりました。表示を閉じます。"_sjis;
+constexpr std::string_view FILE_REPLACED = "ファイルが置き換えられました。表示を閉じます。"_sjis;
 constexpr int64_t ESCAPE_LOOK_MS = 20;  // a search looks at the keyboard no oftener
 constexpr size_t SEARCH_SLICE_BYTES = 256 * 1024;  // searched between two looks at the clock
 constexpr std::string_view HELP_FILE = "CHAT3.HLP";
@@ -183,13 +184,15 @@ bool file_shown(const CommandsState& c, const ScreenState& screen) {
 
 namespace {
 
-// Shown, and still as long as it was read: a file cut short under the view is never read
-// past its new end; the view closes and says why.
+// Shown, and still the file it was: a file cut short under the view is never read past its
+// new end, and one replaced is not shown for the new; the view closes and says why.
 bool file_still_shown(CommandsState& c, Screen& screen) {
   if (!file_shown(c, screen.state)) return false;
-  if (!file_shrank(screen.platform, c.view_file)) return true;
+  Platform& p = screen.platform;
+  const bool shrank = file_shrank(p, c.view_file);
+  if (!shrank && !file_replaced(p, c.view_file)) return true;
   close_file_view(c, screen);
-  message_box(screen, FILE_SHRANK);
+  message_box(screen, shrank ? FILE_SHRANK : FILE_REPLACED);
   return false;
 }
 

@@ -535,6 +535,17 @@ FindStep find_line_with(Platform& p, int h, std::string_view text, size_t max_by
   return FindStep::more;
 }
 
+bool file_replaced(Platform& p, int h) {
+  OpenFile* f = file_of(p, h);
+  if (!f) return false;
+  Machine& m = machine_of(p);
+  FileInfo held, named, after;
+  if (m.file_status(f->fd, held) != 0 || m.path_status(f->host_path, named) != 0) return false;
+  auto same = [&](const FileInfo& a) { return a.size == named.size && a.modified == named.modified; };
+  // Looked at again: a file that grew between the two looks is the same file.
+  return !same(held) && (m.file_status(f->fd, after) != 0 || !same(after));
+}
+
 bool at_read_end(Platform& p, int h) {
   OpenFile* f = file_of(p, h);
   return f && f->mode == OpenMode::read && f->buffer_pos >= f->text_end;

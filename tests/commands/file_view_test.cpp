@@ -370,6 +370,16 @@ TEST_F(FileView, AFileCutShortWhileViewedClosesTheViewWithAWord) {
   EXPECT_FALSE(error_pending(t.p));
 }
 
+TEST_F(FileView, AFileReplacedWhileViewedClosesTheViewWithAWord) {
+  show(numbered_lines(40));
+  t.write_host_file("NEW.TXT", numbered_lines(50));
+  std::filesystem::rename(t.host("NEW.TXT"), t.host("CHAT3.HLP"));
+  view_page_forward(screen);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
+  EXPECT_NE(t.machine.terminal_output.find("ファイルが置き換えられました。"), std::string::npos);
+  EXPECT_FALSE(error_pending(t.p));
+}
+
 // A look at the keyboard is a system call: the search looks once at its start and then on
 // the clock, never once a line.
 TEST_F(FileView, SearchLooksAtTheKeyboardOnTheClockNotPerLine) {
