@@ -1,5 +1,6 @@
 #include "app/adapters_files.h"
 
+#include "commands/file_view.h"
 #include "files/log.h"
 #include "files/messages.h"
 #include "app/run_state.h"
@@ -14,6 +15,7 @@ void log_time_tick(RunState& rs) {
 void log_flush_if_idle(RunState& rs) {
   Screen screen = screen_of(rs);
   flush_log_if_idle(rs.files.log, screen);
+  follow_file_end(rs.commands, screen);  // the day's log shown in the view above all
 }
 
 void choose_selection_operation(RunState& rs) {

@@ -8,6 +8,7 @@
 #include "commands/view_file.h"
 #include "disk/text_lines.h"
 #include "files/prompts.h"
+#include "platform/system.h"
 #include "screen/backscroll.h"
 #include "screen/chooser.h"
 #include "screen/pointer.h"
@@ -25,6 +26,10 @@ constexpr uint8_t HORIZONTAL_LINE = 0x06;  // line-drawing glyph of the text scr
 constexpr int SHIFT_SCROLL_MS = 30;        // pace of the continuous scroll while Shift is held
 constexpr std::string_view NO_SUCH_FILE = "ファイルが有りません"_sjis;
 constexpr std::string_view SEARCHING = "検索中(ESC=中止)"_sjis;
+constexpr std::string_view FILE_SHRANK = "ファイルが短くなりました。表示を閉じます。"_sjis;
+constexpr std::string_view FILE_REPLACED = "ファイルが置き換えられました。表示を閉じます。"_sjis;
+constexpr int64_t ESCAPE_LOOK_MS = 20;  // a search looks at the keyboard no oftener
+constexpr size_t SEARCH_SLICE_BYTES = 256 * 1024;  // searched between two looks at the clock
 constexpr std::string_view HELP_FILE = "CHAT3.HLP";
 constexpr std::string_view KEY_FILE = "CHAT3.KEY";
 
@@ -156,6 +161,15 @@ void scroll(CommandsState& c, Screen& screen, bool (*step)(CommandsState&, Platf
   flush_typeahead(screen);
 }
 
+// Escape pressed, looked for once at the start and then once every ESCAPE_LOOK_MS of work:
+// a look is a system call, dearer than the comparisons of many lines.
+bool escape_due(Screen& screen, int64_t& looked) {
+  const int64_t now = now_ms(screen.platform);
+  if (looked != INT64_MIN && now - looked < ESCAPE_LOOK_MS) return false;
+  looked = now;
+  return escape_pressed(screen);
+}
+
 int open_in_program_dir(Platform& p, std::string_view program_dir, std::string_view name) {
   std::string path(program_dir);
   path += name;
@@ -167,6 +181,22 @@ int open_in_program_dir(Platform& p, std::string_view program_dir, std::string_v
 bool file_shown(const CommandsState& c, const ScreenState& screen) {
   return screen.view_mode == ViewMode::file_view && c.view_file >= 0;
 }
+
+namespace {
+
+// Shown, and still the file it was: a file cut short under the view is never read past its
+// new end, and one replaced is not shown for the new; the view closes and says why.
+bool file_still_shown(CommandsState& c, Screen& screen) {
+  if (!file_shown(c, screen.state)) return false;
+  Platform& p = screen.platform;
+  const bool shrank = file_shrank(p, c.view_file);
+  if (!shrank && !file_replaced(p, c.view_file)) return true;
+  close_file_view(c, screen);
+  message_box(screen, shrank ? FILE_SHRANK : FILE_REPLACED);
+  return false;
+}
+
+}  // namespace
 
 // A refused line counts, without text.
 bool next_view_line(CommandsState& c, Platform& p, LineText& line) {
@@ -199,14 +229,14 @@ bool looks_like_text(std::string_view first_bytes) {
 }
 
 void file_to_start(CommandsState& c, Screen& screen) {
-  if (!file_shown(c, screen.state)) return;
+  if (!file_still_shown(c, screen)) return;
   to_file_start(c, screen.platform);
   draw_edge(screen);
 }
 
 // A view shorter than 14 rows already shows the end.
 void file_to_end(CommandsState& c, Screen& screen) {
-  if (!file_shown(c, screen.state) || c.lines_shown != VIEW_ROWS) return;
+  if (!file_still_shown(c, screen) || c.lines_shown != VIEW_ROWS) return;
   Platform& p = screen.platform;
   seek_file(p, c.view_file, file_size(p, c.view_file));
   move_back_lines(c, p, VIEW_ROWS);
@@ -214,14 +244,14 @@ void file_to_end(CommandsState& c, Screen& screen) {
 }
 
 void file_line_back(CommandsState& c, Screen& screen) {
-  if (!file_shown(c, screen.state)) return;
+  if (!file_still_shown(c, screen)) return;
   hide_pointer(screen);
   stand_before_top(c, screen.platform);
   scroll(c, screen, step_back);
 }
 
 void file_line_forward(CommandsState& c, Screen& screen) {
-  if (!file_shown(c, screen.state)) return;
+  if (!file_still_shown(c, screen)) return;
   hide_pointer(screen);
   stand_after_last(c, screen.platform);
   scroll(c, screen, step_forward);
@@ -229,7 +259,7 @@ void file_line_forward(CommandsState& c, Screen& screen) {
 
 // The mouse pages by twelve lines.
 void file_page_back(CommandsState& c, Screen& screen) {
-  if (!file_shown(c, screen.state)) return;
+  if (!file_still_shown(c, screen)) return;
   stand_before_top(c, screen.platform);
   for (int i = 0; i < PAGE && step_back(c, screen.platform); ++i) {
   }
@@ -237,7 +267,7 @@ void file_page_back(CommandsState& c, Screen& screen) {
 }
 
 void file_page_forward(CommandsState& c, Screen& screen) {
-  if (!file_shown(c, screen.state)) return;
+  if (!file_still_shown(c, screen)) return;
   stand_after_last(c, screen.platform);
   for (int i = 0; i < PAGE && step_forward(c, screen.platform); ++i) {
   }
@@ -246,34 +276,26 @@ void file_page_forward(CommandsState& c, Screen& screen) {
 
 // From the line after the top one, so that searching again finds the next occurrence.
 void search_file(CommandsState& c, Screen& screen, std::string_view text) {
-  if (!file_shown(c, screen.state)) return;
+  if (!file_still_shown(c, screen)) return;
   Platform& p = screen.platform;
   open_status_box(screen, SEARCHING);
   stand_before_top(c, p);
+  const int64_t before_top = file_position(p, c.view_file);
   LineText line;
   if (next_view_line(c, p, line)) {
-    int read = 1;
-    bool found = false;
-    while (!escape_pressed(screen) && next_view_line(c, p, line)) {
-      ++read;
-      if (contains_text(line.view(), text)) {
-        found = true;
-        break;
-      }
-    }
-    if (found) {
-      move_back_lines(c, p, 1);
-      fill_view(c, p);
-    } else {
-      move_back_lines(c, p, read);
-    }
+    FindStep step = FindStep::more;
+    int64_t looked = INT64_MIN;
+    while (step == FindStep::more && !escape_due(screen, looked))
+      step = find_line_with(p, c.view_file, text, SEARCH_SLICE_BYTES);
+    if (step == FindStep::found) fill_view(c, p);
+    else seek_file(p, c.view_file, before_top);
   }
   close_status_box(screen);
   flush_typeahead(screen);
 }
 
 void copy_file_line(CommandsState& c, Screen& screen) {
-  if (!file_shown(c, screen.state)) return;
+  if (!file_still_shown(c, screen)) return;
   Platform& p = screen.platform;
   stand_before_top(c, p);
   LineText line;
@@ -310,6 +332,19 @@ void help_function(CommandsState& c, Screen& screen, std::string_view program_di
     return close_file_view(c, screen);
   }
   show_file(c, screen, h);
+}
+
+void follow_file_end(CommandsState& c, Screen& screen) {
+  if (!file_shown(c, screen.state)) return;
+  Platform& p = screen.platform;
+  stand_after_last(c, p);
+  if (!at_read_end(p, c.view_file)) return;
+  const int64_t shown_end = file_position(p, c.view_file);
+  // A file cut short is left to the next key, which says so.
+  if (file_size(p, c.view_file) <= shown_end) return;
+  seek_file(p, c.view_file, file_size(p, c.view_file));
+  move_back_lines(c, p, VIEW_ROWS);
+  fill_view(c, p);
 }
 
 void close_file_view(CommandsState& c, Screen& screen) {

@@ -41,6 +41,10 @@ void copy_file_line(CommandsState& c, Screen& screen);
 void close_shown_file(CommandsState& c, FileChooserState& chooser, DiskState& disk, Screen& screen,
                       KeyTableView key_table, std::string_view program_dir);
 
+// A view that shows the end of its file shows the lines the file has gained since, as the
+// last rows; a view scrolled back from the end stays. Reads no key.
+void follow_file_end(CommandsState& c, Screen& screen);
+
 // The chooser is not offered again; a file view that is open is left and its file closed.
 void close_file_view(CommandsState& c, Screen& screen);
 

@@ -34,9 +34,12 @@ struct OpenFile {
   char drive = 0;
   std::string host_path;
   bool utf8 = false;        // read as UTF-8, handed out as Shift-JIS lines
-  std::string buffer;       // read mode: the whole file, as the host holds it
-  size_t buffer_pos = 0;
+  std::string buffer;       // read mode: a window of the file, as the host holds it
+  size_t window_start = 0;  // read mode: the file position of the window's first byte
+  size_t buffer_pos = 0;    // read mode: the file position
+  size_t known_size = 0;    // read mode: the file's size when last looked at
   size_t text_end = 0;      // read mode: end of the text (a final end-of-file mark 0x1A excluded)
+  bool shrank = false;      // read mode: the file became shorter than it was known to be
   bool eof = false;
 };
 
@@ -131,7 +134,7 @@ bool copy_permissions(Platform& p, std::string_view like, int h);
 
 // What read_line says of a line over 1 KB, which it refuses:
 constexpr std::string_view TEXT_LONG_LINE = "ファイル内に異常に長い行(1Kﾊﾞｲﾄ超)が有ります。"_sjis;
-// What opening a file to read says when it holds more than a read takes (64 MiB):
+// What a write beyond the largest file the host allows says:
 constexpr std::string_view TEXT_FILE_TOO_BIG = "ファイルが大きすぎます。"_sjis;
 bool read_line(Platform& p, int h, LineText& line);      // false at end or on error
 bool read_previous_line(Platform& p, int h, LineText& line);
@@ -150,6 +153,20 @@ bool end_of_file(Platform& p, int h);
 // A file the program writes itself, in Shift-JIS: its lines are handed out as they stand,
 // even when all its bytes would read as UTF-8 too.
 void read_as_shift_jis(Platform& p, int h);
+// A read handle's file became shorter than it was read to be, truncated or written anew,
+// since this was last asked; its position then stands at most at the new end.
+bool file_shrank(Platform& p, int h);
+// Another file has taken the name of a read handle's file since it was opened (the one the
+// handle reads is then no longer the one the name gives); a file removed is not replaced.
+bool file_replaced(Platform& p, int h);
+// A read handle's position stands at the end of its file as last read, the host not asked
+// whether it grew since.
+bool at_read_end(Platform& p, int h);
+// From the file position of a read handle (a line's start), the first line whose text holds
+// `text` (Shift-JIS, whole characters): found, the position at its start; none, the end
+// reached; more, max_bytes or so searched and the position on at a line's start.
+enum class FindStep : uint8_t { found, more, none };
+FindStep find_line_with(Platform& p, int h, std::string_view text, size_t max_bytes);
 bool delete_file(Platform& p, std::string_view path);
 // Gives a file another name on its drive, replacing a file of that name: a file written
 // whole under a temporary name takes the place of the old one in one step.

@@ -4,6 +4,7 @@
 
 #include "base/sjis_literal.h"
 #include "base/text_scan.h"
+#include "platform/system.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
 #include "screen/serving.h"
@@ -20,6 +21,7 @@ constexpr int SEPARATOR_ROW = 15;
 constexpr std::string_view SEARCHING = "検索中"_sjis;
 constexpr std::string_view NO_MEMORY = "メモリ不足で起動できません。"_sjis;
 constexpr int SHIFT_SCROLL_MS = 30;  // pace of the continuous scroll while Shift is held
+constexpr int64_t SEARCH_LOOK_MS = 20;
 
 BackscrollState& ring(Screen& screen) { return screen.state.backscroll; }
 
@@ -240,9 +242,16 @@ bool search_backscroll(Screen& screen, std::string_view text) {
   const int start = screen.state.view_mode == ViewMode::backscroll ? b.view_top : b.head;
   int cursor = start;
   bool found = false;
+  // The keyboard is looked at once at the start and then once every SEARCH_LOOK_MS of work:
+  // a look is a system call, dearer than the comparisons of many slots.
+  int64_t looked = INT64_MIN;
   for (;;) {
-    KeyCode key = 0;
-    if (poll_key(p, key) && key == 27) break;  // other keys taken here are dropped
+    const int64_t now = now_ms(p);
+    if (looked == INT64_MIN || now - looked >= SEARCH_LOOK_MS) {
+      looked = now;
+      KeyCode key = 0;
+      if (poll_key(p, key) && key == 27) break;  // other keys taken here are dropped
+    }
     cursor = prev_slot(screen.state.backscroll, cursor);
     if (cursor == start) break;
     if (contains_text(trim_blank_ends(slot_text(screen.state.backscroll, cursor)), text)) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -283,19 +284,125 @@ TEST_F(FileView, AFileThatCannotBeOpenedIsToldAndTheChooserComesAgain) {
   EXPECT_TRUE(t.machine.keys.empty()) << "the chooser came again and took the Escape";
 }
 
-// Until the view reads a file in pieces it takes at most 64 MiB; a larger file is said to be
-// too large, not missing.
-TEST_F(FileView, AFileTooLargeToViewIsSaidToBe) {
-  t.write_host_file("view/A.TXT", "");
-  std::filesystem::resize_file(t.host("view/A.TXT"), (64u << 20) + 1);  // sparse: no 64 MiB written
-  rs.paths.program_dir.assign("C:\\VIEW\\");
-  keys({"\x1b[B\x1b[B\x1b[B\r", "\x1b"}, 2000);
-  choose_file_function(rs.commands, rs.files.chooser, rs.disk, screen, rs.keys.key_table, rs.paths.program_dir.view());
-  EXPECT_NE(t.machine.terminal_output.find("ファイルが大きすぎます"), std::string::npos);
-  EXPECT_EQ(t.machine.terminal_output.find("ファイルが有りません"), std::string::npos);
+// The view reads only what it shows: a file larger than any whole read (sparse here: the
+// gap is one long line of zero bytes) opens, and its end is reached.
+TEST_F(FileView, AFileOfAnySizeOpensAndItsEndIsReached) {
+  const std::string path = t.host("BIG.TXT");
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << std::string(120, 'a') << "\r\n";
+    f.seekp((80ll << 20) - 200);
+    f << "\r\n" << numbered_lines(14);
+  }
+  rs.paths.program_dir.assign("C:\\");
+  t.write_host_file("CHAT3.HLP", "");
+  std::filesystem::rename(path, t.host("CHAT3.HLP"));
+  help_function(rs.commands, screen, rs.paths.program_dir.view());
+  ASSERT_EQ(rs.screen.view_mode, ViewMode::file_view);
+  EXPECT_EQ(t.machine.terminal_output.find("ファイルが大きすぎます"), std::string::npos);
+  EXPECT_EQ(row_text(1), std::string(79, 'a'));
+  EXPECT_EQ(row_text(2), "") << "the line of zero bytes is too long to show";
+  view_end_function(screen);
+  EXPECT_EQ(row_text(1), "line 1");
+  EXPECT_EQ(row_text(14), "line 14");
+  EXPECT_LE(t.p.files.open[rs.commands.view_file].buffer.capacity(), 1u << 20) << "the file is not held whole";
+}
+
+// The day's log goes on growing while it is viewed: the end and paging reach lines written
+// after the view opened.
+TEST_F(FileView, AGrowingFileIsReadToItsNewEnd) {
+  show(numbered_lines(20));
+  view_end_function(screen);
+  ASSERT_EQ(row_text(14), "line 20");
+  {
+    std::ofstream f(t.host("CHAT3.HLP"), std::ios::binary | std::ios::app);
+    for (int i = 21; i <= 40; ++i) f << "line " << i << "\r\n";
+  }
+  view_end_function(screen);
+  EXPECT_EQ(row_text(1), "line 27");
+  EXPECT_EQ(row_text(14), "line 40");
+  {
+    std::ofstream f(t.host("CHAT3.HLP"), std::ios::binary | std::ios::app);
+    f << "line 41\r\n";
+  }
+  view_forward_function(screen);
+  EXPECT_EQ(row_text(14), "line 41") << "a step forward at the end meets the new line";
+}
+
+// While the view shows the end it follows what the file gains, as `less +F` does; scrolled
+// back, it stays where the user put it.
+TEST_F(FileView, AViewAtTheEndFollowsTheFileAsItGrows) {
+  auto append = [&](int first, int last) {
+    std::ofstream f(t.host("CHAT3.HLP"), std::ios::binary | std::ios::app);
+    for (int i = first; i <= last; ++i) f << "line " << i << "\r\n";
+  };
+  show(numbered_lines(5));
+  append(6, 8);
+  follow_file_end(rs.commands, screen);
+  EXPECT_EQ(view_rows().size(), 8u) << "a short view fills its rows";
+  append(9, 30);
+  follow_file_end(rs.commands, screen);
+  EXPECT_EQ(row_text(1), "line 17");
+  EXPECT_EQ(row_text(14), "line 30");
+  const std::string keys_before = t.p.keyboard.typeahead;
+
+  view_back_function(screen);
+  append(31, 31);
+  const Grid scrolled = t.p.console.grid;
+  follow_file_end(rs.commands, screen);
+  EXPECT_TRUE(t.p.console.grid == scrolled) << "scrolled back: not followed";
+  view_end_function(screen);
+  EXPECT_EQ(row_text(14), "line 31");
+  follow_file_end(rs.commands, screen);
+  EXPECT_EQ(row_text(14), "line 31") << "nothing new: the view stays";
+  EXPECT_EQ(t.p.keyboard.typeahead, keys_before);
+}
+
+// A file cut short while viewed is never read past its new end: the view closes and says so.
+TEST_F(FileView, AFileCutShortWhileViewedClosesTheViewWithAWord) {
+  show(numbered_lines(40));
+  view_page_forward(screen);
+  std::filesystem::resize_file(t.host("CHAT3.HLP"), 30);
+  view_page_forward(screen);
   EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
+  EXPECT_EQ(rs.commands.view_file, -1);
+  EXPECT_NE(t.machine.terminal_output.find("ファイルが短くなりました。"), std::string::npos);
   EXPECT_FALSE(error_pending(t.p));
-  EXPECT_TRUE(t.machine.keys.empty()) << "the chooser came again and took the Escape";
+}
+
+TEST_F(FileView, AFileReplacedWhileViewedClosesTheViewWithAWord) {
+  show(numbered_lines(40));
+  t.write_host_file("NEW.TXT", numbered_lines(50));
+  std::filesystem::rename(t.host("NEW.TXT"), t.host("CHAT3.HLP"));
+  view_page_forward(screen);
+  EXPECT_EQ(rs.screen.view_mode, ViewMode::none);
+  EXPECT_NE(t.machine.terminal_output.find("ファイルが置き換えられました。"), std::string::npos);
+  EXPECT_FALSE(error_pending(t.p));
+}
+
+// A look at the keyboard is a system call: the search looks once at its start and then on
+// the clock, never once a line.
+TEST_F(FileView, SearchLooksAtTheKeyboardOnTheClockNotPerLine) {
+  show(numbered_lines(300000) + "needle\r\n");
+  auto waits_of = [&](const std::string& text) {
+    type_in_input_line(text);
+    const int before = t.machine.waits;
+    view_search_function(screen);
+    return t.machine.waits - before;
+  };
+  const int one_line = waits_of("line 2");
+  ASSERT_EQ(row_text(1), "line 2");
+  EXPECT_LE(waits_of("needle") - one_line, 1) << "300000 lines, in no time, cost what one line costs";
+  EXPECT_EQ(row_text(1), "needle");
+
+  // Work that takes time still sees an Escape typed while it runs.
+  view_start_function(screen);
+  t.machine.clock_step_ms = 25;
+  t.machine.type("\x1b", 30);
+  type_in_input_line("needle");
+  view_search_function(screen);
+  EXPECT_EQ(row_text(1), "line 1") << "abandoned before the needle";
+  EXPECT_TRUE(t.machine.keys.empty());
 }
 
 TEST_F(FileView, EscapeEndsASearchWithTheViewAsItWas) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -157,15 +158,106 @@ TEST_F(TextFiles, CreateNewFileIsExclusive) {
   EXPECT_FALSE(t.host_file_exists("$D$D$D$D"));
 }
 
-// A file read whole for its lines holds its bytes only while it is open: a large file looked
-// at once must not keep its memory for the rest of the run.
+// A file is read a window at a time: lines that straddle a window's edge (a CR LF split by
+// it too) come whole, the same going forward and back, over a file of many windows.
+TEST_F(TextFiles, LinesAcrossWindowEdgesComeWholeBothWays) {
+  std::vector<std::string> want;
+  std::string bytes;
+  for (int i = 0; bytes.size() < 5 * 65536; ++i) {
+    std::string l = "line " + std::to_string(i) + " " + std::string(static_cast<size_t>(i * 37 % 900), 'a' + i % 26);
+    bytes += l + (i % 7 ? "\r\n" : "\n");
+    want.push_back(l);
+  }
+  // One line ends with its CR as the last byte of the second window.
+  const size_t edge = 2 * 65536 - 1;
+  const size_t lf = bytes.rfind('\n', edge);
+  bytes.insert(lf + 1, std::string(edge - lf - 1, 'z') + "\r\n");
+  want.insert(want.begin() + std::count(bytes.begin(), bytes.begin() + static_cast<long>(lf) + 1, '\n'),
+              std::string(edge - lf - 1, 'z'));
+  ASSERT_EQ(bytes[edge], '\r');
+  t.write_host_file("MANY.TXT", bytes + "\x1A");
+  EXPECT_EQ(lines_of("MANY.TXT"), want);
+
+  const int h = open_file(p, "MANY.TXT", OpenMode::read);
+  ASSERT_TRUE(seek_file(p, h, file_size(p, h)));
+  std::vector<std::string> back;
+  LineText line;
+  while (read_previous_line(p, h, line)) back.push_back(line.str());
+  std::reverse(back.begin(), back.end());
+  EXPECT_EQ(back, want);
+  EXPECT_FALSE(error_pending(p));
+  close_file(p, h);
+}
+
+// Whether a file reads as UTF-8 is told from its first window; a character cut by that
+// window's end does not make it Shift-JIS.
+TEST_F(TextFiles, UTF8IsToldFromTheFirstWindowThoughItsEndCutsACharacter) {
+  std::string bytes = "\xE3\x81\x82\r\n";  // "あ"
+  while (bytes.size() + 101 <= 65535) bytes += std::string(99, 'x') + "\r\n";
+  bytes += std::string(65535 - bytes.size() - 2, 'y') + "\r\n";
+  bytes += "\xE3\x81\x82\r\n";  // across the window's edge
+  ASSERT_EQ(bytes.size(), 65535u + 5);
+  t.write_host_file("CUT.TXT", bytes);
+  const auto lines = lines_of("CUT.TXT");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), sj("あ"));
+  EXPECT_EQ(lines.back(), sj("あ"));
+}
+
+// The search over the file's bytes finds what the lines handed out hold, and only that.
+TEST_F(TextFiles, FindingALineByItsText) {
+  const std::string filler = std::string(65536 - 10, 'f') + "\r\n";  // a line too long to hand out
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string text;  // Shift-JIS
+    int line;          // the line found (0-based), -1 none
+  } cases[] = {
+      {"plain", "one\r\ntwo\r\nthree\r\n", "thr", 2},
+      {"none", "one\r\ntwo\r\n", "four", -1},
+      {"UTF-8 read as Shift-JIS", "\xE3\x81\x82\r\n\xE3\x81\x84\xE3\x81\x86\r\n", sj("う"), 1},
+      {"inside a character", sj("ー") + "\r\n" + "[x\r\n", "[", 1},  // 0x81 0x5B holds '['
+      {"in a line too long", filler + "ok\r\n", "fff", -1},
+      {"across a window's edge", [] {
+         std::string lines;
+         for (int i = 0; i < 655; ++i) lines += std::string(98, 'a') + "\r\n";
+         return lines + std::string(33, 'b') + "needle\r\n";  // "needle" at 65533
+       }(), "needle", 655},
+      {"far on", std::string(50, 'x') + "\r\n" + [] {
+         std::string many;
+         for (int i = 0; i < 100000; ++i) many += "row " + std::to_string(i) + "\r\n";
+         return many;
+       }() + "row end\r\n", "row end", 100001},
+  };
+  for (const auto& c : cases) {
+    t.write_host_file("FIND.TXT", c.bytes);
+    const int h = open_file(p, "FIND.TXT", OpenMode::read);
+    ASSERT_GE(h, 0) << c.what;
+    FindStep step = FindStep::more;
+    int slices = 0;
+    while (step == FindStep::more && ++slices < 1000) step = find_line_with(p, h, c.text, 65536);
+    EXPECT_EQ(step, c.line < 0 ? FindStep::none : FindStep::found) << c.what;
+    if (c.line >= 0) {
+      int before = 0;
+      LineText line;
+      while (read_previous_line(p, h, line)) ++before;
+      EXPECT_EQ(before, c.line) << c.what;
+    }
+    EXPECT_FALSE(error_pending(p)) << c.what;
+    clear_error(p);
+    close_file(p, h);
+  }
+}
+
+// A file read for its lines holds its bytes only while it is open: a large file looked at
+// once must not keep its memory for the rest of the run.
 TEST_F(TextFiles, ClosingAFileGivesItsBytesBack) {
   t.write_host_file("BIG.TXT", std::string(1 << 20, 'a') + "\r\n");
   const int h = open_file(p, "BIG.TXT", OpenMode::read);
   ASSERT_GE(h, 0);
   LineText line;
   read_line(p, h, line);
-  ASSERT_GE(p.files.open[h].buffer.capacity(), 1u << 20);
+  ASSERT_GT(p.files.open[h].buffer.capacity(), std::string().capacity());
   close_file(p, h);
   EXPECT_EQ(p.files.open[h].buffer.capacity(), std::string().capacity());
 }

@@ -275,6 +275,27 @@ TEST_F(Backscroll, EscapeAbandonsTheSearch) {
   EXPECT_TRUE(search_backscroll(screen_of(rs), "apple"));
 }
 
+// A look at the keyboard is a system call: the search looks once at its start and then on
+// the clock, never once a slot.
+TEST_F(Backscroll, SearchLooksAtTheKeyboardOnTheClockNotPerSlot) {
+  store(1, 250);
+  auto waits_of = [&](std::string_view text) {
+    const int before = t.machine.waits;
+    search_backscroll(screen_of(rs), text);
+    return t.machine.waits - before;
+  };
+  const int one_slot = waits_of("line 250");
+  EXPECT_LE(waits_of("cherry") - one_slot, 1) << "200 slots, in no time, cost what one slot costs";
+
+  // Work that takes time still sees an Escape typed while it runs.
+  store_line(screen_of(rs), NORMAL_ATTR, "apple");
+  store(251, 400);
+  t.machine.clock_step_ms = 5;
+  t.machine.type("\x1b", 200);
+  EXPECT_FALSE(search_backscroll(screen_of(rs), "apple")) << "abandoned before the oldest slots";
+  EXPECT_TRUE(t.machine.keys.empty());
+}
+
 TEST(CommandResponse, Table) {
   EXPECT_TRUE(is_command_response("abc(x)|def"));
   EXPECT_FALSE(is_command_response("abc|def"));

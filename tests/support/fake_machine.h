@@ -126,7 +126,9 @@ class FakeMachine : public Machine {
     faults.push_back({op, std::move(path_part), error, after});
   }
 
-  int64_t monotonic_ms() override { return now; }
+  // Virtual time each read of the clock adds: work between two reads takes that long.
+  int64_t clock_step_ms = 0;
+  int64_t monotonic_ms() override { return now += clock_step_ms; }
   LocalTime local_time() override;
   void wait(WaitSet& set) override;
   unsigned take_signals() override;
