@@ -30,6 +30,8 @@ struct ExecRun {
     m.on_wait = [this] { boxes += t.row(22) + "\n"; };
     start_line(t.line, t.screen);
   }
+  // The rig's platform still waits as it stops, after `boxes` is gone.
+  ~ExecRun() { m.on_wait = nullptr; }
   void command_ends(LineExit how) {
     m.command_exit = how;
     m.line_dies_at_ms = m.now;
