@@ -89,6 +89,55 @@ bool load(Platform& p, OpenFile& f) {
   return true;
 }
 
+// The next chunk of a streamed handle after what it holds; false on a read error (pending
+// error set). The end of the file is known once a read gives nothing.
+bool read_chunk(Platform& p, OpenFile& f) {
+  Machine& m = machine_of(p);
+  const size_t held = f.buffer.size();
+  f.buffer.resize(held + READ_CHUNK);
+  const int n = host_call(p, FileJob::read, f.drive, f.host_path,
+                          [&] { return m.file_read(f.fd, f.buffer.data() + held, static_cast<int>(READ_CHUNK)); });
+  f.buffer.resize(held + (n > 0 ? static_cast<size_t>(n) : 0));
+  if (n <= 0) f.more = false;
+  f.text_end = f.buffer.size();
+  if (!f.more && f.text_end > 0 && f.buffer[f.text_end - 1] == '\x1A') --f.text_end;
+  return n >= 0 || n == HOST_IGNORED;
+}
+
+// Drops what a streamed handle has handed out, so that it holds about one chunk at a time.
+void drop_consumed(OpenFile& f) {
+  if (f.buffer_pos < READ_CHUNK) return;
+  f.buffer.erase(0, f.buffer_pos);
+  f.consumed += static_cast<int64_t>(f.buffer_pos);
+  f.text_end -= f.buffer_pos;
+  f.buffer_pos = 0;
+}
+
+// The end of the line at buffer_pos of a streamed handle, reading on until it is held. A line
+// too long to hand out whatever its conversion is read past without being kept: npos, the
+// position after it.
+size_t streamed_line_end(Platform& p, OpenFile& f) {
+  constexpr size_t LONGEST_RAW_LINE = 2 * MAX_TEXT_LINE;  // UTF-8 shrinks by a third at most
+  size_t lf;
+  while ((lf = f.buffer.find('\n', f.buffer_pos)) == std::string::npos && f.more) {
+    if (f.buffer.size() - f.buffer_pos > LONGEST_RAW_LINE) {
+      f.consumed += static_cast<int64_t>(f.buffer.size());
+      f.buffer.clear();
+      f.buffer_pos = f.text_end = 0;
+      while ((lf = f.buffer.find('\n')) == std::string::npos && f.more) {
+        f.consumed += static_cast<int64_t>(f.buffer.size());
+        f.buffer.clear();
+        if (!read_chunk(p, f)) return std::string::npos;
+      }
+      f.buffer_pos = lf == std::string::npos ? f.text_end : lf + 1;
+      set_error(p, TEXT_LONG_LINE);
+      return std::string::npos;
+    }
+    if (!read_chunk(p, f)) return std::string::npos;
+  }
+  return lf == std::string::npos || lf >= f.text_end ? f.text_end : lf;
+}
+
 // The status of an open file; false with the pending error set.
 bool status_of(Platform& p, const OpenFile& f, FileInfo& st) {
   const int rc = machine_of(p).file_status(f.fd, st);
@@ -109,7 +158,7 @@ bool hand_out(Platform& p, const OpenFile& f, size_t start, size_t end, LineText
   std::string_view raw(f.buffer.data() + start, end - start);
   std::string converted;
   if (f.utf8) {
-    if (start == 0 && raw.substr(0, 3) == "\xEF\xBB\xBF") raw.remove_prefix(3);
+    if (start == 0 && f.consumed == 0 && raw.substr(0, 3) == "\xEF\xBB\xBF") raw.remove_prefix(3);
     converted = utf8_to_sjis(raw);
     raw = converted;
   }
@@ -121,7 +170,7 @@ bool hand_out(Platform& p, const OpenFile& f, size_t start, size_t end, LineText
   return true;
 }
 
-int open_with(Platform& p, std::string_view path, OpenMode mode, unsigned flags, FileJob job) {
+int open_with(Platform& p, std::string_view path, OpenMode mode, unsigned flags, FileJob job, bool streamed = false) {
   Machine& m = machine_of(p);
   Resolved r;
   if (!resolve(p, path, r)) {
@@ -154,7 +203,16 @@ int open_with(Platform& p, std::string_view path, OpenMode mode, unsigned flags,
   f.mode = mode;
   f.drive = r.drive;
   f.host_path = r.host;
-  if (mode == OpenMode::read && !load(p, f)) {
+  if (streamed) {
+    f.streamed = f.more = true;
+    if (!read_chunk(p, f)) {
+      release(p, f);
+      return -1;
+    }
+    // Judged on whole lines: a chunk may end inside a character.
+    const size_t last_lf = f.more ? f.buffer.rfind('\n') : std::string::npos;
+    f.utf8 = looks_like_utf8(std::string_view(f.buffer).substr(0, last_lf == std::string::npos ? f.text_end : last_lf));
+  } else if (mode == OpenMode::read && !load(p, f)) {
     release(p, f);
     return -1;
   }
@@ -202,6 +260,10 @@ int open_file(Platform& p, std::string_view path, OpenMode mode) {
   return -1;
 }
 
+int open_to_read_forward(Platform& p, std::string_view path) {
+  return open_with(p, path, OpenMode::read, FILE_READ, FileJob::open_read, true);
+}
+
 int create_new_file(Platform& p, std::string_view path) {
   return open_with(p, path, OpenMode::write, FILE_WRITE | FILE_CREATE | FILE_EXCLUSIVE | FILE_NO_FOLLOW | FILE_PRIVATE,
                    FileJob::create);
@@ -244,11 +306,25 @@ bool read_line(Platform& p, int h, LineText& line) {
     set_error(p, TEXT_WRONG_MODE);
     return false;
   }
+  if (f->streamed) {
+    drop_consumed(*f);
+    if (f->buffer_pos >= f->text_end && f->more && !read_chunk(p, *f)) return false;
+  }
   if (f->buffer_pos >= f->text_end) {
     f->eof = true;
     return false;
   }
   const size_t start = f->buffer_pos;
+  if (f->streamed) {
+    const size_t end = streamed_line_end(p, *f);
+    if (end == std::string::npos) return false;
+    if (start >= f->text_end) {  // only the end-of-file mark was left
+      f->eof = true;
+      return false;
+    }
+    f->buffer_pos = end < f->text_end ? end + 1 : f->text_end;
+    return hand_out(p, *f, start, end, line);
+  }
   const size_t lf = f->buffer.find('\n', start);
   const size_t end = lf == std::string::npos || lf >= f->text_end ? f->text_end : lf;
   f->buffer_pos = end < f->text_end ? end + 1 : f->text_end;  // a refused line is passed over
@@ -258,7 +334,7 @@ bool read_line(Platform& p, int h, LineText& line) {
 bool read_previous_line(Platform& p, int h, LineText& line) {
   OpenFile* f = readable(p, h);
   if (!f) return false;
-  if (f->mode != OpenMode::read) {
+  if (f->mode != OpenMode::read || f->streamed) {
     set_error(p, TEXT_WRONG_MODE);
     return false;
   }
@@ -295,6 +371,10 @@ bool write_line(Platform& p, int h, std::string_view text) {
 int read_bytes(Platform& p, int h, void* buf, int n) {
   OpenFile* f = readable(p, h);
   if (!f || n < 0) return -1;
+  if (f->streamed) {
+    set_error(p, TEXT_WRONG_MODE);
+    return -1;
+  }
   if (f->mode == OpenMode::read) {
     const size_t k = std::min<size_t>(n, f->buffer.size() - std::min(f->buffer_pos, f->buffer.size()));
     std::copy_n(f->buffer.data() + f->buffer_pos, k, static_cast<char*>(buf));
@@ -314,6 +394,10 @@ bool seek_file(Platform& p, int h, int64_t position) {
     set_error(p, TEXT_FILE_ERROR);
     return false;
   }
+  if (f->streamed) {
+    set_error(p, TEXT_WRONG_MODE);
+    return false;
+  }
   if (f->mode == OpenMode::read) {
     f->buffer_pos = std::min<size_t>(position, f->buffer.size());
     f->eof = false;
@@ -330,7 +414,7 @@ bool seek_file(Platform& p, int h, int64_t position) {
 int64_t file_size(Platform& p, int h) {
   OpenFile* f = readable(p, h);
   if (!f) return -1;
-  if (f->mode == OpenMode::read) return static_cast<int64_t>(f->buffer.size());
+  if (f->mode == OpenMode::read && !f->streamed) return static_cast<int64_t>(f->buffer.size());
   FileInfo st;
   return status_of(p, *f, st) ? st.size : -1;
 }
@@ -346,7 +430,7 @@ bool file_date_time(Platform& p, int h, uint16_t& date, uint16_t& time_word) {
 int64_t file_position(Platform& p, int h) {
   OpenFile* f = readable(p, h);
   if (!f) return -1;
-  if (f->mode == OpenMode::read) return static_cast<int64_t>(f->buffer_pos);
+  if (f->mode == OpenMode::read) return f->consumed + static_cast<int64_t>(f->buffer_pos);
   const int64_t at = machine_of(p).file_seek(f->fd, 0, SeekFrom::current);
   return at < 0 ? -1 : at;
 }
@@ -390,6 +474,7 @@ void read_as_shift_jis(Platform& p, int h) {
 bool end_of_file(Platform& p, int h) {
   OpenFile* f = readable(p, h);
   if (!f) return true;
+  if (f->streamed && f->buffer_pos >= f->text_end && f->more) read_chunk(p, *f);
   if (f->mode == OpenMode::read) return f->buffer_pos >= f->text_end;
   Machine& m = machine_of(p);
   FileInfo st;

@@ -38,6 +38,11 @@ struct OpenFile {
   size_t buffer_pos = 0;
   size_t text_end = 0;      // read mode: end of the text (a final end-of-file mark 0x1A excluded)
   bool eof = false;
+  // Read forward only, a chunk at a time as lines are asked for: `buffer` holds what is not
+  // handed out yet, `consumed` the bytes before it, `more` whether the file goes on.
+  bool streamed = false;
+  bool more = false;
+  int64_t consumed = 0;
 };
 
 // The operating system's critical-error report. Media-level host failures raise it: a write
@@ -117,6 +122,10 @@ DirectoryProblem directory_problem(Platform& p, std::string_view dos_dir, std::s
 
 // Files. A handle is >= 0; -1 on failure with the pending error set.
 int open_file(Platform& p, std::string_view path, OpenMode mode);
+// For reading forward line by line only (read_line, file_position, the stamp): the file is
+// read as far as the lines asked for, in chunks, whatever its size; whether it is UTF-8 is
+// judged on its first chunk.
+int open_to_read_forward(Platform& p, std::string_view path);
 // Made anew for its owner alone: fails when the name is taken, by a link too.
 int create_new_file(Platform& p, std::string_view path);
 // Read and write, every write at the end whoever else writes there; made for its owner alone

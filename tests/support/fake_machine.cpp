@@ -183,7 +183,9 @@ int FakeMachine::file_open(const std::string& path, unsigned flags) {
 
 int FakeMachine::file_read(int handle, void* buf, int n) {
   if (const int e = handle_fault(FileOp::read, handle)) return -e;
-  return host_files::file_read(handle, buf, n);
+  const int k = host_files::file_read(handle, buf, n);
+  if (k > 0) file_bytes_read += k;
+  return k;
 }
 
 int FakeMachine::file_write(int handle, const void* buf, int n) {
