@@ -69,6 +69,7 @@ constexpr size_t DOS_NAME_BYTES = 13;
 constexpr size_t LONG_NAME_BYTES = 78;  // as wide as a chooser item
 struct FindEntry {
   Text<LONG_NAME_BYTES> name;  // DOS form
+  Text<LONG_NAME_BYTES> spelled;  // the same name as the host spells it, in Shift-JIS: opens it as it stands
   uint8_t attributes = 0;  // 0x10 directory
   uint16_t date = 0, time = 0;
   uint32_t size = 0;
@@ -166,6 +167,8 @@ bool rename_file(Platform& p, std::string_view from, std::string_view to);
 bool file_exists(Platform& p, std::string_view path);
 bool find_first(Platform& p, std::string_view pattern, uint8_t attributes, FindEntry& entry);
 bool find_next(Platform& p, FindEntry& entry);
+// Gives back what find_first listed.
+void end_find(Platform& p);
 
 // Drive mapping set-up from CHAT_DRIVES and the working directory.
 void setup_drives(Platform& p, std::string_view chat_drives, const std::string& host_cwd);

@@ -256,6 +256,7 @@ int FakeMachine::rename_path(const std::string& from, const std::string& to) {
 }
 
 int FakeMachine::list_directory(const std::string& path, std::vector<std::string>& names) {
+  ++directory_lists;
   if (const int e = fault(FileOp::list, path)) return -e;
   return host_files::list_directory(path, names);
 }
