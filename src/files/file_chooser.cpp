@@ -64,9 +64,11 @@ void list_directory(FileChooserState& fc, Screen& s, int row, int col) {
     if (is_program_file(entry) || !is_dos_name_component(entry.name.view())) continue;
     add_item(s, chooser_item(entry.name.view()).view());
     fc.is_directory[count] = (entry.attributes & ATTR_DIRECTORY) != 0;
-    fc.item_names[count] = entry.name;
+    // As the host spells it, so that opening it finds it without listing the directory.
+    fc.item_names[count] = entry.spelled;
     ++count;
   }
+  end_find(p);
   clear_error(p);  // an empty directory leaves "no file" behind
 }
 

@@ -1,5 +1,6 @@
 #include "files/messages.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/sjis_literal.h"
@@ -34,19 +35,28 @@ FileStamp stamp_of(Platform& p, int h) {
 // Same stamp as when the list was read: the file has not changed since.
 bool unchanged(const FileStamp& held, const FileStamp& now) { return held.known && now.known && held == now; }
 
+// Reading stops once the list is full unless the last entries are kept: those go round the
+// slots, oldest overwritten, and are put in order once at the end.
 template <int SLOTS>
 void read_entries(Platform& p, int h, EntryList<SLOTS>& list, bool keep_the_last) {
   list.count = 0;
   list.last_choice = 1;
   LineText line;
-  while (keep_the_last || list.count < SLOTS) {
+  int64_t stored = 0;
+  while (keep_the_last || stored < SLOTS) {
     const LineStep step = next_text_line(p, h, line);
     if (step == LineStep::none) break;
     if (step == LineStep::refused) continue;  // no entry in it, but the lines after it count
-    const EntryText entry = entry_from_line(line.view());
-    if (!entry.empty()) add_entry(list, entry);
+    EntryText entry = entry_from_line(line.view());
+    if (entry.empty()) continue;
+    list.entries[static_cast<size_t>(stored % SLOTS)] = entry;
+    ++stored;
   }
-  if (!keep_the_last) list.last_choice = 1;
+  list.count = static_cast<int>(std::min<int64_t>(stored, SLOTS));
+  if (stored > SLOTS)
+    std::rotate(list.entries.begin(), list.entries.begin() + static_cast<std::ptrdiff_t>(stored % SLOTS),
+                list.entries.end());
+  list.last_choice = keep_the_last && list.count > 0 ? list.count : 1;
 }
 
 // The open file h into the list unless its stamp is the one the list was read with; h is
@@ -129,7 +139,7 @@ void load_selection_file(FilesState& f, DiskState& d, Screen& s) {
   Platform& p = s.platform;
   EntryList<SELECTION_SLOTS>& list = f.selection;
   const std::string path(s.env.selection_file.view());
-  const int h = path_readable(d, p, path) ? open_file(p, path, OpenMode::read) : -1;
+  const int h = path_readable(d, p, path) ? open_to_read_forward(p, path) : -1;
   if (h < 0) {
     clear_error(p);
     message_box(s, CANNOT_READ_SELECTION);
@@ -146,7 +156,7 @@ void reread_selection_file(FilesState& f, DiskState& d, Screen& s) {
 void load_messages(FilesState& f, Platform& p, std::string_view environment_dir) {
   EntryList<MESSAGE_SLOTS>& list = f.messages;
   const std::string path = message_file(environment_dir);
-  const int h = open_file(p, path, OpenMode::read);
+  const int h = open_to_read_forward(p, path);
   if (h < 0) {
     clear_error(p);  // no messages yet, or none to be had: nothing to say
     f.messages_unread = file_exists(p, path);
@@ -171,7 +181,7 @@ void save_messages(FilesState& f, Platform& p, std::string_view environment_dir)
   // The messages of earlier runs stay in the old file until the new one is whole.
   if (replace_file_whole(p, path, bytes)) {
     // The file as written is the list as held: a later load passes it over.
-    const int h = open_file(p, path, OpenMode::read);
+    const int h = open_to_read_forward(p, path);
     if (h >= 0) {
       f.messages.stamp = stamp_of(p, h);
       close_file(p, h);

@@ -163,11 +163,12 @@ std::string upper_sjis(std::string_view s) {
   return r;
 }
 
-std::string dos_name(std::string_view host_name) {
-  if (is_ascii(host_name)) return upper_sjis(host_name);
-  if (looks_like_utf8(host_name)) return upper_sjis(utf8_to_sjis(host_name));
-  return upper_sjis(host_name);
+std::string sjis_spelling(std::string_view host_name) {
+  if (!is_ascii(host_name) && looks_like_utf8(host_name)) return utf8_to_sjis(host_name);
+  return std::string(host_name);
 }
+
+std::string dos_name(std::string_view host_name) { return upper_sjis(sjis_spelling(host_name)); }
 
 std::string host_name_of(std::string_view sjis_name) {
   if (is_ascii(sjis_name)) return std::string(sjis_name);

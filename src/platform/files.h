@@ -67,6 +67,7 @@ constexpr size_t DOS_NAME_BYTES = 13;
 constexpr size_t LONG_NAME_BYTES = 78;  // as wide as a chooser item
 struct FindEntry {
   Text<LONG_NAME_BYTES> name;  // DOS form
+  Text<LONG_NAME_BYTES> spelled;  // the same name as the host spells it, in Shift-JIS: opens it as it stands
   uint8_t attributes = 0;  // 0x10 directory
   uint16_t date = 0, time = 0;
   uint32_t size = 0;
@@ -120,6 +121,9 @@ DirectoryProblem directory_problem(Platform& p, std::string_view dos_dir, std::s
 
 // Files. A handle is >= 0; -1 on failure with the pending error set.
 int open_file(Platform& p, std::string_view path, OpenMode mode);
+// For reading forward line by line (read_line, file_position, the stamp): as any read handle,
+// the file is read only as far as the lines asked for, whatever its size.
+int open_to_read_forward(Platform& p, std::string_view path);
 // Made anew for its owner alone: fails when the name is taken, by a link too.
 int create_new_file(Platform& p, std::string_view path);
 // Read and write, every write at the end whoever else writes there; made for its owner alone
@@ -174,6 +178,8 @@ bool rename_file(Platform& p, std::string_view from, std::string_view to);
 bool file_exists(Platform& p, std::string_view path);
 bool find_first(Platform& p, std::string_view pattern, uint8_t attributes, FindEntry& entry);
 bool find_next(Platform& p, FindEntry& entry);
+// Gives back what find_first listed.
+void end_find(Platform& p);
 
 // Drive mapping set-up from CHAT_DRIVES and the working directory.
 void setup_drives(Platform& p, std::string_view chat_drives, const std::string& host_cwd);

@@ -45,6 +45,8 @@ bool resolve(const Platform& p, std::string_view dos_path, Resolved& out);
 
 // The DOS form of one host name: Shift-JIS (UTF-8 names converted), ASCII letters upper-cased.
 std::string dos_name(std::string_view host_name);
+// A host name in Shift-JIS, its case as the host has it.
+std::string sjis_spelling(std::string_view host_name);
 // Upper-cases ASCII letters of Shift-JIS text, never a trail byte.
 std::string upper_sjis(std::string_view s);
 // The host spelling of a name written in Shift-JIS (UTF-8 when it holds non-ASCII).

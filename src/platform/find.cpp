@@ -108,11 +108,12 @@ bool find_next(Platform& p, FindEntry& entry) {
   while (fs.next < fs.names.size()) {
     const std::string& host_name = fs.names[fs.next++];
     const bool dot_entry = host_name == "." || host_name == "..";
-    const std::string dos = dot_entry ? host_name : dos_name(host_name);
+    const std::string spelled = dot_entry ? host_name : sjis_spelling(host_name);
+    const std::string dos = dot_entry ? host_name : upper_sjis(spelled);
     FindEntry e;
     // An over-long name has no DOS form, unless long names were asked for.
     const size_t longest = (fs.attributes & FIND_LONG_NAMES) ? LONG_NAME_BYTES : DOS_NAME_BYTES;
-    if (fs.pattern.empty() || dos.size() > longest || !e.name.assign(dos)) continue;
+    if (fs.pattern.empty() || dos.size() > longest || !e.name.assign(dos) || !e.spelled.assign(spelled)) continue;
     if (dot_entry ? !all_wild(fs.pattern) : !dos_match(fs.pattern, dos)) continue;
     const std::string host = fs.host_dir + (fs.host_dir == "/" ? "" : "/") + host_name;
     FileInfo st;
@@ -137,6 +138,11 @@ bool find_next(Platform& p, FindEntry& entry) {
     return true;
   }
   return false;
+}
+
+void end_find(Platform& p) {
+  FindState done;
+  std::swap(p.files.find, done);  // swapped: a cleared vector would keep its memory
 }
 
 }  // namespace chat3

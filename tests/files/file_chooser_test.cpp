@@ -89,7 +89,7 @@ TEST_F(FileChooser, ListsTheDirectoryWithoutProgramsAndGivesThePickedPath) {
   const bool directories[] = {false, true, true, false, false, false, true, true};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(fc.is_directory[i], directories[i]) << i;
   ASSERT_TRUE(a.accepted);
-  EXPECT_EQ(a.path.str(), "C:\\CHAT\\MY NOTES.TXT");
+  EXPECT_EQ(a.path.str(), "C:\\CHAT\\my notes.txt") << "as the host spells it";
   EXPECT_TRUE(file_exists(p, a.path.view()));
   EXPECT_EQ(fc.last_file_choice, 5);
 }
@@ -107,7 +107,7 @@ TEST_F(FileChooser, NamesLongerThanADosNameAreListedAndOpen) {
                                                 sj("日本語のファイル名です TXT")}));
   EXPECT_TRUE(fc.is_directory[5]);
   ASSERT_TRUE(japanese.accepted);
-  EXPECT_EQ(japanese.path.str(), sj("C:\\CHAT\\日本語のファイル名です.TXT"));
+  EXPECT_EQ(japanese.path.str(), sj("C:\\CHAT\\日本語のファイル名です.txt"));
   EXPECT_TRUE(file_exists(p, japanese.path.view()));
 
   // Back on item 11: up to the long directory (item 6), then its IN.TXT (item 4).
@@ -233,6 +233,35 @@ TEST_F(FileChooser, ADirectoryOfManyEntriesFillsEightyItems) {
   // The drive item, "." and "..", then the files in order up to the 77th.
   EXPECT_EQ(c.items[79].str(), "F176 TXT");
   EXPECT_EQ(fc.item_names[79].str(), "F176.TXT");
+}
+
+// A large directory: what was listed is given back once the chooser closes, and the picked
+// name, in whatever case the host spells it, opens without the directory listed again.
+TEST_F(FileChooser, ItHoldsNoListAfterItClosesAndAPickOpensWithoutListingAgain) {
+  for (int i = 0; i < 2000; ++i) touch("BIG/entry" + std::to_string(10000 + i) + ".txt");
+  touch("BIG/a lower.txt");
+  touch("BIG/MIXED.Txt");
+  fc.chooser_dir.assign("C:\\BIG\\");
+  struct Case {
+    std::string keys, item;
+  } cases[] = {{downs(3) + ENTER, "MIXED TXT"}, {downs(4) + ENTER, "A LOWER TXT"}, {downs(5) + ENTER, "ENTRY10000 TXT"}};
+  for (const Case& k : cases) {
+    fc.last_file_choice = 1;
+    keys({k.keys});
+    const PathAnswer a = choose();
+    ASSERT_TRUE(a.accepted) << k.item;
+    EXPECT_EQ(c.items[fc.last_file_choice - 1].str(), k.item);
+    EXPECT_EQ(p.files.find.names.capacity(), 0u) << "no name kept after the chooser closed";
+    EXPECT_TRUE(p.files.find.host_dir.empty());
+    const int lists = t.machine.directory_lists;
+    const int h = open_file(p, a.path.view(), OpenMode::read);
+    EXPECT_GE(h, 0) << a.path.str();
+    close_file(p, h);
+    EXPECT_EQ(t.machine.directory_lists, lists) << k.item << ": listed again to open " << a.path.str();
+  }
+  keys({ESC});
+  EXPECT_FALSE(choose().accepted);
+  EXPECT_EQ(p.files.find.names.capacity(), 0u) << "nor after a cancel";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The selection file and the registered messages: loading by stamp, the escapes of a chosen
 // selection line, registering from the input line, and CHAT.MES across runs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <cerrno>
@@ -98,6 +99,40 @@ TEST_F(Messages, FiftyLinesGiveFortyEntriesAndBlankLinesDoNotCount) {
   EXPECT_EQ(entries.front(), "line 1");
   EXPECT_EQ(entries.back(), "line 40");
   EXPECT_EQ(rs.files.selection.last_choice, 1);
+}
+
+// Only the lines the list takes are read: a long tail, even past what a whole-file read
+// takes (64 MiB), costs nothing and the entries are those of the head.
+TEST_F(Messages, TheSelectionFileIsReadOnlyAsFarAsItsFortyEntries) {
+  std::string head;
+  for (int i = 1; i <= 45; ++i) head += "line " + std::to_string(i) + "\r\n" + (i % 7 == 0 ? "\r\n" : "");
+  for (const int64_t tail : {int64_t{8} << 20, int64_t{70} << 20}) {
+    t.write_host_file("CHAT.SEL", head);
+    ASSERT_EQ(truncate(t.host("CHAT.SEL").c_str(), static_cast<off_t>(head.size() + tail)), 0);
+    t.machine.file_bytes_read = 0;
+    reread_selection_file(rs.files, rs.disk, screen);
+    const auto entries = selection();
+    ASSERT_EQ(entries.size(), 40u) << tail;
+    EXPECT_EQ(entries.front(), "line 1");
+    EXPECT_EQ(entries.back(), "line 40");
+    EXPECT_LE(t.machine.file_bytes_read, 256 * 1024) << tail;
+    EXPECT_FALSE(showed("選択ファイルが読み出せません")) << tail;
+  }
+}
+
+TEST_F(Messages, CHATMESKeepsItsLastSixtyInOrderWhateverItsLength) {
+  for (const int lines : {59, 60, 61, 1000}) {
+    std::string file;
+    for (int i = 1; i <= lines; ++i) file += "m" + std::to_string(i) + (i % 3 == 0 ? "\r\n \r\n" : "\r\n");
+    t.write_host_file("CHAT.MES", file);
+    rs.files.messages.stamp = {};
+    load_messages(rs.files, rs.platform, rs.paths.environment_dir.view());
+    const EntryList<MESSAGE_SLOTS>& list = rs.files.messages;
+    const int kept = std::min(lines, MESSAGE_SLOTS);
+    ASSERT_EQ(list.count, kept) << lines;
+    for (int i = 0; i < kept; ++i) EXPECT_EQ(list.entries[i].str(), "m" + std::to_string(lines - kept + 1 + i)) << lines;
+    EXPECT_EQ(list.last_choice, kept) << "the chooser opens on the newest";
+  }
 }
 
 TEST_F(Messages, ASelectionFileInUtf8IsTakenAsShiftJis) {

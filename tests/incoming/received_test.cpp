@@ -1,6 +1,7 @@
 // What handling a received line does, seen from outside: the screen, the backscroll, the
 // log file, the bell, the member list and the learned handle.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "input/sending.h"
 #include "line/takeover.h"
@@ -236,6 +237,22 @@ TEST_F(Received, AliasesFromHandleTxt) {
   load_aliases(rs.incoming, rs.platform, rs.paths.program_dir.view());
   ASSERT_EQ(rs.incoming.alias_count, 2);
   EXPECT_EQ(rs.incoming.alias_list[1].str(), "Jiro");
+}
+
+TEST_F(Received, HandleTxtIsReadOnlyAsFarAsItsTenNames) {
+  rs.paths.program_dir.assign("C:\\");
+  std::string head;
+  for (int i = 0; i < 12; ++i) head += "name" + std::to_string(i) + "\r\n";
+  for (const int64_t tail : {int64_t{8} << 20, int64_t{70} << 20}) {
+    t.write_host_file("HANDLE.TXT", head);
+    ASSERT_EQ(truncate(t.host("HANDLE.TXT").c_str(), static_cast<off_t>(head.size() + tail)), 0);
+    t.machine.file_bytes_read = 0;
+    load_aliases(rs.incoming, rs.platform, rs.paths.program_dir.view());
+    ASSERT_EQ(rs.incoming.alias_count, 10) << tail;
+    EXPECT_EQ(rs.incoming.alias_list[0].str(), "name0");
+    EXPECT_EQ(rs.incoming.alias_list[9].str(), "name9");
+    EXPECT_LE(t.machine.file_bytes_read, 256 * 1024) << tail;
+  }
 }
 
 TEST_F(Received, LongLinesAreCutInto79ColumnPieces) {

@@ -55,6 +55,68 @@ TEST_F(TextFiles, AUtf8FileIsHandedOutInShiftJis) {
   EXPECT_EQ(lines_of("S.TXT"), std::vector<std::string>{sj("こんにちは")});
 }
 
+// Reading forward a chunk at a time gives the lines a whole-file read gives, also where a
+// line, a character or a refused line crosses a chunk's end.
+TEST_F(TextFiles, ReadingForwardGivesTheLinesOfAWholeRead) {
+  constexpr size_t CHUNK = 65536;
+  const std::string refused(3 * CHUNK, 'r');
+  const std::string utf8_line = "\xEF\xBB\xBF" + std::string(CHUNK - 5, 'u') + "\n" + "こんにちは\n";
+  const std::string cases[] = {
+      "",
+      "one\r\ntwo",
+      std::string(CHUNK - 1, 'a') + "\r\nnext\r\n",  // the CR at the end of the chunk, the LF after it
+      std::string(CHUNK - 3, 'a') + "\n" + sj("漢字") + "\n",   // a double-byte character across the end
+      "head\r\n" + refused + "\r\nafter\r\n",               // longer than a chunk: refused, passed over
+      "head\r\n" + refused,                                   // ... and the last bytes of the file
+      std::string(CHUNK * 2, 'x').replace(CHUNK - 1, 1, "\n") + "\r\n\x1A",
+      utf8_line,                                               // UTF-8 judged on whole lines
+      "text\r\n\x1A",
+  };
+  for (const std::string& content : cases) {
+    t.write_host_file("F.TXT", content);
+    std::vector<std::string> whole, forward;
+    std::vector<bool> whole_refused, forward_refused;
+    for (const bool streamed : {false, true}) {
+      const int h = streamed ? open_to_read_forward(p, "F.TXT") : open_file(p, "F.TXT", OpenMode::read);
+      ASSERT_GE(h, 0);
+      auto& lines = streamed ? forward : whole;
+      LineText line;
+      for (;;) {
+        const int64_t before = file_position(p, h);
+        if (read_line(p, h, line)) {
+          lines.push_back(line.str());
+          continue;
+        }
+        if (file_position(p, h) == before) break;
+        EXPECT_EQ(pending_error(p), TEXT_LONG_LINE);
+        clear_error(p);
+        lines.push_back("<refused>");
+      }
+      EXPECT_TRUE(end_of_file(p, h));
+      EXPECT_EQ(file_position(p, h), static_cast<int64_t>(content.size()) - (content.ends_with('\x1A') ? 1 : 0));
+      close_file(p, h);
+    }
+    EXPECT_EQ(forward, whole) << content.substr(0, 40);
+  }
+}
+
+TEST_F(TextFiles, ReadingForwardHoldsAboutAChunkWhateverTheFile) {
+  std::string content;
+  while (content.size() < (4u << 20)) content += "a line of the file\r\n";
+  t.write_host_file("B.TXT", content);
+  const int h = open_to_read_forward(p, "B.TXT");
+  ASSERT_GE(h, 0);
+  LineText line;
+  size_t most = 0, lines = 0;
+  while (read_line(p, h, line)) {
+    most = std::max(most, p.files.open[h].buffer.size());
+    ++lines;
+  }
+  EXPECT_EQ(lines, content.size() / 20);
+  EXPECT_LE(most, 3u * 65536);
+  close_file(p, h);
+}
+
 TEST_F(TextFiles, ALineOverOneKilobyteIsRefusedAndPassedOver) {
   const std::string fits(MAX_TEXT_LINE, 'a');
   t.write_host_file("L.TXT", fits + "\r\n" + std::string(MAX_TEXT_LINE + 1, 'b') + "\r\nafter\r\n");

@@ -183,7 +183,9 @@ int FakeMachine::file_open(const std::string& path, unsigned flags) {
 
 int FakeMachine::file_read(int handle, void* buf, int n) {
   if (const int e = handle_fault(FileOp::read, handle)) return -e;
-  return host_files::file_read(handle, buf, n);
+  const int k = host_files::file_read(handle, buf, n);
+  if (k > 0) file_bytes_read += k;
+  return k;
 }
 
 int FakeMachine::file_write(int handle, const void* buf, int n) {
@@ -254,6 +256,7 @@ int FakeMachine::rename_path(const std::string& from, const std::string& to) {
 }
 
 int FakeMachine::list_directory(const std::string& path, std::vector<std::string>& names) {
+  ++directory_lists;
   if (const int e = fault(FileOp::list, path)) return -e;
   return host_files::list_directory(path, names);
 }

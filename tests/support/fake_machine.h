@@ -113,6 +113,8 @@ class FakeMachine : public Machine {
   int terminal_reads = 0, line_reads = 0;
   int unreported_reads = 0;
   int local_time_reads = 0;
+  int64_t file_bytes_read = 0;  // by file_read, from every file
+  int directory_lists = 0;       // list_directory calls
 
   void type(std::string bytes, int64_t after_ms = 0) { keys.push_back({now + after_ms, std::move(bytes)}); }
   // A special key (SpecialKey) with modifiers (KeyMods), sent as an xterm sends it;
