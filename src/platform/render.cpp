@@ -27,6 +27,9 @@ constexpr WidthRange WIDTHS[] = {
 };
 
 WidthClass width_class(char32_t u) {
+  // Most cells of a chat line: ASCII, and kana and kanji.
+  if (u < WIDTHS[0].first) return NARROW;
+  if (u >= 0x3000 && u <= 0x9FA0) return WIDE;
   for (const auto& r : WIDTHS) {
     if (u < r.first) return NARROW;
     if (u <= r.last) return r.cls;
@@ -111,10 +114,26 @@ Glyph pair_glyph(uint8_t lead, uint8_t trail, const RenderOptions& opt) {
   return g;
 }
 
+// A one-byte cell's glyph depends on the byte and two options only: worked out once for all.
+using SingleGlyphs = std::array<Glyph, 256>;
+const SingleGlyphs& single_glyphs(const RenderOptions& opt) {
+  static const std::array<SingleGlyphs, 4> table = [] {
+    std::array<SingleGlyphs, 4> t{};
+    for (int k = 0; k < 4; ++k) {
+      RenderOptions o;
+      o.ambiguous_wide = (k & 1) != 0;
+      o.sjis_output = (k & 2) != 0;
+      for (int b = 0; b < 256; ++b) t[k][b] = single_glyph(static_cast<uint8_t>(b), o);
+    }
+    return t;
+  }();
+  return table[(opt.ambiguous_wide ? 1 : 0) | (opt.sjis_output ? 2 : 0)];
+}
+
 Glyph unit_glyph(const ScreenRow& row, const RowKinds& kinds, int c, const RenderOptions& opt) {
   switch (kinds[c]) {
     case CELL_LEAD: return pair_glyph(row[c].ch, row[c + 1].ch, opt);
-    case CELL_SINGLE: return single_glyph(row[c].ch, opt);
+    case CELL_SINGLE: return single_glyphs(opt)[row[c].ch];
     default: { Glyph g; g.add(' '); return g; }  // broken half
   }
 }
@@ -140,7 +159,10 @@ struct Emitter {
   }
 
   void move_to(int row, int col) {
-    if (t.cursor_row == row && t.cursor_col == col) return;
+    if (t.cursor_row != row || t.cursor_col != col) jump_to(row, col);
+  }
+
+  void jump_to(int row, int col) {
     std::string best = "\x1b[";
     if (row != 1 || col != 1) {
       append_number(best, row);
@@ -226,9 +248,9 @@ void draw_rows(Emitter& e, Grid& shown, const Grid& grid, const RowFlags& force,
     const ScreenRow& now = grid[r];
     ScreenRow& was = shown[r];
     if (!force[r] && same_row(now, was)) continue;
-    RowKinds kn, kw;
+    RowKinds kn, kw{};
     cell_kinds(now, kn);
-    cell_kinds(was, kw);
+    if (!force[r]) cell_kinds(was, kw);  // a forced row is drawn whole, compared with nothing
     const int tail = blank_tail(now, kn);
     for (int c = 0; c < SCREEN_COLS;) {
       const int n = kn[c] == CELL_LEAD ? 2 : 1;

@@ -62,7 +62,7 @@ const WindowEntry& window_entry(const WindowsState& ws, int e) {
 void clear_entry(WindowsState& ws, int e) {
   WindowEntry& entry = window_entry(ws, e);
   entry.handle.clear();
-  for (HistoryLine& line : entry.history) line.clear();
+  entry.history.clear();
   if (ws.marker_window == e) ws.marker_window = 0;
 }
 
@@ -79,8 +79,7 @@ void clear_other_entries(WindowsState& ws) {
 
 void add_history(WindowEntry& entry, std::string_view text) {
   if (text.size() > HISTORY_BYTES) return;
-  for (int i = 0; i + 1 < HISTORY_LINES; ++i) entry.history[i] = entry.history[i + 1];
-  entry.history[HISTORY_LINES - 1].assign(text);
+  entry.history.push(text);
 }
 
 void draw_title(const WindowsState& ws, Screen& s, int w) {

@@ -2,6 +2,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -16,11 +18,32 @@ constexpr int MAX_WINDOWS = 7;
 
 using HistoryLine = Text<HISTORY_BYTES>;
 
+// The last ten lines of an entry, read oldest first: [0] the oldest, [9] the newest; lines
+// never filled are empty. A ring, so a new line moves none of the others.
+struct History {
+  std::array<HistoryLine, HISTORY_LINES> ring{};
+  uint8_t oldest = 0;  // the ring index of [0]
+
+  const HistoryLine& operator[](size_t i) const { return ring[(oldest + i) % HISTORY_LINES]; }
+  // The oldest goes, and the new line takes its place as the newest; over 80 bytes: nothing.
+  void push(std::string_view text) {
+    if (text.size() > HISTORY_BYTES) return;
+    HistoryLine& line = ring[oldest];
+    std::memcpy(line.bytes.data(), text.data(), text.size());
+    line.length = static_cast<uint16_t>(text.size());
+    oldest = static_cast<uint8_t>((oldest + 1) % HISTORY_LINES);
+  }
+  void clear() {
+    for (HistoryLine& line : ring) line.clear();
+    oldest = 0;
+  }
+};
+
 // One registration: entries 1 to 20 are members, 21 to 24 the window for everybody else
 // of each layout, 25 a scratch record.
 struct WindowEntry {
   Text<20> handle;  // the speaker's 20-byte field; empty: free
-  std::array<HistoryLine, HISTORY_LINES> history{};  // oldest first; never filled: empty
+  History history;
 };
 
 struct WindowsState {
