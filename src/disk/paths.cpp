@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::string_view TEXT_DRIVE = "ドライブ"_sjis;
 constexpr std::string_view TEXT_NOT_EXIST = "が存在しません"_sjis;
-constexpr std::string_view TEST_FILE = "$D$D$D$D";
 
 char upper_letter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -33,7 +32,7 @@ std::string target_directory(const Platform& p, char drive, std::string_view res
 // Writability with the test file in `directory` of the drive, never touching a file of that
 // name that someone else owns.
 void try_test_file(Platform& p, char drive, std::string_view directory) {
-  const std::string path = std::string(1, drive) + ":" + std::string(directory) + std::string(TEST_FILE);
+  const std::string path = std::string(1, drive) + ":" + std::string(directory) + std::string(WRITE_TEST_NAME);
   if (file_exists(p, path)) {
     // Opening for update asks for write access without changing a byte.
     const int h = open_file(p, path, OpenMode::update);

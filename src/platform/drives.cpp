@@ -67,9 +67,11 @@ void apply_components(std::vector<std::string>& out, const std::vector<std::stri
 }
 
 // The host spelling of `dos` inside `dir`: the exact name when it exists, else the first
-// name (in byte order) that is equal after upper-casing, else the name as written.
+// name (in byte order) that is equal after upper-casing, else the name as written. The
+// program's own test file is only ever the name as written.
 std::string find_in_dir(Machine& m, const std::string& dir, const std::string& dos) {
   const std::string exact = host_name_of(dos);
+  if (dos == WRITE_TEST_NAME) return exact;
   FileInfo st;
   if (m.link_status(join_host(dir, exact), st) == 0) return exact;
   std::vector<std::string> names;

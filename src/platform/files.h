@@ -100,6 +100,10 @@ void set_error(Platform& p, std::string_view text);
 // none of the host's.
 std::string system_error_text(const Platform& p);
 
+// The name of the file the drive check makes and removes again. The program spells it so
+// itself: it is looked up as spelt, never by a case-blind read of the whole directory.
+constexpr std::string_view WRITE_TEST_NAME = "$D$D$D$D";
+
 // Drives and directories.
 char current_drive(const Platform& p);
 bool set_drive(Platform& p, char letter);

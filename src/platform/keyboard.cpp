@@ -71,8 +71,10 @@ std::string key_string(const Keyboard& kb, int key) {
   return std::string(slot, end);
 }
 
-bool poll_key(Platform& p, KeyCode& key) {
-  Keyboard& kb = p.keyboard;
+namespace {
+
+// The pushed key, the type-ahead or what a special key still has to hand out.
+bool take_waiting_key(Keyboard& kb, KeyCode& key) {
   key = 0;
   if (kb.pushed != 0) {
     key = kb.pushed;
@@ -89,7 +91,11 @@ bool poll_key(Platform& p, KeyCode& key) {
     key = take_char(kb.delivering);
     return true;
   }
-  if (p.machine != nullptr) take_terminal_input(p);
+  return false;
+}
+
+// The next key of the events already decoded.
+bool take_event_key(Keyboard& kb, KeyCode& key) {
   while (!kb.events.empty()) {
     const InputEvent& ev = kb.events.front();
     std::string bytes;
@@ -128,6 +134,20 @@ bool poll_key(Platform& p, KeyCode& key) {
   // until its bytes are out.
   if (kb.kitty && !kb.announced) kb.shift = kb.ctrl = false;
   return false;
+}
+
+}  // namespace
+
+bool poll_key(Platform& p, KeyCode& key) {
+  Keyboard& kb = p.keyboard;
+  if (take_waiting_key(kb, key)) return true;
+  if (p.machine != nullptr) take_terminal_input(p);
+  return take_event_key(kb, key);
+}
+
+bool take_queued_key(Platform& p, KeyCode& key) {
+  Keyboard& kb = p.keyboard;
+  return take_waiting_key(kb, key) || take_event_key(kb, key);
 }
 
 std::string take_paste(Platform& p) { return std::exchange(p.keyboard.taken_paste, {}); }

@@ -80,6 +80,8 @@ constexpr KeyCode PASTE_KEY = 0x889E;
 constexpr size_t PASTE_BYTES = 16384;  // what one paste keeps; the rest is dropped
 
 bool poll_key(Platform& p, KeyCode& key);  // never waits
+// As poll_key, from what was already taken from the terminal: no look at it.
+bool take_queued_key(Platform& p, KeyCode& key);
 // The text of the paste whose PASTE_KEY poll_key gave last; emptied.
 std::string take_paste(Platform& p);
 // A paste the program hands itself, taken before any key.

@@ -236,11 +236,10 @@ FittedLine fit_line(std::string_view text, int width) {
 
 void flush_typeahead(Screen& screen) {
   Platform& p = screen.platform;
-  int quiet = 0;
-  while (quiet < 4) {
-    pump(p);
-    KeyCode key = 0;
-    quiet = poll_key(p, key) ? 0 : quiet + 1;
+  // One look takes all the terminal has; a look per key would be a system call per key.
+  pump(p);
+  KeyCode key = 0;
+  while (take_queued_key(p, key) || p.keyboard.announced) {
   }
 }
 

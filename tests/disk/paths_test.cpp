@@ -51,6 +51,23 @@ TEST_F(PathsTest, AnExistingTestFileIsLeftAsItWas) {
   EXPECT_EQ(t.read_host_file("a/$D$D$D$D"), "kept");
 }
 
+// The test file is the program's own name, spelt as it writes it: finding it needs no list of
+// the directory (a large one would be read for every check), and a file whose name differs
+// only in case is someone else's and stays as it was.
+TEST_F(PathsTest, TheCheckListsNoDirectoryAndLeavesANameOfOtherCaseAlone) {
+  std::filesystem::create_directories(t.root + "/BIG");
+  for (int i = 0; i < 50; ++i) t.write_host_file("BIG/entry" + std::to_string(i), "");
+  t.write_host_file("BIG/$d$d$d$d", "somebody's data");
+  ASSERT_TRUE(change_directory(p, "\\BIG"));
+  const int lists = t.machine.directory_lists;
+  EXPECT_EQ(drive_status(d, p, 'C'), DRIVE_OK);
+  EXPECT_EQ(drive_status(d, p, 'A'), DRIVE_WRITE_PROTECTED);
+  EXPECT_TRUE(drive_writable_at(d, p, "C:\\BIG\\X.TXT"));
+  EXPECT_EQ(t.machine.directory_lists, lists);
+  EXPECT_EQ(t.read_host_file("BIG/$d$d$d$d"), "somebody's data");
+  EXPECT_FALSE(t.host_file_exists("BIG/$D$D$D$D"));
+}
+
 TEST_F(PathsTest, AWriteProtectedDiskIsReadableButNotWritableAndNothingShows) {
   const Grid before = p.console.grid;
   EXPECT_EQ(drive_status(d, p, 'A'), DRIVE_WRITE_PROTECTED);

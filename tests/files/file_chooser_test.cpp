@@ -248,8 +248,10 @@ TEST_F(FileChooser, ItHoldsNoListAfterItClosesAndAPickOpensWithoutListingAgain) 
   for (const Case& k : cases) {
     fc.last_file_choice = 1;
     keys({k.keys});
+    const int before = t.machine.directory_lists;
     const PathAnswer a = choose();
     ASSERT_TRUE(a.accepted) << k.item;
+    EXPECT_EQ(t.machine.directory_lists - before, 1) << "the directory is read once for its list";
     EXPECT_EQ(c.items[fc.last_file_choice - 1].str(), k.item);
     EXPECT_EQ(p.files.find.names.capacity(), 0u) << "no name kept after the chooser closed";
     EXPECT_TRUE(p.files.find.host_dir.empty());

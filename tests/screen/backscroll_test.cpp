@@ -296,6 +296,19 @@ TEST_F(Backscroll, SearchLooksAtTheKeyboardOnTheClockNotPerSlot) {
   EXPECT_TRUE(t.machine.keys.empty());
 }
 
+// From its key to its end the search of a full ring looks at the keyboard at its start and
+// once more to drop the type-ahead: two system calls, whatever the ring holds.
+TEST_F(Backscroll, AWholeRingSearchCostsTwoLooksAndDropsWhatWasTyped) {
+  store(1, 799);
+  t.machine.type("xyz");
+  const int before = t.machine.waits;
+  EXPECT_FALSE(search_backscroll(screen_of(rs), "cherry"));
+  EXPECT_LE(t.machine.waits - before, 2);
+  KeyCode k = 0;
+  pump(t.p);
+  EXPECT_FALSE(poll_key(t.p, k)) << "the keys typed meanwhile are gone";
+}
+
 TEST(CommandResponse, Table) {
   EXPECT_TRUE(is_command_response("abc(x)|def"));
   EXPECT_FALSE(is_command_response("abc|def"));

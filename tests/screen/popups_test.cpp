@@ -240,6 +240,33 @@ TEST_F(PopupsTest, TypeaheadIsFlushedAndEscapeIsSeen) {
   EXPECT_FALSE(escape_pressed(screen));
 }
 
+// The flush looks at the keyboard once and drops everything that is there: the pushed key,
+// the type-ahead, a special key half handed out, a shifted key, a paste. An Escape sequence
+// still arriving is no key yet and stays for the keys after it.
+TEST_F(PopupsTest, TypeaheadFlushLooksOnceAndDropsEveryKeyThere) {
+  assign_keys(p, "PF1-long");
+  t.machine.press(PF1);
+  pump(p);
+  KeyCode k = 0;
+  ASSERT_TRUE(poll_key(p, k));
+  ASSERT_EQ(k, 'l');  // "ong" still to hand out
+  push_key(p, 'p');
+  type_ahead(p, "ahead");
+  t.machine.type("abc");
+  t.machine.press(CSUP, MOD_SHIFT);
+  t.machine.type("\x1b[200~pasted\x1b[201~");
+  t.machine.type("\x1b[");
+  const int before = t.machine.waits;
+  flush_typeahead(screen);
+  EXPECT_EQ(t.machine.waits - before, 1);
+  EXPECT_FALSE(p.keyboard.undecoded.empty()) << "the sequence still arriving is kept";
+  t.machine.type("B");
+  pump(p);
+  ASSERT_TRUE(poll_key(p, k));
+  EXPECT_EQ(k, 0x1f) << "and completes into the key after the flush";
+  EXPECT_FALSE(poll_key(p, k));
+}
+
 TEST_F(PopupsTest, FrontEndSwitchedOnlyWhenEnabled) {
   t.machine.env["FEPON"] = "fep-on";
   t.machine.env["FEPOFF"] = "fep-off";
