@@ -8,11 +8,9 @@
 namespace chat3 {
 namespace {
 
-RunState& run(void* context) { return *static_cast<RunState*>(context); }
-
 template <void (*F)(CommandsState&, Screen&)>
 void on_view(Screen& screen, void* context) {
-  F(run(context).commands, screen);
+  F(run_of(context).commands, screen);
 }
 
 constexpr ViewOperations FILE_VIEW = {
@@ -23,11 +21,11 @@ constexpr ViewOperations FILE_VIEW = {
     .page_back = on_view<file_page_back>,
     .page_forward = on_view<file_page_forward>,
     .search = [](Screen& screen, void* context, std::string_view text) {
-      search_file(run(context).commands, screen, text);
+      search_file(run_of(context).commands, screen, text);
     },
     .copy_top_line = on_view<copy_file_line>,
     .close = [](Screen& screen, void* context) {
-      RunState& rs = run(context);
+      RunState& rs = run_of(context);
       close_shown_file(rs.commands, rs.files.chooser, rs.disk, screen, rs.keys.key_table, rs.paths.program_dir.view());
     },
 };

@@ -63,7 +63,7 @@ void update_run_title(RunState& rs) {
 }
 
 void install_incoming_hooks(RunState& rs) {
-  rs.incoming.hooks.line_ended = [](void* context) { handle_received_line(*static_cast<RunState*>(context)); };
+  rs.incoming.hooks.line_ended = [](void* context) { handle_received_line(run_of(context)); };
   rs.incoming.hooks.context = &rs;
 }
 

@@ -14,7 +14,7 @@ SettingsMenuRecords settings_menu_of(RunState& rs) {
           rs.line,
           rs.keys.key_table,
           [](void* context, int row, int col) {
-            RunState& rs = *static_cast<RunState*>(context);
+            RunState& rs = run_of(context);
             Screen s = screen_of(rs);
             choose_pattern(rs.incoming, s, rs.env, row, col);
           },

@@ -58,6 +58,9 @@ struct RunState {
   RunState& operator=(const RunState&) = delete;
 };
 
+// The run behind a hook's context: app installs every hook with the run state as its context.
+inline RunState& run_of(void* context) { return *static_cast<RunState*>(context); }
+
 // The screen functions' handle of the run.
 inline Screen& screen_of(RunState& rs) { return rs.screen_handle; }
 

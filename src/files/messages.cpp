@@ -139,7 +139,7 @@ void load_selection_file(FilesState& f, DiskState& d, Screen& s) {
   Platform& p = s.platform;
   EntryList<SELECTION_SLOTS>& list = f.selection;
   const std::string path(s.env.selection_file.view());
-  const int h = path_readable(d, p, path) ? open_to_read_forward(p, path) : -1;
+  const int h = path_readable(d, p, path) ? open_file(p, path, OpenMode::read) : -1;
   if (h < 0) {
     clear_error(p);
     message_box(s, CANNOT_READ_SELECTION);
@@ -156,7 +156,7 @@ void reread_selection_file(FilesState& f, DiskState& d, Screen& s) {
 void load_messages(FilesState& f, Platform& p, std::string_view environment_dir) {
   EntryList<MESSAGE_SLOTS>& list = f.messages;
   const std::string path = message_file(environment_dir);
-  const int h = open_to_read_forward(p, path);
+  const int h = open_file(p, path, OpenMode::read);
   if (h < 0) {
     clear_error(p);  // no messages yet, or none to be had: nothing to say
     f.messages_unread = file_exists(p, path);
@@ -181,7 +181,7 @@ void save_messages(FilesState& f, Platform& p, std::string_view environment_dir)
   // The messages of earlier runs stay in the old file until the new one is whole.
   if (replace_file_whole(p, path, bytes)) {
     // The file as written is the list as held: a later load passes it over.
-    const int h = open_to_read_forward(p, path);
+    const int h = open_file(p, path, OpenMode::read);
     if (h >= 0) {
       f.messages.stamp = stamp_of(p, h);
       close_file(p, h);

@@ -204,7 +204,7 @@ void load_aliases(IncomingState& in, Platform& p, std::string_view program_dir) 
     clear_error(p);
     return;
   }
-  const int h = open_to_read_forward(p, path);
+  const int h = open_file(p, path, OpenMode::read);
   if (h < 0) {
     clear_error(p);
     return;

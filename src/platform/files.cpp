@@ -295,8 +295,6 @@ int open_file(Platform& p, std::string_view path, OpenMode mode) {
   return -1;
 }
 
-int open_to_read_forward(Platform& p, std::string_view path) { return open_file(p, path, OpenMode::read); }
-
 int create_new_file(Platform& p, std::string_view path) {
   return open_with(p, path, OpenMode::write, FILE_WRITE | FILE_CREATE | FILE_EXCLUSIVE | FILE_NO_FOLLOW | FILE_PRIVATE,
                    FileJob::create);

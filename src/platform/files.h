@@ -125,9 +125,6 @@ DirectoryProblem directory_problem(Platform& p, std::string_view dos_dir, std::s
 
 // Files. A handle is >= 0; -1 on failure with the pending error set.
 int open_file(Platform& p, std::string_view path, OpenMode mode);
-// For reading forward line by line (read_line, file_position, the stamp): as any read handle,
-// the file is read only as far as the lines asked for, whatever its size.
-int open_to_read_forward(Platform& p, std::string_view path);
 // Made anew for its owner alone: fails when the name is taken, by a link too.
 int create_new_file(Platform& p, std::string_view path);
 // Read and write, every write at the end whoever else writes there; made for its owner alone

@@ -40,6 +40,16 @@ void attach(int fd, int target) {
   if (fd >= 0 && fd != target) dup2(fd, target);
 }
 
+// In a child about to run something of its own: /dev/null on 0 to 2, nothing else open.
+void only_null_descriptors() {
+  const int null = ::open("/dev/null", O_RDWR);
+  attach(null, STDIN_FILENO);
+  attach(null, STDOUT_FILENO);
+  attach(null, STDERR_FILENO);
+  if (null > STDERR_FILENO) ::close(null);
+  close_the_rest();
+}
+
 int wait_for(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
@@ -108,12 +118,7 @@ void HostMachine::run_detached(const std::string& shell_text) {
     setsid();
     if (fork() == 0) {
       default_signals();
-      const int null = ::open("/dev/null", O_RDWR);
-      attach(null, STDIN_FILENO);
-      attach(null, STDOUT_FILENO);
-      attach(null, STDERR_FILENO);
-      if (null > STDERR_FILENO) ::close(null);
-      close_the_rest();
+      only_null_descriptors();
       execl("/bin/sh", "sh", "-c", shell_text.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -137,12 +142,7 @@ bool HostMachine::run_notifier(const std::vector<std::string>& argv) {
   if (pid == 0) {
     setsid();
     default_signals();
-    const int null = ::open("/dev/null", O_RDWR);
-    attach(null, STDIN_FILENO);
-    attach(null, STDOUT_FILENO);
-    attach(null, STDERR_FILENO);
-    if (null > STDERR_FILENO) ::close(null);
-    close_the_rest();
+    only_null_descriptors();
     execvp(args[0], args.data());
     _exit(127);
   }

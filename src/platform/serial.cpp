@@ -166,6 +166,23 @@ void set_terminator(Platform& p, uint16_t t) {
 
 void keep_line_parameters(Platform& p, bool on) { p.line.keep_parameters = on; }
 
+namespace {
+
+// What an open of a device or a command's pty gave: the line up, or why not.
+void line_opened(Platform& p, LineOpenResult result, const std::string& device, LineKind kind) {
+  SerialLine& l = p.line;
+  l.failed = result != LineOpenResult::ok;
+  l.failure = l.failed ? p.machine->line_open_failure() : LineOpenFailure{};
+  if (l.failed && l.failure.device.empty()) l.failure.device = device;
+  l.open = !l.failed;
+  if (l.open) {
+    p.memory.in_use += RING_MEMORY;
+    codec_begin(l.codec, kind, charset_from_environment(p));
+  }
+}
+
+}  // namespace
+
 void open_line(Platform& p) {
   SerialLine& l = p.line;
   if (l.open || l.connecting) return;
@@ -192,15 +209,7 @@ void open_line(Platform& p) {
       l.failure.device = req.device;
       return;
     }
-    l.failed = p.machine->line_exec(l.address.command) != LineOpenResult::ok;
-    l.failure = l.failed ? p.machine->line_open_failure() : LineOpenFailure{};
-    if (l.failed && l.failure.device.empty()) l.failure.device = req.device;
-    l.open = !l.failed;
-    if (l.open) {
-      p.memory.in_use += RING_MEMORY;
-      codec_begin(l.codec, LineKind::exec, charset_from_environment(p));
-    }
-    return;
+    return line_opened(p, p.machine->line_exec(l.address.command), req.device, LineKind::exec);
   }
   if (l.address.kind != LineKind::device) {
     // The speed settings mean nothing to a connection.
@@ -216,14 +225,7 @@ void open_line(Platform& p) {
   }
   req.speed = l.speed;
   req.keep_parameters = l.keep_parameters;
-  l.failed = p.machine->line_open(req) != LineOpenResult::ok;
-  l.failure = l.failed ? p.machine->line_open_failure() : LineOpenFailure{};
-  if (l.failed && l.failure.device.empty()) l.failure.device = req.device;
-  l.open = !l.failed;
-  if (l.open) {
-    p.memory.in_use += RING_MEMORY;
-    codec_begin(l.codec, LineKind::device, charset_from_environment(p));
-  }
+  line_opened(p, p.machine->line_open(req), req.device, LineKind::device);
 }
 
 bool open_failed(Platform& p) { return p.line.failed; }

@@ -23,7 +23,6 @@ constexpr int MAX_WIDTH = 78;
 constexpr int AUTO_ASSIGN_FUNCTION = 42;
 
 ChooserState& chooser(Screen& screen) { return screen.state.chooser; }
-const ChooserState& chooser(const Screen& screen) { return screen.state.chooser; }
 
 int page_count(const ChooserState& c) { return (c.item_count - 1) / PAGE_ROWS + 1; }
 bool paged(const ChooserState& c) { return c.item_count > PAGE_ROWS; }

@@ -57,7 +57,9 @@ TEST_F(TextFiles, AUtf8FileIsHandedOutInShiftJis) {
 
 // Reading forward a chunk at a time gives the lines a whole-file read gives, also where a
 // line, a character or a refused line crosses a chunk's end.
-TEST_F(TextFiles, ReadingForwardGivesTheLinesOfAWholeRead) {
+// Lines across the edges of the read window: each comes whole, a line too long is refused and
+// passed over, and the reader ends exactly at the end of the text.
+TEST_F(TextFiles, ReadingGivesEveryLineAcrossTheWindowEdges) {
   constexpr size_t CHUNK = 65536;
   const std::string refused(3 * CHUNK, 'r');
   const std::string utf8_line = "\xEF\xBB\xBF" + std::string(CHUNK - 5, 'u') + "\n" + "こんにちは\n";
@@ -74,12 +76,10 @@ TEST_F(TextFiles, ReadingForwardGivesTheLinesOfAWholeRead) {
   };
   for (const std::string& content : cases) {
     t.write_host_file("F.TXT", content);
-    std::vector<std::string> whole, forward;
-    std::vector<bool> whole_refused, forward_refused;
-    for (const bool streamed : {false, true}) {
-      const int h = streamed ? open_to_read_forward(p, "F.TXT") : open_file(p, "F.TXT", OpenMode::read);
+    std::vector<std::string> lines;
+    {
+      const int h = open_file(p, "F.TXT", OpenMode::read);
       ASSERT_GE(h, 0);
-      auto& lines = streamed ? forward : whole;
       LineText line;
       for (;;) {
         const int64_t before = file_position(p, h);
@@ -96,7 +96,6 @@ TEST_F(TextFiles, ReadingForwardGivesTheLinesOfAWholeRead) {
       EXPECT_EQ(file_position(p, h), static_cast<int64_t>(content.size()) - (content.ends_with('\x1A') ? 1 : 0));
       close_file(p, h);
     }
-    EXPECT_EQ(forward, whole) << content.substr(0, 40);
   }
 }
 
@@ -104,7 +103,7 @@ TEST_F(TextFiles, ReadingForwardHoldsAboutAChunkWhateverTheFile) {
   std::string content;
   while (content.size() < (4u << 20)) content += "a line of the file\r\n";
   t.write_host_file("B.TXT", content);
-  const int h = open_to_read_forward(p, "B.TXT");
+  const int h = open_file(p, "B.TXT", OpenMode::read);
   ASSERT_GE(h, 0);
   LineText line;
   size_t most = 0, lines = 0;
