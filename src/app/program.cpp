@@ -234,7 +234,7 @@ void finish_run(RunState& rs, bool hangup) {
   if (!hangup) {
     set_normal(p);
     clear_screen(p);
-    erase_row_25(p);
+    erase_last_row(p);
     at(p, 1, 1);
     sync_hardware_cursor(p);
     show_cursor(p);

@@ -15,12 +15,12 @@ constexpr const char* TITLE_TOO_LONG = "タイトル文字列が長すぎます�
 // Stored for a lead byte that comes without its trail: it cannot pair with the next cell.
 constexpr uint8_t LONE_LEAD = 0x80;
 
-bool valid_row(int row) { return row >= 1 && row <= SCREEN_ROWS; }
+bool valid_row(const Console& con, int row) { return row >= 1 && row <= con.rows; }
 
 ScreenRow& row_of(Platform& p, int row) { return p.console.grid[row - 1]; }
 
 void mark_row(Console& con, int row) {
-  con.dirty_rows |= 1u << (row - 1);
+  con.dirty_rows.set(static_cast<size_t>(row - 1));
   con.changed = true;
 }
 
@@ -77,7 +77,7 @@ struct RowWriter {
 
 // n cells of one byte from (row, col), clipped to the row.
 void fill(Platform& p, int row, int col, int n, uint8_t ch, uint8_t attr) {
-  if (!valid_row(row) || n <= 0) return;
+  if (!valid_row(p.console, row) || n <= 0) return;
   const int first = std::max(col, 1), last = std::min(col + n - 1, SCREEN_COLS);
   if (first > last) return;
   RowWriter w{row_of(p, row)};
@@ -110,7 +110,7 @@ void write_code(Platform& p, RowWriter* w, KeyCode code, bool at_start = false) 
 template <typename Each>
 void write_on_cursor_row(Platform& p, Each&& each) {
   const int row = p.console.row;
-  if (!valid_row(row)) return each(nullptr);
+  if (!valid_row(p.console, row)) return each(nullptr);
   RowWriter w{row_of(p, row)};
   each(&w);
   if (w.changed) mark_row(p.console, row);
@@ -154,23 +154,23 @@ void cell_kinds(const ScreenRow& row, RowKinds& kinds) {
 void frame_sent(Console& con) {
   con.changed = false;
   con.scroll_count = 0;
-  con.dirty_rows = 0;
+  con.dirty_rows.reset();
 }
 
 // Cursor.
 
 void at(Platform& p, int row, int col) {
-  p.console.row = std::clamp(row, 1, SCREEN_ROWS);
+  p.console.row = std::clamp(row, 1, p.console.rows);
   p.console.col = std::clamp(col, 1, SCREEN_COLS);
 }
 std::pair<int, int> cursor(const Platform& p) { return {p.console.row, p.console.col}; }
 void cursor_left(Platform& p) { p.console.col = std::max(1, std::min(p.console.col, SCREEN_COLS + 1) - 1); }
 void cursor_right(Platform& p) { p.console.col = std::min(SCREEN_COLS, p.console.col + 1); }
 void cursor_up(Platform& p) { p.console.row = std::max(1, p.console.row - 1); }
-void cursor_down(Platform& p) { p.console.row = std::min(SCREEN_ROWS, p.console.row + 1); }
+void cursor_down(Platform& p) { p.console.row = std::min(p.console.rows, p.console.row + 1); }
 void to_column_1(Platform& p) { p.console.col = 1; }
 void new_line(Platform& p) {
-  p.console.row = std::min(SCREEN_ROWS, p.console.row + 1);
+  p.console.row = std::min(p.console.rows, p.console.row + 1);
   p.console.col = 1;
 }
 void save_cursor(Platform& p) {
@@ -183,7 +183,7 @@ void restore_cursor(Platform& p) {
 }
 void sync_hardware_cursor(Platform& p) {
   Console& con = p.console;
-  const int row = std::clamp(con.row, 1, SCREEN_ROWS), col = std::clamp(con.col, 1, SCREEN_COLS);
+  const int row = std::clamp(con.row, 1, p.console.rows), col = std::clamp(con.col, 1, SCREEN_COLS);
   if (row == con.hw_row && col == con.hw_col) return;
   con.hw_row = row;
   con.hw_col = col;
@@ -271,19 +271,33 @@ void erase_box(Platform& p, int row, int col, int height, int width) {
 }
 void erase_rows(Platform& p, int row, int n) { erase_box(p, row, 1, n, SCREEN_COLS); }
 void clear_screen(Platform& p) {
-  erase_rows(p, 1, SCREEN_ROWS - 1);
+  erase_rows(p, 1, p.console.rows - 1);
   p.console.row = 1;
   p.console.col = 1;
 }
-void erase_row_25(Platform& p) { erase_rows(p, SCREEN_ROWS, 1); }
+void erase_last_row(Platform& p) { erase_rows(p, p.console.rows, 1); }
+
+void set_screen_rows(Platform& p, int rows) {
+  Console& con = p.console;
+  con.rows = std::clamp(rows, SCREEN_ROWS, MAX_SCREEN_ROWS);
+  ScreenRow blank;
+  blank.fill(Cell{' ', NORMAL_ATTR});
+  con.grid.fill(blank);
+  con.row = std::min(con.row, con.rows);
+  con.saved_row = std::min(con.saved_row, con.rows);
+  con.hw_row = std::min(con.hw_row, con.rows);
+  con.scroll_count = 0;
+  con.dirty_rows.set();
+  con.changed = true;
+}
 
 // Scrolling.
 
 namespace {
 
-bool clip_band(int& top, int& height) {
-  if (top < 1 || top > SCREEN_ROWS || height < 1) return false;
-  height = std::min(height, SCREEN_ROWS - top + 1);
+bool clip_band(const Console& con, int& top, int& height) {
+  if (top < 1 || top > con.rows || height < 1) return false;
+  height = std::min(height, con.rows - top + 1);
   return true;
 }
 
@@ -302,7 +316,7 @@ ScreenRow blank_row() {
 }  // namespace
 
 void scroll_up(Platform& p, int top, int height) {
-  if (!clip_band(top, height)) return;
+  if (!clip_band(p.console, top, height)) return;
   Grid& g = p.console.grid;
   for (int r = top; r < top + height - 1; ++r) g[r - 1] = g[r];
   g[top + height - 2] = blank_row();
@@ -310,7 +324,7 @@ void scroll_up(Platform& p, int top, int height) {
 }
 
 void scroll_down(Platform& p, int top, int height) {
-  if (!clip_band(top, height)) return;
+  if (!clip_band(p.console, top, height)) return;
   Grid& g = p.console.grid;
   for (int r = top + height - 1; r > top; --r) g[r - 1] = g[r - 2];
   g[top - 1] = blank_row();
@@ -321,7 +335,7 @@ void scroll_down(Platform& p, int top, int height) {
 
 RowCells save_row(const Platform& p, int row) {
   RowCells out{};
-  if (!valid_row(row)) return out;
+  if (!valid_row(p.console, row)) return out;
   const ScreenRow& r = p.console.grid[row - 1];
   for (int c = 0; c < SCREEN_COLS; ++c) {
     out[2 * c] = r[c].ch;
@@ -331,7 +345,7 @@ RowCells save_row(const Platform& p, int row) {
 }
 
 void restore_row(Platform& p, int row, const RowCells& cells) {
-  if (!valid_row(row)) return;
+  if (!valid_row(p.console, row)) return;
   ScreenRow& r = row_of(p, row);
   ScreenRow now;
   for (int c = 0; c < SCREEN_COLS; ++c) now[c] = {cells[2 * c], cells[2 * c + 1]};
@@ -393,20 +407,20 @@ void clear_window(Platform& p) {
 // Reading the grid.
 
 Cell cell_at(const Platform& p, int row, int col) {
-  if (!valid_row(row) || col < 1 || col > SCREEN_COLS) return {};
+  if (!valid_row(p.console, row) || col < 1 || col > SCREEN_COLS) return {};
   return p.console.grid[row - 1][col - 1];
 }
 
 std::string row_bytes(const Platform& p, int row) {
   std::string out;
-  if (!valid_row(row)) return out;
+  if (!valid_row(p.console, row)) return out;
   for (const Cell& c : p.console.grid[row - 1]) out += static_cast<char>(c.ch);
   return out;
 }
 
 std::string row_utf8(const Platform& p, int row) {
   std::string out;
-  if (!valid_row(row)) return out;
+  if (!valid_row(p.console, row)) return out;
   const ScreenRow& r = p.console.grid[row - 1];
   RowKinds kinds;
   cell_kinds(r, kinds);

@@ -2,6 +2,7 @@
 // Nothing here talks to the terminal; the display sends the grid (display.h).
 #pragma once
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,7 +13,8 @@ namespace chat3 {
 
 struct Platform;
 
-constexpr int SCREEN_ROWS = 25;
+constexpr int SCREEN_ROWS = 25;      // the standard screen; a taller terminal gives more rows
+constexpr int MAX_SCREEN_ROWS = 120;  // a terminal taller than this shows its rows below blank
 constexpr int SCREEN_COLS = 80;
 
 struct Cell {
@@ -21,7 +23,8 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 using ScreenRow = std::array<Cell, SCREEN_COLS>;
-using Grid = std::array<ScreenRow, SCREEN_ROWS>;
+using Grid = std::array<ScreenRow, MAX_SCREEN_ROWS>;
+using RowSet = std::bitset<MAX_SCREEN_ROWS>;  // bit 0 for row 1
 using RowCells = std::array<uint8_t, 2 * SCREEN_COLS>;  // 160 bytes: char, attr, char, attr, ...
 
 // Colours by attribute value.
@@ -37,6 +40,7 @@ constexpr uint8_t ARROW_UP = 0x18, ARROW_DOWN = 0x19, ARROW_RIGHT = 0x1A, ARROW_
 
 struct Console {
   Grid grid{};
+  int rows = SCREEN_ROWS;  // rows in use, SCREEN_ROWS .. MAX_SCREEN_ROWS; the last is the old row 25
   int row = 1, col = 1;  // text cursor, 1-based
   int saved_row = 1, saved_col = 1;
   int hw_row = 1, hw_col = 1;  // the blinking cursor
@@ -51,9 +55,9 @@ struct Console {
   struct Scroll { int top, height, dir; };
   std::array<Scroll, 8> scrolls{};
   int scroll_count = 0;  // > 8 means "too many, diff plainly"
-  // Rows that may differ from what the display last sent, bit 0 for row 1: the display looks
-  // at no other row. All of them until the first frame.
-  uint32_t dirty_rows = (1u << SCREEN_ROWS) - 1;
+  // Rows that may differ from what the display last sent: the display looks at no other row.
+  // All of them until the first frame.
+  RowSet dirty_rows = RowSet{}.set();
   bool changed = false;
 };
 
@@ -105,7 +109,9 @@ void erase_to_end_of_row(Platform& p);
 void erase_box(Platform& p, int row, int col, int height, int width);
 void erase_rows(Platform& p, int row, int n);
 void clear_screen(Platform& p);
-void erase_row_25(Platform& p);
+void erase_last_row(Platform& p);  // the row below the label row
+// Takes `rows` rows (clamped to SCREEN_ROWS .. MAX_SCREEN_ROWS), all blank and to be sent.
+void set_screen_rows(Platform& p, int rows);
 
 // Scrolling a band of whole rows by one.
 void scroll_up(Platform& p, int top, int height);

@@ -12,8 +12,7 @@ namespace {
 
 constexpr const char* ENLARGE_REQUEST = "画面を 80x24 以上に広げてください"_sjis;
 
-// The last row (25) is kept in the grid and shown only where the terminal has it: nothing but
-// the exit ever writes there.
+// At 24 rows the grid's last row (25) is kept and not shown: nothing but the exit writes there.
 constexpr int LEAST_ROWS = SCREEN_ROWS - 1;
 
 bool too_small(const TerminalSize& s) { return s.rows < LEAST_ROWS || s.cols < SCREEN_COLS; }
@@ -21,7 +20,12 @@ bool too_small(const TerminalSize& s) { return s.rows < LEAST_ROWS || s.cols < S
 void take_size(Display& d, TerminalSize size) {
   d.size = size;
   d.too_small = too_small(size);
-  d.options.rows = std::clamp(size.rows, LEAST_ROWS, SCREEN_ROWS);
+}
+
+void fit_options(Platform& p) {
+  Display& d = p.display;
+  d.options.rows = std::clamp(d.size.rows, LEAST_ROWS, p.console.rows);
+  d.options.cols = std::max(d.size.cols, SCREEN_COLS);
 }
 
 // Hands bytes to the terminal without waiting; what it does not take waits in `unsent`.
@@ -90,6 +94,7 @@ void present(Platform& p) {
     return;
   }
   if (d.term.valid && !p.console.changed) return;
+  fit_options(p);
   std::string bytes = render_frame(d.term, p.console, d.options);
   frame_sent(p.console);
   if (!bytes.empty()) send(p, std::move(bytes));

@@ -24,7 +24,8 @@ struct RenderOptions {
   bool ambiguous_wide = false;
   bool sjis_output = false;
   bool synchronized_output = false;
-  int rows = SCREEN_ROWS;  // rows the terminal shows (24 or 25): a row below them is kept, not sent
+  int rows = SCREEN_ROWS;  // rows of the grid the terminal shows: a row below them is kept, not sent
+  int cols = SCREEN_COLS;  // the terminal's columns: those right of the grid's are kept erased
 };
 
 // The bytes that turn `term` into the grid (and the cursor) and `term` updated to match. Only

@@ -218,9 +218,9 @@ bool cells_differ(const ScreenRow& a, const RowKinds& ka, const ScreenRow& b, co
   return false;
 }
 
-using RowFlags = std::array<bool, SCREEN_ROWS>;
+using RowFlags = std::array<bool, MAX_SCREEN_ROWS>;
 
-bool dirty(uint32_t rows, int r) { return (rows >> r & 1u) != 0; }
+bool dirty(const RowSet& rows, int r) { return rows.test(static_cast<size_t>(r)); }
 
 static_assert(sizeof(ScreenRow) == 2 * SCREEN_COLS, "a row is its bytes");
 bool same_row(const ScreenRow& a, const ScreenRow& b) { return std::memcmp(a.data(), b.data(), sizeof a) == 0; }
@@ -242,7 +242,7 @@ constexpr int LEAST_ERASE = 4;
 
 // Redraws the units that differ from what is shown (every unit of a forced row) in the rows
 // that may have changed, and takes them as shown. The other rows are not looked at.
-void draw_rows(Emitter& e, Grid& shown, const Grid& grid, const RowFlags& force, uint32_t changed_rows) {
+void draw_rows(Emitter& e, Grid& shown, const Grid& grid, const RowFlags& force, const RowSet& changed_rows) {
   for (int r = 0; r < e.opt.rows; ++r) {
     if (!force[r] && !dirty(changed_rows, r)) continue;
     const ScreenRow& now = grid[r];
@@ -268,8 +268,11 @@ void draw_rows(Emitter& e, Grid& shown, const Grid& grid, const RowFlags& force,
         e.move_to(r + 1, c + 1);
         e.attr(now[c].attr);
         if (c >= tail && SCREEN_COLS - c >= LEAST_ERASE) {
-          // The rest of the row is blank in this colour, which the erase gives its cells.
-          e.out += "\x1b[K";
+          // The rest of the row is blank in this colour, which the erase gives its cells. On a
+          // wider terminal only the grid's cells are erased: those right of it keep the
+          // terminal's own colours.
+          if (e.opt.cols > SCREEN_COLS) e.csi(SCREEN_COLS - c, 'X');
+          else e.out += "\x1b[K";
           break;
         }
         e.glyph(unit_glyph(now, kn, c, e.opt), r + 1, c + 1);
@@ -312,6 +315,12 @@ void emit_scrolls(Emitter& e, Grid& shown, RowFlags& force, const Band* bands, i
         e.t.region_top = b.top;
         e.t.region_bottom = bottom;
         e.t.cursor_row = e.t.cursor_col = -1;  // setting the region moves the cursor home
+      }
+      // The row scrolled in is blank in the current colour across the whole terminal: where
+      // that is wider than the grid, in the terminal's own colours.
+      if (e.opt.cols > SCREEN_COLS && e.t.attr >= 0) {
+        e.out += "\x1b[0m";
+        e.t.attr = -1;
       }
       e.out += b.dir > 0 ? "\x1b[S" : "\x1b[T";
     }

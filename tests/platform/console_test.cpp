@@ -139,7 +139,7 @@ TEST_F(ConsoleTest, ErasingUsesTheNormalColourAndKeepsTheCursor) {
   EXPECT_EQ(cursor(p), std::make_pair(1, 1));
   EXPECT_EQ(row_bytes(p, 24), std::string(80, ' '));
   EXPECT_EQ(row_bytes(p, 25), std::string(80, '#'));  // row 25 is erased apart
-  erase_row_25(p);
+  erase_last_row(p);
   EXPECT_EQ(row_bytes(p, 25), std::string(80, ' '));
   EXPECT_EQ(cell_at(p, 25, 1).attr, NORMAL_ATTR);
 }
