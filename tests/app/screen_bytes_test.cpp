@@ -118,25 +118,42 @@ struct Case {
   const char* name;
   void (*script)(Script&);
   std::vector<Shown> shown;  // what the screen holds when the script looks
+  std::vector<Shown> at_end;  // and as the run ends
+  std::vector<const char*> gone;  // on no row as the run ends: what was opened was closed
 };
 
 const Case CASES[] = {
-    {"single_area", single_area, {{1, "a22 "}, {11, "a31 "}, {12, "り返して"}, {21, "a39 hello"}}},
-    {"windows_three", windows_three, {{1, " Taro"}, {8, " 花子"}, {15, " その他大勢"}, {21, "w19 "}}},
+    {"single_area", single_area, {{1, "a22 "}, {11, "a31 "}, {12, "り返して"}, {21, "a39 hello"}}, {}, {}},
+    {"windows_three", windows_three, {{1, " Taro"}, {8, " 花子"}, {15, " その他大勢"}, {21, "w19 "}}, {}, {}},
     {"windows_seven",
      windows_seven,
      {{1, " Taro"}, {4, " 花子"}, {7, " Ken"}, {10, " ｹﾝｼﾞ"}, {13, " 次郎"}, {16, " Mari"}, {19, " その他大勢"},
-      {21, "Aki]w26 "}}},
-    {"backscroll", backscroll, {{1, "b21 "}, {15, "──────新着"}, {14, "b32 "}, {21, "見ている間に来た発言"}}},
-    {"file_view", file_view, {{1, "一行目です"}, {2, "second line"}, {15, "── file ──"}, {21, "f4 "}}},
-    {"chooser", chooser, {{18, "メッセージ選択"}, {19, "こんにちは。よろしくお願いします。"}}},
-    {"message_box", message_box, {{22, "回線はつながっています"}, {21, "m4 "}}},
-    {"typed_line", typed_line, {{21, "[USR10000:01:Taro]こんばんは、みなさん"}, {22, "入力＞"}}},
+      {21, "Aki]w26 "}},
+     {},
+     {}},
+    {"backscroll",
+     backscroll,
+     {{1, "b21 "}, {15, "──────新着"}, {14, "b32 "}, {21, "見ている間に来た発言"}},
+     {{1, "b23 "}, {21, "見ている間に来た発言"}},
+     {"新着", "────"}},
+    {"file_view",
+     file_view,
+     {{1, "一行目です"}, {2, "second line"}, {15, "── file ──"}, {21, "f4 "}},
+     {{21, "f4 "}},
+     {" file ", "一行目です", "ドライブ切り換え"}},
+    {"chooser", chooser, {{18, "メッセージ選択"}, {19, "こんにちは。よろしくお願いします。"}}, {{21, "c4 "}}, {"メッセージ選択"}},
+    {"message_box",
+     message_box,
+     {{22, "回線はつながっています"}, {21, "m4 "}},
+     {{20, "m4 "}, {21, "箱の間に来た発言"}},
+     {"回線はつながっています"}},
+    {"typed_line", typed_line, {{21, "[USR10000:01:Taro]こんばんは、みなさん"}, {22, "入力＞"}}, {}, {}},
 };
 
 struct Recorded {
   std::string bytes;
   std::vector<std::string> rows;  // the screen when the script looks
+  std::vector<std::string> end_rows;  // at the last wait before the run is told to end
   std::string sent;               // to the line
 };
 
@@ -161,11 +178,17 @@ Recorded run_case(const Case& c, int rows) {
   c.script(s);
   const int64_t look_at = s.look_at >= 0 ? s.look_at : s.at + 1000;
   Recorded r;
-  t.machine.on_wait = [&] {
-    if (r.rows.empty() && t.machine.now >= look_at)
-      for (int i = 1; i <= 25; ++i) r.rows.push_back(t.row(i));
+  const int64_t end_at = std::max(look_at, s.at) + 1500;
+  auto screen = [&] {
+    std::vector<std::string> rows;
+    for (int i = 1; i <= 25; ++i) rows.push_back(t.row(i));
+    return rows;
   };
-  t.machine.signals.push_back({std::max(look_at, s.at) + 1500, SIGNAL_TERMINATE});
+  t.machine.on_wait = [&] {
+    if (r.rows.empty() && t.machine.now >= look_at) r.rows = screen();
+    if (t.machine.now < end_at) r.end_rows = screen();
+  };
+  t.machine.signals.push_back({end_at, SIGNAL_TERMINATE});
   EXPECT_EQ(run_program(t.rs, t.machine), 0) << t.machine.stdout_output;
   EXPECT_TRUE(t.machine.keys.empty() && t.machine.line_input.empty()) << "the run ended before its script";
   r.bytes = t.machine.terminal_output;
@@ -234,6 +257,13 @@ TEST(ScreenBytes, EveryByteAt80x25And80x24AsRecorded) {
       for (const Shown& s : c.shown) {
         EXPECT_NE(r.rows[s.row - 1].find(s.text), std::string::npos)
             << "row " << s.row << " lacks \"" << s.text << "\": " << r.rows[s.row - 1];
+      }
+      for (const Shown& s : c.at_end) {
+        EXPECT_NE(r.end_rows[s.row - 1].find(s.text), std::string::npos)
+            << "at the end row " << s.row << " lacks \"" << s.text << "\": " << r.end_rows[s.row - 1];
+      }
+      for (const char* text : c.gone) {
+        for (const std::string& row : r.end_rows) EXPECT_EQ(row.find(text), std::string::npos) << "still shown: " << row;
       }
       // The same script gives the same bytes: nothing depends on the host or the wall clock.
       EXPECT_EQ(run_case(c, rows).bytes, r.bytes) << "two runs of the same script differ";
