@@ -2,7 +2,6 @@
 
 #include "base/sjis_literal.h"
 #include "base/text_scan.h"
-#include "screen/backscroll.h"
 
 namespace chat3 {
 namespace {
