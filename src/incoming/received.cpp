@@ -10,6 +10,7 @@
 #include "members/member_list.h"
 #include "members/user_list.h"
 #include "screen/backscroll.h"
+#include "screen/geometry.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
 #include "screen/views.h"
@@ -23,13 +24,17 @@ namespace {
 constexpr uint16_t BELL_EVERY_LINE = 1;
 constexpr uint16_t BELL_MENTIONS = 3;
 
-int area_top(const Screen& screen) { return screen.state.view_mode != ViewMode::none ? LIVE_TOP : 1; }
+// Under an open view only the live rows below its separator take received lines.
+int area_top(const Screen& screen) {
+  return screen.state.view_mode != ViewMode::none ? separator_row(screen.platform) + 1 : 1;
+}
 
 void show_piece(Screen& screen, std::string_view padded, uint8_t attr) {
   Platform& p = screen.platform;
   const int top = area_top(screen);
-  scroll_up(p, top, AREA_ROWS - top + 1);
-  at(p, AREA_ROWS, 1);
+  const int bottom = area_rows(p);
+  scroll_up(p, top, bottom - top + 1);
+  at(p, bottom, 1);
   erase_to_end_of_row(p);
   set_attribute(p, attr);
   put_text(p, padded);
@@ -141,7 +146,8 @@ void show_prompt(IncomingState& in, const WindowsState& windows, Screen& screen,
   if (!is_single_area(windows)) return;
   Platform& p = screen.platform;
   const int top = area_top(screen);
-  const int live_rows = AREA_ROWS - top + 1;
+  const int bottom = area_rows(p);
+  const int live_rows = bottom - top + 1;
   const int rows = std::min(piece_count(in.incoming_line.view()), live_rows);
   hide_pointer(screen);
   while (in.prompt_rows < rows) {
@@ -150,7 +156,7 @@ void show_prompt(IncomingState& in, const WindowsState& windows, Screen& screen,
   }
   std::string_view rest = in.incoming_line.view();
   for (int i = 0; i < piece_count(in.incoming_line.view()) - rows; ++i) rest = cut_piece(rest, PIECE_COLUMNS).rest;
-  for (int row = AREA_ROWS - in.prompt_rows + 1; row <= AREA_ROWS && !rest.empty(); ++row) {
+  for (int row = bottom - in.prompt_rows + 1; row <= bottom && !rest.empty(); ++row) {
     const ScreenPiece cut = cut_piece(rest, PIECE_COLUMNS);
     rest = cut.rest;
     show_piece_at(screen, row, padded_piece(cut.piece).view(), attr);
@@ -175,7 +181,8 @@ void show_and_log_line(const IncomingState& in, const WindowsState& windows, Log
 
   // The rows a shown prompt of this line holds take its first pieces.
   const bool single = is_single_area(windows);
-  int prompt_row = single ? AREA_ROWS - in.prompt_rows + 1 : AREA_ROWS + 1;
+  const int bottom = area_rows(p);
+  int prompt_row = single ? bottom - in.prompt_rows + 1 : bottom + 1;
   std::string_view rest = line;
   while (!rest.empty()) {
     const ScreenPiece cut = cut_piece(rest, PIECE_COLUMNS);
@@ -184,13 +191,13 @@ void show_and_log_line(const IncomingState& in, const WindowsState& windows, Log
     if (a.log_this_line) log_piece(log, screen, cut.piece);
     if (!a.show_line) continue;
     const Text<LINE_TEXT> padded = padded_piece(cut.piece);
-    if (single && prompt_row <= AREA_ROWS) show_piece_at(screen, prompt_row++, padded.view(), attr);
+    if (single && prompt_row <= bottom) show_piece_at(screen, prompt_row++, padded.view(), attr);
     else if (single) show_piece(screen, padded.view(), attr);
     set_normal(p);
     store_line(screen, attr, padded.view());
   }
   // A prompt whose line is not shown after all leaves no provisional text behind.
-  for (; single && prompt_row <= AREA_ROWS; ++prompt_row) {
+  for (; single && prompt_row <= bottom; ++prompt_row) {
     at(p, prompt_row, 1);
     erase_to_end_of_row(p);
   }

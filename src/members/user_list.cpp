@@ -9,6 +9,7 @@
 #include "base/text_scan.h"
 #include "members/member_list.h"
 #include "screen/chooser.h"
+#include "screen/geometry.h"
 #include "screen/line_editor.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
@@ -48,9 +49,10 @@ UserListCommand typed_command(Screen& s, int col) {
   Platform& p = s.platform;
   col = std::clamp(col, 1, 80 - 8);  // the 9 columns of the box stay on the screen
   s.state.editor.field_text.assign(PROMPT_START);
-  save_rows(s, 21, 3);
-  draw_list_frame(s, 21, col, 3, 9, PROMPT_TITLE);
-  at(p, 22, col + 1);
+  const int top = input_row(p) - 1;  // the box's middle row on the input line
+  save_rows(s, top, 3);
+  draw_list_frame(s, top, col, 3, 9, PROMPT_TITLE);
+  at(p, top + 1, col + 1);
   edit_field(s, PROMPT_BYTES);
   restore_rows(s);
   return UserListCommand(leading_chars(s.state.editor.field_text.view(), UserListCommand::capacity));

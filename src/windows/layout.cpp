@@ -2,7 +2,6 @@
 
 #include "base/sjis_literal.h"
 #include "base/text_scan.h"
-#include "screen/backscroll.h"
 
 namespace chat3 {
 namespace {
@@ -16,17 +15,17 @@ constexpr int TITLE_TAIL_BLANKS = 20;   // wipes what a longer title left
 
 }  // namespace
 
-int height_for_count(int count) {
+int height_for_count(int count, int area_rows) {
   const WindowLayout* l = layout_of(count);
-  return l ? l->height : 0;
+  return l ? window_height(*l, area_rows) : 0;
 }
 
-int window_top(int count, int w) { return (w - 1) * height_for_count(count) + 1; }
+int window_top(int count, int area_rows, int w) { return (w - 1) * height_for_count(count, area_rows) + 1; }
 
-int text_rows(int count, int w) {
-  if (count == 1) return AREA_ROWS;
-  if (w < count) return height_for_count(count) - 1;
-  return AREA_ROWS - window_top(count, w);  // the last window ends on row 21
+int text_rows(int count, int area_rows, int w) {
+  if (count == 1) return area_rows;
+  if (w < count) return height_for_count(count, area_rows) - 1;
+  return area_rows - window_top(count, area_rows, w);
 }
 
 int others_entry(int count) {
@@ -39,10 +38,8 @@ int shown_entry(int count, int w) { return w < count ? w : others_entry(count); 
 bool entry_visible(int count, int e) { return e < count || (e != 0 && e == others_entry(count)); }
 
 void set_window_count(WindowsState& ws, int n) {
-  const int height = height_for_count(n);
-  if (height == 0) fatal_error(COUNT_ERROR);
+  if (layout_of(n) == nullptr) fatal_error(COUNT_ERROR);
   ws.window_count = static_cast<uint16_t>(n);
-  ws.window_height = static_cast<uint16_t>(height);
 }
 
 int window_count(const WindowsState& ws) { return ws.window_count; }
@@ -85,7 +82,7 @@ void add_history(WindowEntry& entry, std::string_view text) {
 void draw_title(const WindowsState& ws, Screen& s, int w) {
   Platform& p = s.platform;
   const int count = window_count(ws);
-  at(p, window_top(count, w), 1);
+  at(p, window_top(count, area_rows(p), w), 1);
   set_reverse(p, WHITE);
   put_spaces(p, 1);
   if (w == count) {
@@ -108,8 +105,8 @@ void draw_window(WindowsState& ws, Screen& s, int w) {
   const int count = window_count(ws);
   if (is_single_area(ws) || w < 1 || w > count) return;
   const WindowEntry& entry = window_entry(ws, shown_entry(count, w));
-  const int top = window_top(count, w);
-  const int rows = text_rows(count, w);
+  const int top = window_top(count, area_rows(p), w);
+  const int rows = text_rows(count, area_rows(p), w);
   erase_rows(p, top + 1, rows);
   draw_title(ws, s, w);
   uint16_t& next = ws.next_row[static_cast<size_t>(w)];
@@ -126,7 +123,7 @@ void draw_window(WindowsState& ws, Screen& s, int w) {
 
 void redraw_windows(WindowsState& ws, Screen& s) {
   if (is_single_area(ws)) return;
-  erase_rows(s.platform, 1, AREA_ROWS);
+  erase_rows(s.platform, 1, area_rows(s.platform));
   for (int w = 1; w <= window_count(ws); ++w) draw_window(ws, s, w);
   ws.marker_window = 0;
   ws.marker_row = 0;

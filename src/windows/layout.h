@@ -3,16 +3,20 @@
 #pragma once
 #include <string_view>
 
+#include "screen/geometry.h"
 #include "screen/screen.h"
 #include "windows/windows_state.h"
 #include "windows/layouts.h"
 
 namespace chat3 {
 
-// The geometry of a window count, pure. A count other than 1, 2, 3, 5 and 7 has height 0.
-int height_for_count(int count);
-int window_top(int count, int w);  // the title row of window w
-int text_rows(int count, int w);   // the rows below the title; 21 for the single display area
+// The geometry of a window count in an area of `area_rows` rows, pure. A count other than 1,
+// 2, 3, 5 and 7 has height 0.
+int height_for_count(int count, int area_rows);
+int window_top(int count, int area_rows, int w);  // the title row of window w
+// The rows below the title, the last window's ending on the area's last row; the whole area
+// for the single display area.
+int text_rows(int count, int area_rows, int w);
 // The entry for everybody else of a layout (21 to 24); 0 for the single display area.
 int others_entry(int count);
 int shown_entry(int count, int w);
@@ -30,14 +34,15 @@ void clear_entry(WindowsState& ws, int e);
 // else keep their text.
 void clear_member_entries(WindowsState& ws);
 void clear_other_entries(WindowsState& ws);
-// The newest of the ten lines; a text over 80 bytes changes nothing.
+// The newest of the kept lines; a text over 80 bytes changes nothing.
 void add_history(WindowEntry& entry, std::string_view text);
 
 // The title row of window w: its handle in reverse white, or "その他大勢 " for the last window.
 void draw_title(const WindowsState& ws, Screen& screen, int w);
-// Window w afresh with the newest lines of its entry.
+// Window w afresh with the newest lines of its entry, at the screen's rows in use.
 void draw_window(WindowsState& ws, Screen& screen, int w);
-// Every window afresh, without the marker; nothing in the single display area.
+// Every window afresh at the screen's rows in use, without the marker; nothing in the single
+// display area.
 void redraw_windows(WindowsState& ws, Screen& screen);
 
 }  // namespace chat3

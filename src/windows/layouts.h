@@ -1,13 +1,14 @@
 // The five layouts of the display area, written once: whatever depends on the window count
 // is read from this table.
 #pragma once
+#include <algorithm>
 #include <array>
 
 namespace chat3 {
 
 struct WindowLayout {
   int count;         // windows, the last one for everybody else; 1: the single display area
-  int height;        // rows of each window but the last, its title row included
+  int height;        // rows of each window but the last, its title row included, in a 21-row area
   int others_entry;  // the entry the window for everybody else shows; 0: there is none
   int function;      // the function that selects the layout
 };
@@ -26,6 +27,23 @@ constexpr const WindowLayout* layout_of(int count) {
   for (const WindowLayout& l : LAYOUTS)
     if (l.count == count) return &l;
   return nullptr;
+}
+
+// Rows of each window but the last, title included, in an area of `area_rows` rows: an even
+// share, never fewer than in a 21-row area; the last window, for everybody else, takes the rest.
+constexpr int window_height(const WindowLayout& l, int area_rows) { return std::max(l.height, area_rows / l.count); }
+constexpr int last_window_top(const WindowLayout& l, int area_rows) {
+  return (l.count - 1) * window_height(l, area_rows) + 1;
+}
+
+// The most text rows any window of any layout has in an area of `area_rows` rows.
+constexpr int tallest_window_text(int area_rows) {
+  int tallest = 0;
+  for (const WindowLayout& l : LAYOUTS) {
+    if (l.count == 1) continue;
+    tallest = std::max({tallest, window_height(l, area_rows) - 1, area_rows - last_window_top(l, area_rows)});
+  }
+  return tallest;
 }
 
 // A registration slot (1 to 20; 0: none) that has a window of its own in layout l.

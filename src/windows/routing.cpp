@@ -11,7 +11,7 @@ constexpr std::string_view MARKER = "●"_sjis;
 constexpr std::string_view WIDE_BLANK = "　"_sjis;
 
 void erase_marker(WindowsState& ws, Platform& p) {
-  at(p, window_top(ws.window_count, ws.marker_window) + ws.marker_row, 1);
+  at(p, window_top(ws.window_count, area_rows(p), ws.marker_window) + ws.marker_row, 1);
   set_normal(p);
   put_text(p, WIDE_BLANK);
   ws.marker_window = 0;
@@ -77,8 +77,8 @@ void put_in_entry(WindowsState& ws, Screen& s, std::string_view piece, int e, bo
 
 void write_window_row(WindowsState& ws, Screen& s, std::string_view piece, int w, bool new_utterance) {
   Platform& p = s.platform;
-  const int rows = text_rows(ws.window_count, w);
-  const int top = window_top(ws.window_count, w);
+  const int rows = text_rows(ws.window_count, area_rows(p), w);
+  const int top = window_top(ws.window_count, area_rows(p), w);
   // One marker on the screen: on the first row of the newest utterance.
   if (ws.marker_window != 0 && (ws.marker_window != w || new_utterance)) erase_marker(ws, p);
   uint16_t& next = ws.next_row[static_cast<size_t>(w)];

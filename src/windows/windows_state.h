@@ -6,25 +6,31 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "windows/layouts.h"
 
 namespace chat3 {
 
 constexpr int MEMBER_REGISTRATIONS = 20;
 constexpr int WINDOW_ENTRIES = 25;
 constexpr int SCRATCH_ENTRY = 25;  // where an entry waits while the others move
-constexpr int HISTORY_LINES = 10;
+// The display area of the tallest screen; a test holds it to the screen's own rule.
+constexpr int TALLEST_AREA_ROWS = MAX_SCREEN_ROWS - 4;
+// As many lines as the tallest window shows, so a redraw at any size fills it.
+constexpr int HISTORY_LINES = tallest_window_text(TALLEST_AREA_ROWS);
 constexpr int HISTORY_BYTES = 80;
 constexpr int MAX_WINDOWS = 7;
 
 using HistoryLine = Text<HISTORY_BYTES>;
 
-// The last ten lines of an entry, read oldest first: [0] the oldest, [9] the newest; lines
-// never filled are empty. A ring, so a new line moves none of the others.
+// The last HISTORY_LINES lines of an entry, read oldest first: [0] the oldest,
+// [HISTORY_LINES - 1] the newest; lines never filled are empty. A ring, so a new line moves
+// none of the others.
 struct History {
   std::array<HistoryLine, HISTORY_LINES> ring{};
   uint8_t oldest = 0;  // the ring index of [0]
 
   const HistoryLine& operator[](size_t i) const { return ring[(oldest + i) % HISTORY_LINES]; }
+  const HistoryLine& newest(size_t back = 0) const { return (*this)[HISTORY_LINES - 1 - back]; }
   // The oldest goes, and the new line takes its place as the newest; over 80 bytes: nothing.
   void push(std::string_view text) {
     if (text.size() > HISTORY_BYTES) return;
@@ -48,7 +54,6 @@ struct WindowEntry {
 
 struct WindowsState {
   uint16_t window_count = 1;  // 1: the single display area; 2, 3, 5 or 7 windows
-  uint16_t window_height = 22;
   std::array<WindowEntry, WINDOW_ENTRIES> entries{};  // entry e at index e - 1
   // By window number 1 to 7: the text row (1 = the first) the next line goes to.
   std::array<uint16_t, MAX_WINDOWS + 1> next_row = {1, 1, 1, 1, 1, 1, 1, 1};

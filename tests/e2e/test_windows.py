@@ -2,7 +2,7 @@
 gives two of them windows of their own (handle in the title, lines without it) and leaves the
 third in "その他大勢 " with its handle; the five-window key gives the third its window with
 its earlier lines; the backscroll view takes the single display area and closing it brings
-the five windows back."""
+the five windows back. At 100 x 40 the layouts share rows 1 to 36 above the input line."""
 
 import os
 import shutil
@@ -100,6 +100,64 @@ class WindowsEndToEnd(unittest.TestCase):
         self.assertEqual(rows[4].rstrip(), " Bob", dump)
         self.assertEqual(rows[8].rstrip(), " Cid", dump)
         self.assertEqual(rows[10].rstrip(), "　anyone here?", dump)
+
+
+    def test_a_taller_terminal_gives_the_windows_rows_1_to_36(self):
+        with Room(quiet=True) as room:
+            program = tempfile.mkdtemp(prefix="chat3-windows-tall-")
+            try:
+                with open(os.path.join(program, "CHAT.ENV"), "wb") as f:
+                    f.write(chat_env())
+                with Chat3Session(program_dir=program, line=room, size=(100, 40)) as s:
+                    self.run_tall_room(s, room)
+                    quit_by_menu(s)
+                    self.assertEqual(s.wait_exit(10), 0)
+            finally:
+                shutil.rmtree(program, ignore_errors=True)
+
+    def run_tall_room(self, s, room):
+        s.wait_for("入力＞", timeout=10, row=37)
+        for text in (ANN, BOB, CID):
+            room.send_line(text)
+            s.wait_for(text)
+
+        # Three windows of 12 rows each.
+        self.layout_key(s, "3")
+        s.wait_for(row_is(25, " その他大勢"))
+        rows = s.screen()
+        dump = "\n".join(rows)
+        self.assertEqual(rows[0].rstrip(), " Ann", dump)
+        self.assertEqual(rows[1].rstrip(), "　good evening", dump)
+        self.assertEqual(rows[12].rstrip(), " Bob", dump)
+        self.assertEqual(rows[13].rstrip(), "　hello there", dump)
+        self.assertEqual(rows[25].rstrip(), "　" + CID, dump)
+        self.assertIn("入力＞", rows[36], "the input line below the area\n" + dump)
+
+        # Seven windows of 5 rows, the last one of 6 ending on row 36.
+        self.layout_key(s, "7")
+        s.wait_for(row_is(31, " その他大勢"))
+        rows = s.screen()
+        dump = "\n".join(rows)
+        for title, handle, text in ((1, "Ann", "good evening"), (6, "Bob", "hello there"), (11, "Cid", "hi all")):
+            self.assertEqual(rows[title - 1].rstrip(), " " + handle, dump)
+            self.assertEqual(rows[title].rstrip(), "　" + text, dump)
+        for n, name in ((4, "Dan"), (5, "Eve"), (6, "Fay")):
+            room.send_line(f"[USR0000{n}:01:{name}]I am {name}")
+        title_of = {4: 16, 5: 21, 6: 26}
+        for n, name in ((4, "Dan"), (5, "Eve"), (6, "Fay")):
+            s.wait_for(row_is(title_of[n], " " + name))
+        # The seventh speaker and on have no window of their own: everybody else's scrolls.
+        gus = [f"[USR00007:01:Gus]line {i}" for i in range(1, 9)]
+        for text in gus:
+            room.send_line(text)
+        s.wait_for(row_is(36, "●" + gus[-1]))
+        rows = s.screen()
+        dump = "\n".join(rows)
+        for r in range(32, 36):
+            self.assertEqual(shown(rows[r - 1]), "　" + gus[r - 29], f"row {r}\n" + dump)
+        self.assertEqual(rows[30].rstrip(), " その他大勢", dump)
+        self.assertEqual(shown(rows[26]), "　I am Fay", dump)
+        self.assertIn("入力＞", rows[36], "the input line is not scrolled\n" + dump)
 
 
 if __name__ == "__main__":

@@ -98,6 +98,24 @@ TEST_F(ReceivedPrompt, ALongPromptHoldsItsPiecesRows) {
   EXPECT_EQ(log_now(), "[::Ann]before\r\n" + std::string(79, 'p') + "\r\n" + std::string(21, 'p') + "q\r\n");
 }
 
+// On a taller screen the prompt's rows are the area's last ones: at 40 rows rows 35 and 36.
+TEST_F(ReceivedPrompt, AtFortyRowsALongPromptHoldsTheAreasLastRows) {
+  set_screen_rows(t.p, 40);
+  line("[::Ann]before");
+  const std::string input_line = t.row(37) + t.row(38);
+  arrive(std::string(100, 'p'), 1000);
+  serve_until(1500);
+  EXPECT_EQ(row_text(34), "[::Ann]before");
+  EXPECT_EQ(row_text(35), std::string(79, 'p'));
+  EXPECT_EQ(row_text(36), std::string(21, 'p'));
+  arrive("q\n", 2000);
+  serve_until(2500);
+  EXPECT_EQ(row_text(34), "[::Ann]before") << "the prompt's rows were replaced, not scrolled";
+  EXPECT_EQ(row_text(35), std::string(79, 'p'));
+  EXPECT_EQ(row_text(36), std::string(21, 'p') + "q");
+  EXPECT_EQ(t.row(37) + t.row(38), input_line);
+}
+
 // The send waits for a line still arriving, but not for a prompt.
 TEST_F(ReceivedPrompt, TheSendDoesNotWaitForAPrompt) {
   struct Case {

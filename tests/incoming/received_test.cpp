@@ -316,6 +316,27 @@ TEST_F(Received, WithAViewOpenOnlyTheLiveRowsScroll) {
   EXPECT_EQ(row_text(20), "[::Ann]first");
 }
 
+// A taller screen gives the single area every row above the input line: at 40 rows lines
+// scroll through rows 1 to 36, and under an open view through rows 31 to 36 only.
+TEST_F(Received, AtFortyRowsTheAreaScrollsRowsOneToThirtySixAndUnderAViewItsSixLiveRows) {
+  set_screen_rows(t.p, 40);
+  for (int r = 37; r <= 40; ++r) {
+    at(t.p, r, 1);
+    put_text(t.p, std::string(80, 'z'));
+  }
+  for (int i = 1; i <= 50; ++i) line("[::Ann]line " + std::to_string(i));
+  for (int r = 1; r <= 36; ++r) EXPECT_EQ(row_text(r), "[::Ann]line " + std::to_string(r + 14)) << r;
+  for (int r = 37; r <= 40; ++r) EXPECT_EQ(row_text(r), std::string(80, 'z')) << "row " << r << " is not the area's";
+
+  rs.screen.view_mode = ViewMode::backscroll;  // the view's rows are its own; only the live rows move
+  std::vector<std::string> above(31);
+  for (int r = 1; r <= 30; ++r) above[static_cast<size_t>(r)] = row_bytes(t.p, r).substr(0, 76);
+  for (int i = 51; i <= 53; ++i) line("[::Ann]line " + std::to_string(i));
+  for (int r = 1; r <= 30; ++r) EXPECT_EQ(row_bytes(t.p, r).substr(0, 76), above[static_cast<size_t>(r)]) << r;
+  for (int r = 31; r <= 36; ++r) EXPECT_EQ(row_text(r), "[::Ann]line " + std::to_string(r + 17)) << r;
+  for (int r = 37; r <= 40; ++r) EXPECT_EQ(row_text(r), std::string(80, 'z')) << r;
+}
+
 TEST_F(Received, WithMemberWindowsTheLineIsStillKeptAndLogged) {
   open_log(rs.files.log, rs.disk, screen, false);
   set_window_count(rs.windows, 3);

@@ -258,5 +258,24 @@ TEST_F(UserListCommandTest, EachChoiceSendsItsCommandAndAwaitsTheList) {
   EXPECT_EQ(rs.members.user_list_state, UserListState::idle);
 }
 
+// The typed command's box stands on the input line at any height: at 27 rows on rows 23 to 25.
+TEST_F(UserListCommandTest, OnATallerScreenTheTypedCommandBoxStandsOnTheInputLine) {
+  set_screen_rows(t.p, 27);
+  std::vector<std::vector<std::string>> shown;  // the rows as each key arrives
+  t.machine.on_key_bytes = [&] {
+    std::vector<std::string> rows(28);
+    for (int r = 1; r <= 27; ++r) rows[static_cast<size_t>(r)] = t.row(r);
+    shown.push_back(rows);
+  };
+  keys({"\x1e", "\r", "x", "\r"});
+  user_list_function(rs);
+  EXPECT_EQ(t.machine.line_output, "/U x\r");
+  ASSERT_EQ(shown.size(), 4u);
+  const std::vector<std::string>& typing = shown[3];  // the box open, "x" typed
+  EXPECT_NE(typing[24].find("/U x"), std::string::npos) << typing[24];
+  EXPECT_NE(typing[23].find("入力"), std::string::npos) << "the title row above it: " << typing[23];
+  for (int r = 1; r <= 22; ++r) EXPECT_EQ(typing[static_cast<size_t>(r)].find("/U"), std::string::npos) << r;
+}
+
 }  // namespace
 }  // namespace chat3

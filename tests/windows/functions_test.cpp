@@ -193,8 +193,8 @@ TEST_F(WindowFunctions, MoveToTheTopPutsTheChosenFirstAndTheOthersAfterIt) {
   keys({"\x1f", "\x1f", "\x1f", "\r"});
   move_to_top_function(rs);
   EXPECT_EQ(handles(), (std::vector<std::string>{"D", "A", "B", "C"}));
-  EXPECT_EQ(window_entry(rs.windows, 1).history[9].str(), "said by D") << "the history goes with the handle";
-  EXPECT_EQ(window_entry(rs.windows, 4).history[9].str(), "said by C");
+  EXPECT_EQ(window_entry(rs.windows, 1).history.newest().str(), "said by D") << "the history goes with the handle";
+  EXPECT_EQ(window_entry(rs.windows, 4).history.newest().str(), "said by C");
   EXPECT_EQ(row_text(1), " D");
   EXPECT_EQ(row_text(2), "　said by D");
   EXPECT_NE(shown().find("先頭ウインド"), std::string::npos);
@@ -212,10 +212,10 @@ TEST_F(WindowFunctions, DeleteMovesTheLaterEntriesUp) {
   three_windows_function(rs);
   window_menu(2, {"\x1f", "\r"});
   EXPECT_EQ(handles(), (std::vector<std::string>{"A", "C", "T"}));
-  EXPECT_EQ(window_entry(rs.windows, 2).history[9].str(), "said by C");
+  EXPECT_EQ(window_entry(rs.windows, 2).history.newest().str(), "said by C");
   EXPECT_EQ(handle_field("T"), window_entry(rs.windows, 19).handle.str());
   EXPECT_TRUE(window_entry(rs.windows, 20).handle.empty());
-  EXPECT_TRUE(window_entry(rs.windows, 20).history[9].empty());
+  EXPECT_TRUE(window_entry(rs.windows, 20).history.newest().empty());
   EXPECT_EQ(row_text(8), " C");
   EXPECT_NE(shown().find("削除"), std::string::npos);
 
@@ -274,7 +274,7 @@ TEST_F(WindowFunctions, ClearAllKeepsTheOthersAndClearTheOthersKeepsTheMembers) 
   EXPECT_EQ(handles(), std::vector<std::string>{"Dan"});
   EXPECT_EQ(row_text(2), "　d1");
   EXPECT_EQ(row_text(16), "");
-  EXPECT_TRUE(window_entry(rs.windows, 24).history[9].empty());
+  EXPECT_TRUE(window_entry(rs.windows, 24).history.newest().empty());
   for (const char* text : {"ウインド", " メンバ登録", " メンバ削除", " 全部クリア", "その他クリア", "全ウインド",
                            "その他ウインド", "クリアしない", "クリア する"})
     EXPECT_NE(shown().find(text), std::string::npos) << text;

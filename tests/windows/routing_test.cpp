@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../incoming/receiving_fixture.h"
+#include "screen/geometry.h"
 #include "windows/layout.h"
 #include "windows/routing.h"
 
@@ -17,12 +18,12 @@ struct Routing : ::testing::Test, ReceivingFixture {
     set_window_count(rs.windows, n);
     redraw_windows(rs.windows, s);
   }
-  std::string newest(int e) const { return window_entry(rs.windows, e).history[9].str(); }
+  std::string newest(int e) const { return window_entry(rs.windows, e).history.newest().str(); }
   std::string handle(int e) const { return window_entry(rs.windows, e).handle.str(); }
   // Rows of the display area that show the marker.
   std::vector<int> marker_rows() const {
     std::vector<int> rows;
-    for (int r = 1; r <= 21; ++r)
+    for (int r = 1; r <= area_rows(t.p); ++r)
       if (row_bytes(t.p, r).substr(0, 2) == sj("●")) rows.push_back(r);
     return rows;
   }
@@ -118,7 +119,7 @@ TEST_F(Routing, ALongLineFillsThreeRowsWithTheMarkerOnTheFirst) {
   EXPECT_EQ(t.attr(2, 1), GREEN);
   EXPECT_EQ(t.attr(2, 3), NORMAL_ATTR);
   EXPECT_EQ(marker_rows(), std::vector<int>{2}) << "continuation rows keep the marker";
-  EXPECT_EQ(window_entry(rs.windows, 1).history[7].str(), text.substr(0, 78));
+  EXPECT_EQ(window_entry(rs.windows, 1).history.newest(2).str(), text.substr(0, 78));
   EXPECT_EQ(newest(1), text.substr(156));
   EXPECT_EQ(row_text(16), "") << "a member with its window shows nowhere else";
   EXPECT_EQ(newest(23), "") << "slot 1 has a window in every layout";
@@ -151,6 +152,26 @@ TEST_F(Routing, TheUsersOwnHandleTakesNoWindowOnlineButTakesOneOffline) {
   EXPECT_EQ(handle(1), handle_field("Me"));
   EXPECT_EQ(row_text(1), " Me");
   EXPECT_EQ(row_text(2), "●hi all");
+}
+
+// At 40 rows seven windows share rows 1 to 36: each speaker's line lands under its own title
+// and the window for everybody else scrolls on rows 32 to 36, the input line untouched.
+TEST_F(Routing, AtFortyRowsLinesLandInTheirWindowsOfSevenAndTheLastScrollsAboveTheInputLine) {
+  set_screen_rows(t.p, 40);
+  show_windows(7);
+  for (int i = 1; i <= 6; ++i) line("[::m" + std::to_string(i) + "]hello " + std::to_string(i));
+  for (int i = 1; i <= 6; ++i) {
+    const int title = 5 * (i - 1) + 1;
+    EXPECT_EQ(row_text(title), " m" + std::to_string(i));
+    EXPECT_EQ(row_text(title + 1), std::string(i == 6 ? "●" : "　") + "hello " + std::to_string(i)) << i;
+  }
+  const std::string input_line = t.row(37) + t.row(38);
+  rs.env.auto_assign = 0;
+  for (int i = 1; i <= 8; ++i) line("[::x]line " + std::to_string(i));
+  EXPECT_EQ(row_text(31), " その他大勢");
+  for (int r = 32; r <= 36; ++r) EXPECT_EQ(row_text(r), std::string(r == 36 ? "●" : "　") + "[::x]line " + std::to_string(r - 28)) << r;
+  EXPECT_EQ(t.row(37) + t.row(38), input_line);
+  EXPECT_EQ(marker_rows(), std::vector<int>{36});
 }
 
 }  // namespace

@@ -17,7 +17,6 @@ TEST(WindowCount, OnlyTheFiveLayouts) {
     EXPECT_EQ(is_single_area(ws), n == 1);
   }
   set_window_count(ws, 3);
-  EXPECT_EQ(ws.window_height, 7);
   for (int n : {0, 4, 6, 8, -1}) {
     try {
       set_window_count(ws, n);
