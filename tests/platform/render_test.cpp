@@ -136,6 +136,51 @@ TEST_F(ScrolledBand, ManyScrollsInOneFrame) {
   EXPECT_EQ(t.shown, p.console.grid);
 }
 
+// A terminal taller than 25 rows gets every row of the grid; one wider than 80 columns
+// keeps its own colours right of the grid: no erase or scroll reaches past column 80 in ours.
+TEST(Render, TallAndWideTerminals) {
+  struct Case {
+    const char* name;
+    int cols;
+    std::string expected;
+  };
+  const Case erase_cases[] = {
+      {"80 columns: the row end erased to the edge", 80, "\x1b[40H\x1b[93;40mab\x1b[K\x1b[H"},
+      {"120 columns: only the grid's cells erased", 120, "\x1b[40H\x1b[93;40mab\x1b[78X\x1b[H"},
+  };
+  for (const auto& c : erase_cases) {
+    Platform p;
+    set_screen_rows(p, 40);
+    TerminalState t = known_blank();
+    frame_sent(p.console);
+    set_attribute(p, 0x0E);
+    at(p, 40, 1);
+    put_text(p, "ab" + spaces(78));
+    RenderOptions opt;
+    opt.rows = 40;
+    opt.cols = c.cols;
+    EXPECT_EQ(render_frame(t, p.console, opt), c.expected) << c.name;
+  }
+
+  Platform p;
+  set_screen_rows(p, 40);
+  for (int r = 1; r <= 36; ++r) {
+    at(p, r, 1);
+    put_text_in(p, 0x1E, std::string(60, static_cast<char>('A' + r % 26)));
+  }
+  TerminalState t = known_blank();
+  t.shown = p.console.grid;
+  t.attr = 0x1E;
+  frame_sent(p.console);
+  scroll_up(p, 1, 36);
+  RenderOptions opt;
+  opt.rows = 40;
+  opt.cols = 120;
+  const std::string out = render_frame(t, p.console, opt);
+  EXPECT_EQ(out.substr(0, 14), "\x1b[1;36r\x1b[0m\x1b[S") << "the row scrolled in is blank in the terminal's colours";
+  EXPECT_EQ(t.shown, p.console.grid);
+}
+
 TEST(Render, FullRepaintOnlyWhenTheTerminalIsUnknown) {
   Platform p;
   TerminalState t;
