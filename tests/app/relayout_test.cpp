@@ -82,6 +82,32 @@ TEST(Relayout, ThereAndBackShowsWhatARunThatStayedShows) {
   }
 }
 
+// Resized to 120 x 40 while the lines arrive or after the keys: the screen is the one of a run
+// started at 120 x 40 (an open view keeps its top line: it opens after the resize here).
+TEST(Relayout, AResizedRunShowsWhatARunStartedAtThatSizeShows) {
+  const std::vector<std::string> reads = flood(300);
+  const int64_t keys_at = FIRST_READ_MS + 300 * 10;
+  for (const Scenario& s : SCENARIOS) {
+    SCOPED_TRACE(s.name);
+    test::StreamOptions fresh;
+    fresh.size = TALL;
+    fresh.keys = s.keys;
+    const test::StreamResult expected = test::run_stream(reads, fresh);
+    ASSERT_EQ(expected.rows, 40);
+    for (const int64_t resize_at : {FIRST_READ_MS + 1500L, keys_at - 5}) {
+      SCOPED_TRACE(resize_at);
+      test::StreamOptions o;
+      o.keys = s.keys;
+      o.resizes = {{resize_at, TALL}};
+      const test::StreamResult r = test::run_stream(reads, o);
+      EXPECT_EQ(r.rows, 40);
+      EXPECT_EQ(first_difference(rows_of(r), rows_of(expected)), "");
+      EXPECT_EQ(r.backscroll, expected.backscroll);
+      EXPECT_EQ(r.log, expected.log);
+    }
+  }
+}
+
 // After the flood, 120 x 40: the newest lines over rows 1 to 36, the input line on 37 and 38,
 // the labels on 39.
 TEST(Relayout, ATallerTerminalGivesItsRowsToTheDisplayArea) {
@@ -125,6 +151,9 @@ TEST(Relayout, EveryReceivedLineIsLoggedAndKeptAcrossResizes) {
   }
   ASSERT_GE(r.backscroll.size(), 150u);
   EXPECT_NE(r.backscroll.back().find("message number 150"), std::string::npos);
+  test::StreamOptions fresh;
+  fresh.size = TALL;
+  EXPECT_EQ(first_difference(rows_of(r), rows_of(test::run_stream(reads, fresh))), "");
 }
 
 TEST(Relayout, TooSmallATerminalKeepsTheRowsAndTheNextSizeThatFitsTakesThem) {
