@@ -2,6 +2,7 @@
 #include "app/mouse_routing.h"
 
 #include "screen/chooser.h"
+#include "screen/geometry.h"
 #include "screen/line_editor.h"
 #include "screen/pointer.h"
 #include "screen/views.h"
@@ -13,6 +14,16 @@ namespace chat3 {
 namespace {
 
 LineEditor& ed(RunState& rs) { return rs.screen.editor.live; }
+
+// The view's upper half pages back; its lower half and the separator page forward; the rows
+// below belong to the live area and the input line.
+enum class MouseBand : uint8_t { back, forward, below };
+
+MouseBand band_of(const Platform& p, int row) {
+  if (row <= view_rows(p) / 2) return MouseBand::back;
+  if (row <= separator_row(p)) return MouseBand::forward;
+  return MouseBand::below;
+}
 
 }  // namespace
 
@@ -50,9 +61,10 @@ void left_button_action(RunState& rs, int row) {
   }
   if (rs.screen.keyboard_mode != KeyboardMode::input_line) return;
   hide_pointer(screen_of(rs));
-  if (row <= 7)
+  const MouseBand band = band_of(rs.platform, row);
+  if (band == MouseBand::back)
     view_page_back(screen_of(rs));
-  else if (row <= 15)
+  else if (band == MouseBand::forward)
     view_page_forward(screen_of(rs));
 }
 
@@ -69,7 +81,7 @@ void right_button_action(RunState& rs, int row) {
     return;
   }
   if (rs.screen.keyboard_mode != KeyboardMode::input_line) return;
-  if (row <= 15)
+  if (band_of(rs.platform, row) != MouseBand::below)
     view_close_function(screen_of(rs));
   else
     clear_line(screen_of(rs));
@@ -77,9 +89,10 @@ void right_button_action(RunState& rs, int row) {
 
 void both_buttons_action(RunState& rs, int row) {
   if (rs.screen.keyboard_mode != KeyboardMode::input_line) return;
-  if (row <= 7)
+  const MouseBand band = band_of(rs.platform, row);
+  if (band == MouseBand::back)
     view_start_function(screen_of(rs));
-  else if (row <= 15)
+  else if (band == MouseBand::forward)
     view_end_function(screen_of(rs));
   else
     toggle_layout(rs);

@@ -4,6 +4,7 @@
 #include "app/adapters_incoming.h"
 #include "app/command_line.h"
 #include "app/serving_hooks.h"
+#include "commands/file_view.h"
 #include "base/sjis_literal.h"
 #include "base/visible_text.h"
 #include "disk/disk_errors.h"
@@ -21,9 +22,11 @@
 #include "members/member_list.h"
 #include "screen/backscroll.h"
 #include "screen/chooser.h"
+#include "screen/geometry.h"
 #include "screen/labels.h"
 #include "screen/line_editor.h"
 #include "screen/pointer.h"
+#include "screen/views.h"
 #include "screen/popups.h"
 #include "app/run_state.h"
 #include "settings/environment.h"
@@ -84,6 +87,8 @@ void tell_unknown_notice_setting(RunState& rs) {
 
 void start_run(RunState& rs, Machine& m) {
   Platform& p = rs.platform;
+  set_screen_rows(p, rows_for_terminal(p));
+  p.display.resized = false;
   rs.saved_drive = current_drive(p);
   rs.saved_directory.assign(current_directory(p, rs.saved_drive).view());
   rs.line.owns_line = runtime_user_count(p) == 1;
@@ -202,6 +207,35 @@ void dispatch_step(RunState& rs) {
   if (rs.quit_requested) return;
   if (send_line_to_service(rs.input, rs.incoming, rs.line, screen, text.view()))
     bring_next_pasted_line(rs.input, screen);
+}
+
+void relayout_screen(RunState& rs) {
+  Platform& p = rs.platform;
+  p.display.resized = false;
+  const int rows = rows_for_terminal(p);
+  // The same rows: the repaint the resize asked for already shows the screen whole.
+  if (rows == p.console.rows) return;
+  Screen& screen = screen_of(rs);
+  hide_pointer(screen);
+  const uint8_t attr = current_attribute(p);
+  set_screen_rows(p, rows);
+  switch (rs.screen.view_mode) {
+    case ViewMode::none:
+      if (is_single_area(rs.windows)) redraw_display_area(screen);
+      else redraw_windows(rs.windows, screen);
+      break;
+    case ViewMode::backscroll: redraw_backscroll_view(screen); break;
+    case ViewMode::file_view: redraw_file_view(rs.commands, screen); break;
+  }
+  // Both input lines start on the input line's new row; the live one is drawn again.
+  rs.screen.editor.live.start_row = static_cast<int16_t>(input_row(p));
+  rs.input.line_slot_1.start_row = rs.input.line_slot_2.start_row = rs.screen.editor.live.start_row;
+  show_input_prompt(rs.input, screen);
+  redraw_line(screen);
+  draw_label_row(screen);
+  redraw_offline_sign(rs.line, p);
+  fit_pointer_range(screen);
+  set_attribute(p, attr);
 }
 
 void restart_after_disk_error(RunState& rs) {

@@ -21,6 +21,10 @@ void main_loop(RunState& rs);
 void dispatch_step(RunState& rs);
 // The exit sequence without the process exit. hangup: the terminal may be gone.
 void finish_run(RunState& rs, bool hangup = false);
+// The terminal changed its size: the grid takes the rows it fits and everything is drawn anew
+// from the run's records, as a start at that size would show it. Run by the input line's wait
+// when nothing on screen holds saved rows.
+void relayout_screen(RunState& rs);
 // What the restart after a disk error does before the main loop starts afresh: the pointer
 // hidden, saved rows and the status box put back, the pending error shown. run_program calls it
 // when DiskErrorRestart reaches the main loop.

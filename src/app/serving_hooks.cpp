@@ -7,6 +7,7 @@
 #include "app/adapters_windows.h"
 #include "app/dispatch.h"
 #include "app/mouse_routing.h"
+#include "app/program.h"
 #include "incoming/assembly.h"
 #include "input/input_line.h"
 #include "line/reconnect.h"
@@ -57,6 +58,7 @@ void install_serving_hooks(RunState& rs) {
   h.hold_input_line = [](void* context) { return hold_input_line(run_of(context)); };
   h.give_way_to_single_area = [](void* context) { give_way_to_single_area(run_of(context)); };
   h.restore_layout = [](void* context) { restore_layout(run_of(context)); };
+  h.relayout = on_run<relayout_screen>;
   h.file_view = &file_view_operations();
   h.context = &rs;
   install_incoming_hooks(rs);

@@ -11,6 +11,7 @@
 #include "platform/system.h"
 #include "screen/backscroll.h"
 #include "screen/chooser.h"
+#include "screen/geometry.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
 #include "screen/serving.h"
@@ -20,7 +21,6 @@ namespace chat3 {
 namespace {
 
 constexpr int SHOWN_COLUMNS = 79;
-constexpr int EDGE_ROW = 15;
 constexpr int EDGE_LABEL_COLUMN = 37;
 constexpr uint8_t HORIZONTAL_LINE = 0x06;  // line-drawing glyph of the text screen
 constexpr int SHIFT_SCROLL_MS = 30;        // pace of the continuous scroll while Shift is held
@@ -46,24 +46,25 @@ void show_line_at(Platform& p, int row, std::string_view text) {
 
 void draw_edge(Screen& screen) {
   Platform& p = screen.platform;
-  at(p, EDGE_ROW, 1);
+  at(p, separator_row(p), 1);
   set_attribute(p, colour_attr(screen.state.popups, YELLOW));
   put_text(p, std::string(SCREEN_COLS, static_cast<char>(HORIZONTAL_LINE)));
-  at(p, EDGE_ROW, EDGE_LABEL_COLUMN);
+  at(p, separator_row(p), EDGE_LABEL_COLUMN);
   put_text(p, " file ");
   set_normal(p);
 }
 
-// Rows 1 to 14 from the file position on.
+// The view's rows from the file position on.
 void fill_view(CommandsState& c, Platform& p) {
+  const int rows = view_rows(p);
   c.lines_shown = 0;
   c.at_top = false;
   LineText line;
-  while (c.lines_shown < VIEW_ROWS && next_view_line(c, p, line)) {
+  while (c.lines_shown < rows && next_view_line(c, p, line)) {
     ++c.lines_shown;
     show_line_at(p, c.lines_shown, line.view());
   }
-  if (c.lines_shown < VIEW_ROWS) erase_rows(p, c.lines_shown + 1, VIEW_ROWS - c.lines_shown);
+  if (c.lines_shown < rows) erase_rows(p, c.lines_shown + 1, rows - c.lines_shown);
 }
 
 void to_file_start(CommandsState& c, Platform& p) {
@@ -137,19 +138,19 @@ void choose_and_show(CommandsState& c, FileChooserState& chooser, DiskState& dis
 bool step_back(CommandsState& c, Platform& p) {
   LineText line;
   if (!previous_view_line(c, p, line)) return false;
-  scroll_down(p, 1, VIEW_ROWS);
+  scroll_down(p, 1, view_rows(p));
   show_line_at(p, 1, line.view());
-  c.lines_shown = std::min(c.lines_shown + 1, VIEW_ROWS);
+  c.lines_shown = std::min(c.lines_shown + 1, view_rows(p));
   return true;
 }
 
-// One line scrolled in at row 14, or a blank row past the end; false once a single line is
+// One line scrolled in at the view's last row, or a blank row past the end; false once a single line is
 // left.
 bool step_forward(CommandsState& c, Platform& p) {
   if (c.lines_shown <= 1) return false;
-  scroll_up(p, 1, VIEW_ROWS);
+  scroll_up(p, 1, view_rows(p));
   LineText line;
-  if (next_view_line(c, p, line)) show_line_at(p, VIEW_ROWS, line.view());
+  if (next_view_line(c, p, line)) show_line_at(p, view_rows(p), line.view());
   else --c.lines_shown;
   return true;
 }
@@ -234,12 +235,12 @@ void file_to_start(CommandsState& c, Screen& screen) {
   draw_edge(screen);
 }
 
-// A view shorter than 14 rows already shows the end.
+// A view with fewer lines than rows already shows the end.
 void file_to_end(CommandsState& c, Screen& screen) {
-  if (!file_still_shown(c, screen) || c.lines_shown != VIEW_ROWS) return;
+  if (!file_still_shown(c, screen) || c.lines_shown != view_rows(screen.platform)) return;
   Platform& p = screen.platform;
   seek_file(p, c.view_file, file_size(p, c.view_file));
-  move_back_lines(c, p, VIEW_ROWS);
+  move_back_lines(c, p, view_rows(p));
   fill_view(c, p);
 }
 
@@ -343,8 +344,18 @@ void follow_file_end(CommandsState& c, Screen& screen) {
   // A file cut short is left to the next key, which says so.
   if (file_size(p, c.view_file) <= shown_end) return;
   seek_file(p, c.view_file, file_size(p, c.view_file));
-  move_back_lines(c, p, VIEW_ROWS);
+  move_back_lines(c, p, view_rows(p));
   fill_view(c, p);
+}
+
+void redraw_file_view(CommandsState& c, Screen& screen) {
+  if (!file_shown(c, screen.state)) return;
+  Platform& p = screen.platform;
+  stand_before_top(c, p);
+  fill_view(c, p);
+  draw_edge(screen);
+  redraw_live_rows(screen);
+  draw_behind_mark(screen);
 }
 
 void close_file_view(CommandsState& c, Screen& screen) {

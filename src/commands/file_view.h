@@ -1,4 +1,4 @@
-// The file view over rows 1 to 14: a text file picked with the file chooser or the help
+// The file view over the upper rows of the display area: a text file picked with the file chooser or the help
 // file, scrolled, searched and copied from; and sending the shown file to the service.
 #pragma once
 #include <string_view>
@@ -45,6 +45,9 @@ void close_shown_file(CommandsState& c, FileChooserState& chooser, DiskState& di
 // last rows; a view scrolled back from the end stays. Reads no key.
 void follow_file_end(CommandsState& c, Screen& screen);
 
+// After the screen's rows changed: the view from its top line over the rows it has now, its
+// edge, and the newest received lines below.
+void redraw_file_view(CommandsState& c, Screen& screen);
 // The chooser is not offered again; a file view that is open is left and its file closed.
 void close_file_view(CommandsState& c, Screen& screen);
 

@@ -64,7 +64,7 @@ void run_shell_command_function(CommandsState& c, FilesState& files, DiskState& 
   // the log is still open, and the log is open again before the files are read.
   save_messages(files, p, environment_dir);
   close_log(files.log, disk, screen);
-  save_rows(screen, 1, SCREEN_ROWS);
+  save_rows(screen, 1, p.console.rows);
   hand_console_over(disk, screen);
   const int hw_row = p.console.hw_row, hw_col = p.console.hw_col;
   run_on_plain_console(p, command.view());

@@ -4,6 +4,7 @@
 #include "base/sjis_literal.h"
 #include "input/sending.h"
 #include "line/takeover.h"
+#include "screen/geometry.h"
 #include "screen/line_editor.h"
 
 namespace chat3 {
@@ -24,12 +25,12 @@ void init_line_editor(InputState& input, ScreenState& screen) {
 
 void show_input_prompt(const InputState& input, Screen& screen) {
   auto& p = screen.platform;
-  at(p, INPUT_ROW, 1);
+  at(p, input_row(p), 1);
   put_text_in(p, input.active_line == 0 ? NORMAL_ATTR : REVERSE_WHITE, PROMPT_WORD);
   put_text_in(p, NORMAL_ATTR, PROMPT_SIGN);
 }
 
-InputText edit_input_line(Screen& screen) { return edit_line_at(screen, INPUT_ROW, INPUT_COL); }
+InputText edit_input_line(Screen& screen) { return edit_line_at(screen, input_row(screen.platform), INPUT_COL); }
 
 bool hold_input_line(LineState& line, Screen& screen) {
   if (line_lost(line, screen.platform)) {

@@ -1,6 +1,7 @@
 // Key codes to slots: control keys, two-stroke sequences, PF keys and the editing keys.
 #include "keys/key_table.h"
 
+#include "screen/geometry.h"
 #include "screen/labels.h"
 #include "screen/popups.h"
 #include "screen/serving.h"
@@ -8,12 +9,14 @@
 namespace chat3 {
 namespace {
 
-// The second key of a two-stroke sequence, with '^' and the prefix letter on row 23 meanwhile.
+// The second key of a two-stroke sequence, with '^' and the prefix letter on the input line's
+// second row meanwhile.
 void await_second_key(Screen& screen, KeyCode prefix) {
   Platform& p = screen.platform;
   fep_off_if_enabled(screen);
-  const RowCells row23 = save_row(p, 23);
-  at(p, 23, 1);
+  const int row = input_row(p) + 1;
+  const RowCells saved = save_row(p, row);
+  at(p, row, 1);
   put_char(p, '^');
   put_char(p, static_cast<KeyCode>(prefix + 64));
   start_timer(p, PREFIX_WAIT_MS);
@@ -24,7 +27,7 @@ void await_second_key(Screen& screen, KeyCode prefix) {
     serve_and_wait(screen, {}, Deadline::at(p.clock.timer_deadline));
   }
   screen.state.current_key = k;
-  restore_row(p, 23, row23);
+  restore_row(p, row, saved);
   fep_on_if_enabled(screen);
 }
 

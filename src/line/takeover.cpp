@@ -9,6 +9,7 @@
 #include "base/visible_text.h"
 #include "line/connect.h"
 #include "platform/charset.h"
+#include "screen/geometry.h"
 #include "screen/labels.h"
 #include "screen/popups.h"
 
@@ -91,16 +92,20 @@ std::string port_message(Screen& screen) {
   return text;
 }
 
-void show_offline_sign(LineState& line, Platform& p, bool on) {
-  if (line.offline_sign == on) return;
-  line.offline_sign = on;
+void draw_offline_sign(Platform& p, bool on) {
   const auto [row, col] = cursor(p);
   const uint8_t attr = current_attribute(p);
-  at(p, LABEL_ROW, SIGN_COLUMN);
+  at(p, label_row(p), SIGN_COLUMN);
   set_attribute(p, on ? SIGN_ATTR : NORMAL_ATTR);
   put_text(p, on ? SIGN : NO_SIGN);
   set_attribute(p, attr);
   at(p, row, col);
+}
+
+void show_offline_sign(LineState& line, Platform& p, bool on) {
+  if (line.offline_sign == on) return;
+  line.offline_sign = on;
+  draw_offline_sign(p, on);
 }
 
 void report_open_failure(LineState& line, Screen& screen) {
@@ -201,6 +206,10 @@ std::string open_failure_box_text(const LineOpenFailure& f) {
   const std::string last_name = slash == std::string::npos ? f.device : f.device.substr(slash + 1);
   const std::string shorter = reason_for(f, host_text(last_name));
   return std::string(leading_chars(shorter, BOX_TEXT_MAX));
+}
+
+void redraw_offline_sign(const LineState& line, Platform& p) {
+  if (line.offline_sign) draw_offline_sign(p, true);
 }
 
 void report_open_failure_on_stderr(const LineState& line, Platform& p) {

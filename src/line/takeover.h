@@ -23,6 +23,8 @@ bool notice_line_loss(LineState& line, Screen& screen);
 // A line that cannot go out: the bell and the message; for a command that ended, a second
 // message with how it ended.
 void tell_line_lost(LineState& line, Screen& screen);
+// The sign on the label row again where it is up, after the screen was drawn anew.
+void redraw_offline_sign(const LineState& line, Platform& p);
 // The command (cut to fit the box) and "（終了コード N）" or "（シグナル N で終了）".
 std::string command_exit_text(const LineAddress& address, const LineExit& how);
 

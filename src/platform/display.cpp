@@ -106,12 +106,20 @@ void repaint(Platform& p) {
   present(p);
 }
 
+int rows_for_terminal(Platform& p) {
+  if (!p.machine) return SCREEN_ROWS;
+  Display& d = p.display;
+  if (!d.started) display_start(p);
+  return std::clamp(d.size.rows, SCREEN_ROWS, MAX_SCREEN_ROWS);
+}
+
 void handle_resize(Platform& p) {
   if (!p.machine) return;
   Display& d = p.display;
   if (!d.started) display_start(p);
   take_size(d, p.machine->terminal_size());
   d.request_shown = false;
+  d.resized = true;
   d.term.valid = false;  // a resize may reflow or clear the screen: send everything
   present(p);
 }

@@ -40,6 +40,7 @@ struct Display {
   bool started = false;
   bool too_small = false;      // smaller than 80 x 24: only a request to enlarge is shown
   bool request_shown = false;
+  bool resized = false;  // the size changed since the program last fitted its rows to it
   TerminalSize size;
 };
 
@@ -50,5 +51,8 @@ void display_start(Platform& p);
 void present(Platform& p);          // send what changed, without blocking; coalesces while the terminal is behind
 void repaint(Platform& p);          // forget what the terminal shows, send everything
 void handle_resize(Platform& p);    // the terminal's size changed: repaint, or ask for 80 x 24
+// The grid's rows for the terminal's size: its rows within SCREEN_ROWS .. MAX_SCREEN_ROWS (a
+// 24-row terminal keeps 25, the last not shown).
+int rows_for_terminal(Platform& p);
 
 }  // namespace chat3

@@ -5,6 +5,7 @@
 #include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "platform/system.h"
+#include "screen/geometry.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
 #include "screen/serving.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr size_t MAX_BACKSCROLL_BLOCK = 65520;
 constexpr uint8_t MARKER_DOT = 0xA5;  // half-width katakana middle dot
 constexpr uint8_t HORIZONTAL_LINE = 0x06;  // line-drawing glyph of the text screen
-constexpr int SEPARATOR_ROW = 15;
 constexpr std::string_view SEARCHING = "検索中"_sjis;
 constexpr std::string_view NO_MEMORY = "メモリ不足で起動できません。"_sjis;
 constexpr int SHIFT_SCROLL_MS = 30;  // pace of the continuous scroll while Shift is held
@@ -63,7 +63,7 @@ int move_back(const Screen& screen, int slot, int n) {
 
 void position_at_end(Screen& screen) {
   BackscrollState& b = ring(screen);
-  b.view_top = move_back(screen, b.head, AREA_ROWS);
+  b.view_top = move_back(screen, b.head, area_rows(screen.platform));
   b.view_next = b.view_top;
 }
 
@@ -83,9 +83,19 @@ void draw_lines(Screen& screen, int n) {
   }
 }
 
+// Rows `first` to `last` from slot `slot` on.
+void draw_slots_on(Screen& screen, int first, int last, int slot) {
+  Platform& p = screen.platform;
+  for (int row = first; row <= last; ++row) {
+    at(p, row, 1);
+    show_slot(screen, slot);
+    slot = next_slot(screen.state.backscroll, slot);
+  }
+}
+
 void draw_separator(Screen& screen) {
   Platform& p = screen.platform;
-  at(p, SEPARATOR_ROW, 1);
+  at(p, separator_row(p), 1);
   set_attribute(p, colour_attr(screen.state.popups, YELLOW));
   put_text(p, std::string(SCREEN_COLS, static_cast<char>(HORIZONTAL_LINE)));
   set_normal(p);
@@ -100,7 +110,7 @@ void open_view(Screen& screen) {
 void scroll_back_one(Screen& screen) {
   BackscrollState& b = ring(screen);
   Platform& p = screen.platform;
-  scroll_down(p, 1, VIEW_ROWS);
+  scroll_down(p, 1, view_rows(p));
   b.view_top = prev_slot(screen.state.backscroll, b.view_top);
   b.view_next = prev_slot(screen.state.backscroll, b.view_next);
   at(p, 1, 1);
@@ -111,8 +121,8 @@ void scroll_back_one(Screen& screen) {
 void scroll_forward_one(Screen& screen) {
   BackscrollState& b = ring(screen);
   Platform& p = screen.platform;
-  scroll_up(p, 1, VIEW_ROWS);
-  at(p, VIEW_ROWS, 1);
+  scroll_up(p, 1, view_rows(p));
+  at(p, view_rows(p), 1);
   show_slot(screen, b.view_next);
   b.view_top = next_slot(screen.state.backscroll, b.view_top);
   b.view_next = next_slot(screen.state.backscroll, b.view_next);
@@ -175,7 +185,7 @@ void release_backscroll(Screen& screen) {
 
 void show_backscroll_size(Screen& screen) {
   Platform& p = screen.platform;
-  at(p, AREA_ROWS, 1);
+  at(p, area_rows(p), 1);
   put_text(p, "backscroll = ");
   put_number(p, ring(screen).slot_count);
 }
@@ -190,12 +200,12 @@ void store_line(Screen& screen, uint8_t attr, std::string_view text) {
 
 void view_end(Screen& screen) {
   position_at_end(screen);
-  draw_lines(screen, VIEW_ROWS);
+  draw_lines(screen, view_rows(screen.platform));
 }
 
 void view_start(Screen& screen) {
   position_at_start(screen);
-  draw_lines(screen, VIEW_ROWS);
+  draw_lines(screen, view_rows(screen.platform));
 }
 
 void line_back(Screen& screen) {
@@ -224,10 +234,33 @@ void page_forward(Screen& screen) {
   reset_mouse_input(screen);
 }
 
+void redraw_display_area(Screen& screen) {
+  if (!ring(screen).reserved) return;
+  Platform& p = screen.platform;
+  draw_slots_on(screen, 1, area_rows(p), move_back(screen, ring(screen).head, area_rows(p)));
+}
+
+void redraw_live_rows(Screen& screen) {
+  if (!ring(screen).reserved) return;
+  Platform& p = screen.platform;
+  const int first = separator_row(p) + 1;
+  draw_slots_on(screen, first, area_rows(p), move_back(screen, ring(screen).head, area_rows(p) - first + 1));
+}
+
+void redraw_backscroll_view(Screen& screen) {
+  BackscrollState& b = ring(screen);
+  if (!b.reserved) return;
+  b.view_next = b.view_top;
+  draw_lines(screen, view_rows(screen.platform));
+  draw_separator(screen);
+  redraw_live_rows(screen);
+  draw_behind_mark(screen);
+}
+
 void leave_view(Screen& screen) {
   if (ring(screen).reserved) {
     position_at_end(screen);
-    draw_lines(screen, AREA_ROWS);
+    draw_lines(screen, area_rows(screen.platform));
   }
   set_normal(screen.platform);
   screen.state.view_mode = ViewMode::none;
@@ -268,7 +301,7 @@ bool search_backscroll(Screen& screen, std::string_view text) {
 void show_found_line(Screen& screen) {
   BackscrollState& b = ring(screen);
   b.view_top = b.view_next = b.found_line;
-  draw_lines(screen, VIEW_ROWS);
+  draw_lines(screen, view_rows(screen.platform));
   draw_separator(screen);
   screen.state.view_mode = ViewMode::backscroll;
   draw_behind_mark(screen);

@@ -1,5 +1,5 @@
 // The backscroll: a ring of 80-column lines with a marker after the newest, its view over
-// rows 1 to 14, the search, and the walk used for the backlog copy.
+// the upper rows of the display area, the search, and the walk used for the backlog copy.
 #pragma once
 #include <string_view>
 
@@ -13,6 +13,7 @@ struct BackscrollState;
 constexpr int LINE_TEXT = 80;
 constexpr int SLOT_BYTES = 82;
 constexpr int MIN_SLOTS = 25;
+// The rows of the 25-row screen; screen/geometry.h gives them for the rows in use.
 constexpr int VIEW_ROWS = 14;
 constexpr int AREA_ROWS = 21;
 constexpr int LIVE_TOP = 16;  // the live rows of the display area below an open view
@@ -24,7 +25,7 @@ using BackscrollText = Text<LINE_TEXT>;
 // ("メモリ不足で起動できません。") when not even that is free.
 void reserve_backscroll(Screen& screen);
 void release_backscroll(Screen& screen);
-// Row 21: "backscroll = " and the number of slots.
+// The display area's last row: "backscroll = " and the number of slots.
 void show_backscroll_size(Screen& screen);
 // A text of at most 80 bytes into the ring; the marker follows it.
 void store_line(Screen& screen, uint8_t attr, std::string_view text);
@@ -38,12 +39,18 @@ int prev_slot(const BackscrollState& backscroll, int slot);
 // The view. Each opens the view first when none is open.
 void line_back(Screen& screen);
 void line_forward(Screen& screen);
-void page_back(Screen& screen);     // 12 lines; the left mouse button over rows 1 to 7
-void page_forward(Screen& screen);  // over rows 8 to 15
+void page_back(Screen& screen);     // 12 lines; the left mouse button over the view's upper half
+void page_forward(Screen& screen);  // over its lower half and the separator
 void view_start(Screen& screen);
 void view_end(Screen& screen);
-// Rows 1 to 21 redrawn from the ring; no view.
+// The display area redrawn from the ring; no view.
 void leave_view(Screen& screen);
+// Drawn anew from the ring after the screen's rows changed: the whole display area with its
+// newest lines; the rows below an open view with the newest lines; the backscroll view from
+// its top line, its separator and the live rows below.
+void redraw_display_area(Screen& screen);
+void redraw_live_rows(Screen& screen);
+void redraw_backscroll_view(Screen& screen);
 
 // Searches older lines from above the view's top (or from the newest); Escape abandons.
 bool search_backscroll(Screen& screen, std::string_view text);

@@ -6,6 +6,7 @@
 
 #include "base/sjis_literal.h"
 #include "base/text_scan.h"
+#include "screen/geometry.h"
 #include "screen/labels.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
@@ -18,18 +19,18 @@ namespace {
 constexpr std::string_view CANCELLING = "キャンセルします"_sjis;
 constexpr std::string_view WIDE_SPACE = "　"_sjis;
 constexpr int MAX_ITEMS = 80;
-constexpr int PAGE_ROWS = 20;
+constexpr int LETTERED_PAGE_ROWS = 20;  // one letter, A to T, for each item of a page
 constexpr int MAX_WIDTH = 78;
 constexpr int AUTO_ASSIGN_FUNCTION = 42;
 
 ChooserState& chooser(Screen& screen) { return screen.state.chooser; }
 
-int page_count(const ChooserState& c) { return (c.item_count - 1) / PAGE_ROWS + 1; }
-bool paged(const ChooserState& c) { return c.item_count > PAGE_ROWS; }
+int page_count(const ChooserState& c) { return (c.item_count - 1) / c.page_rows + 1; }
+bool paged(const ChooserState& c) { return c.item_count > c.page_rows; }
 
 void fit_frame(ChooserState& c) {
-  c.visible_rows = std::min(c.item_count, PAGE_ROWS);
-  c.top_row = std::max(1, std::min(22 - c.visible_rows, c.top_row));
+  c.visible_rows = std::min(c.item_count, c.page_rows);
+  c.top_row = std::max(1, std::min(c.bottom_row - 1 - c.visible_rows, c.top_row));
   c.left_col = std::max(1, std::min(79 - std::min(c.width, MAX_WIDTH), c.left_col));
 }
 
@@ -56,7 +57,7 @@ void draw_items(Screen& screen) {
 std::string page_title(const ChooserState& c) {
   std::string title(c.title.view());
   if (paged(c))
-    title += std::string(WIDE_SPACE) + std::to_string(c.page_start / PAGE_ROWS + 1) + "/" +
+    title += std::string(WIDE_SPACE) + std::to_string(c.page_start / c.page_rows + 1) + "/" +
              std::to_string(page_count(c));
   return title;
 }
@@ -87,12 +88,12 @@ void show_page(Screen& screen, int page, int row) {
   ChooserState& c = chooser(screen);
   const int pages = page_count(c);
   page = ((page % pages) + pages) % pages;
-  c.page_start = page * PAGE_ROWS;
+  c.page_start = page * c.page_rows;
   c.page_cursor = row;
   draw_chooser(screen);
 }
 
-int current_page(const ChooserState& c) { return c.page_start / PAGE_ROWS; }
+int current_page(const ChooserState& c) { return c.page_start / c.page_rows; }
 
 // A key the chooser does not handle itself and the key table left alone.
 void unbound_key(Screen& screen, KeyCode k) {
@@ -160,8 +161,13 @@ void handle_key(Screen& screen, KeyCode k) {
 
 void begin_chooser(Screen& screen, std::string_view title, int row, int col) {
   ChooserState& c = chooser(screen);
+  const Platform& p = screen.platform;
   c.title.assign(leading_chars(title, MAX_WIDTH));
-  c.top_row = row;
+  // A row below the display area of the standard screen names a row of the bottom rows,
+  // which move down with a taller area.
+  const int extra_rows = area_rows(p) - STANDARD_AREA_ROWS;
+  c.top_row = row > STANDARD_AREA_ROWS ? row + extra_rows : row;
+  c.bottom_row = input_row(p) + 1;
   c.left_col = col;
   c.item_count = 0;
   c.visible_rows = 0;
@@ -169,6 +175,9 @@ void begin_chooser(Screen& screen, std::string_view title, int row, int col) {
   c.page_cursor = 0;
   c.width = static_cast<int>(c.title.size());
   c.lettered = screen.env.letter_keys == 1;
+  // A taller area shows more items a page, from the frame's top edge on row 1 down to its
+  // bottom edge on the input line's second row.
+  c.page_rows = c.lettered ? LETTERED_PAGE_ROWS : std::min(MAX_ITEMS, c.bottom_row - 3);
   c.outcome = ChooserOutcome::none;
 }
 
@@ -178,7 +187,7 @@ void add_item(Screen& screen, std::string_view text) {
   Text<80>& item = c.items[c.item_count];
   item.clear();
   if (c.lettered) {
-    item.append_char(static_cast<KeyCode>('A' + c.item_count % PAGE_ROWS));
+    item.append_char(static_cast<KeyCode>('A' + c.item_count % c.page_rows));
     item.append_char(' ');
   }
   item.append(leading_chars(text, MAX_WIDTH));
@@ -200,7 +209,7 @@ bool open_chooser(Screen& screen, int initial) {
     c.width = std::max(c.width, static_cast<int>(page_title(c).size()));
     fit_frame(c);
   }
-  c.page_start = initial > 0 ? (initial - 1) / PAGE_ROWS * PAGE_ROWS : 0;
+  c.page_start = initial > 0 ? (initial - 1) / c.page_rows * c.page_rows : 0;
   c.page_cursor = initial - c.page_start;
 
   hide_cursor(p);

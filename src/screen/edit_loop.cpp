@@ -39,6 +39,7 @@ void wait_key_serving(Screen& screen) {
       .clock = true,
       .breaks = true,
       .log = true,
+      .relayout = input_line,
   };
   KeyCode key = 0;
   for (;;) {

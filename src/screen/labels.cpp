@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "screen/geometry.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
 #include "screen/screen.h"
@@ -59,7 +60,7 @@ void draw_label(Screen& screen, int n) {
   if (n < 1 || n > SHIFT_LABEL) return;
   Platform& p = screen.platform;
   const LabelState& l = labels(screen);
-  at(p, LABEL_ROW, label_column(n));
+  at(p, label_row(p), label_column(n));
   set_normal(p);
   if (l.labels[n].empty()) {
     for (int i = 0; i < LABEL_BYTES; ++i) put_char(p, EMPTY_LABEL_CHAR);

@@ -2,6 +2,7 @@
 #include "screen/pointer.h"
 
 #include "base/sjis_literal.h"
+#include "screen/geometry.h"
 #include "screen/labels.h"
 #include "screen/popups.h"
 #include "screen/screen.h"
@@ -11,7 +12,7 @@ namespace {
 
 constexpr std::string_view NO_MOUSE = "マウスは使えません"_sjis;
 constexpr int CELL_PIXELS = 8;
-constexpr MouseCell START_CELL = {21, 76};  // where the pointer appears when the mouse starts
+constexpr int START_COLUMN = 76;  // the pointer appears on the display area's last row
 
 PointerState& pointer(Screen& screen) { return screen.state.pointer; }
 
@@ -67,11 +68,17 @@ void mouse_start(Screen& screen) {
     }
     m.mouse_ready = true;
   }
-  move_pointer_to(screen, START_CELL);
+  move_pointer_to(screen, {area_rows(p), START_COLUMN});
   m.mouse_in_use = true;
-  mouse_vertical_range(p, 0, 24 * CELL_PIXELS - 1);
+  fit_pointer_range(screen);
   mouse_ratio(p, 4);
   mouse_reporting(p, true);
+}
+
+void fit_pointer_range(Screen& screen) {
+  if (!pointer(screen).mouse_in_use) return;
+  Platform& p = screen.platform;
+  mouse_vertical_range(p, 0, label_row(p) * CELL_PIXELS - 1);
 }
 
 void mouse_end(Screen& screen) {
@@ -143,7 +150,7 @@ void mouse_poll(Screen& screen) {
 void hover_labels(Screen& screen, MouseCell cell) {
   PointerState& m = pointer(screen);
   hide_pointer(screen);
-  const int label = cell.row >= 23 ? label_at_column(cell.col) : 0;
+  const int label = cell.row >= label_row(screen.platform) - 1 ? label_at_column(cell.col) : 0;
   if (label == m.hot_label) return;
   if (m.hot_label != 0) clear_hot(screen, m.hot_label);
   m.hot_label = label;

@@ -5,6 +5,7 @@
 #include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "platform/charset.h"
+#include "screen/geometry.h"
 #include "screen/pointer.h"
 #include "screen/serving.h"
 #include "screen/screen.h"
@@ -18,7 +19,7 @@ constexpr std::string_view TEXT_DELETED = "削除"_sjis;
 constexpr std::string_view TEXT_VRAM_ERROR = "ＶＲＡＭ退避エラー"_sjis;
 constexpr std::string_view TEXT_NO_MEMORY = "メモリ不足で起動できません。"_sjis;
 
-constexpr size_t SCREEN_SAVE_BYTES = SCREEN_ROWS * 2 * SCREEN_COLS;  // 4000
+constexpr size_t SCREEN_SAVE_BYTES = MAX_SCREEN_ROWS * 2 * SCREEN_COLS;  // every row of the tallest screen
 constexpr int MESSAGE_MS = 1000;
 constexpr int NOTICE_MS = 500;
 constexpr int BREAK_PAUSE_MS = 200;  // between the two beeps of Ctrl-Break
@@ -91,8 +92,8 @@ void open_status_box(Screen& screen, std::string_view text) {
   Platform& p = screen.platform;
   if (++s.status_depth > 1) return;
   hide_pointer(screen);
-  s.status_row = save_row(p, 22);
-  at(p, 22, box_left(static_cast<int>(text.size())));
+  s.status_row = save_row(p, input_row(p));
+  at(p, input_row(p), box_left(static_cast<int>(text.size())));
   put_char(p, ' ');
   hide_cursor_once(p);
   set_attribute(p, BUSY_ATTR);
@@ -104,7 +105,7 @@ void close_status_box(Screen& screen) {
   auto& s = screen.state.popups;
   show_cursor(screen.platform);
   if (s.status_depth == 0) return;
-  if (s.status_depth == 1) restore_row(screen.platform, 22, s.status_row);
+  if (s.status_depth == 1) restore_row(screen.platform, input_row(screen.platform), s.status_row);
   --s.status_depth;
 }
 
@@ -126,20 +127,22 @@ void message_box(Screen& screen, std::string_view text) {
   Platform& p = screen.platform;
   hide_pointer(screen);
   hide_cursor_once(p);
-  const RowCells rows[3] = {save_row(p, 21), save_row(p, 22), save_row(p, 23)};
+  // On the input line's rows and the row above them.
+  const int top = input_row(p) - 1;
+  const RowCells rows[3] = {save_row(p, top), save_row(p, top + 1), save_row(p, top + 2)};
   bell(p);
   const int len = static_cast<int>(text.size());
   const int first = box_left(len) + 1;
   set_attribute(p, MESSAGE_ATTR);
-  at(p, 21, first);
+  at(p, top, first);
   blank_columns(p, box_width(len));
-  at(p, 22, first);
+  at(p, top + 1, first);
   put_boxed(p, text);
-  at(p, 23, first);
+  at(p, top + 2, first);
   blank_columns(p, box_width(len));
   set_normal(p);
   pause_ms(screen, MESSAGE_MS);
-  for (int i = 0; i < 3; ++i) restore_row(p, 21 + i, rows[i]);
+  for (int i = 0; i < 3; ++i) restore_row(p, top + i, rows[i]);
 }
 
 void show_pending_error(Screen& screen) { message_box(screen, std::string(pending_error(screen.platform))); }
@@ -179,7 +182,8 @@ void release_screen_save(Screen& screen) {
 
 void save_rows(Screen& screen, int first, int count) {
   auto& s = screen.state.popups;
-  if (s.rows_saved || count > SCREEN_ROWS || count < 0 || first < 1 || first + count - 1 > SCREEN_ROWS)
+  const int rows = screen.platform.console.rows;
+  if (s.rows_saved || count > rows || count < 0 || first < 1 || first + count - 1 > rows)
     fatal_error(TEXT_VRAM_ERROR);
   // A pop-up used without the start-up (a tool, a test) gets the area on first use.
   reserve_screen_save(screen);

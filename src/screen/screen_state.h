@@ -91,6 +91,8 @@ struct ChooserState {
   int item_count = 0;
   int top_row = 0, left_col = 0;    // top-left cell of the frame
   int visible_rows = 0;             // rows of one page
+  int page_rows = 20;               // items a page holds at most
+  int bottom_row = 23;              // the frame's lowest row: the input line's second row
   int width = 0;                    // widest of title and items, bytes
   int page_start = 0;               // index before the first item shown
   int page_cursor = 0;              // row of the page under the cursor, 0 none
@@ -150,6 +152,8 @@ struct ServingHooks {
   void (*give_way_to_single_area)(void* context) = nullptr;
   // A view has closed: the member-window layout in use before it opened comes back.
   void (*restore_layout)(void* context) = nullptr;
+  // The terminal changed its size: the rows are fitted to it and everything drawn anew.
+  void (*relayout)(void* context) = nullptr;
   // The file view's operations, which live above the screen level; none: a file view left
   // open only closes.
   const ViewOperations* file_view = nullptr;

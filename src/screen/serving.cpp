@@ -9,6 +9,13 @@
 namespace chat3 {
 namespace {
 
+// A box or a chooser keeps rows it saved of the old layout: the relayout waits for it.
+bool relayout_due(const Screen& screen) {
+  const ScreenState& s = screen.state;
+  return screen.platform.display.resized && s.hooks.relayout != nullptr && s.popups.status_depth == 0 &&
+         !s.popups.rows_saved && s.keyboard_mode == KeyboardMode::input_line;
+}
+
 // Takes what was received when something is; true when it did.
 bool take_received_text(Screen& screen) {
   return screen.state.hooks.poll_line != nullptr && screen.state.hooks.poll_line(screen.state.hooks.context);
@@ -19,6 +26,7 @@ bool take_received_text(Screen& screen) {
 void serve_and_wait(Screen& screen, const Serving& what, Deadline until) {
   Platform& p = screen.platform;
   const ServingHooks& hooks = screen.state.hooks;
+  if (what.relayout && relayout_due(screen)) hooks.relayout(hooks.context);
   if (what.pointer) show_pointer(screen);
   if (what.shift) track_shift(screen);
   if (what.mouse) mouse_poll(screen);

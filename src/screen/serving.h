@@ -29,6 +29,9 @@ struct Serving {
   bool clock = false;   // the time records and the elapsed time
   bool breaks = false;  // Ctrl-Break: two beeps
   bool log = false;     // before the wait, the log buffer to its file
+  // First of all: the screen's rows follow a terminal that changed its size, where nothing
+  // on screen holds rows it saved (no box, no chooser).
+  bool relayout = false;
 };
 
 // When the wait of a pass ends at the latest (a key, a line byte or a signal end it sooner).

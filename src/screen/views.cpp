@@ -3,6 +3,7 @@
 #include "base/sjis_literal.h"
 #include "base/text_scan.h"
 #include "screen/backscroll.h"
+#include "screen/geometry.h"
 #include "screen/line_editor.h"
 #include "screen/pointer.h"
 #include "screen/popups.h"
@@ -11,7 +12,6 @@
 namespace chat3 {
 namespace {
 
-constexpr int MARK_ROW = 15;  // the view's separator row
 constexpr int MARK_COLUMN = 77;
 constexpr std::string_view LINES_MARK = "新着"_sjis;
 constexpr std::string_view FOR_USER_MARK = "指名"_sjis;
@@ -25,17 +25,17 @@ void clear_behind_mark(Screen& screen) {
   b = {};
   if (screen.state.view_mode == ViewMode::none) return;
   Platform& p = screen.platform;
-  at(p, MARK_ROW, MARK_COLUMN);
+  at(p, separator_row(p), MARK_COLUMN);
   set_attribute(p, colour_attr(screen.state.popups, YELLOW));
   put_text(p, std::string(LINES_MARK.size(), static_cast<char>(HORIZONTAL_LINE)));
   set_normal(p);
 }
 
-// Rows 1 to 14 show the newest lines kept, or the end of the backscroll before them.
-bool backscroll_view_at_end(const BackscrollState& b) {
+// The view's rows show the newest lines kept, or the end of the backscroll before them.
+bool backscroll_view_at_end(const BackscrollState& b, int area) {
   if (b.slot_count == 0) return true;
-  const int end = ((b.head - AREA_ROWS) % b.slot_count + b.slot_count) % b.slot_count;
-  return (b.view_top - end + b.slot_count) % b.slot_count < AREA_ROWS;
+  const int end = ((b.head - area) % b.slot_count + b.slot_count) % b.slot_count;
+  return (b.view_top - end + b.slot_count) % b.slot_count < area;
 }
 
 void search_backscroll_view(Screen& screen, std::string_view text) {
@@ -70,7 +70,7 @@ void nothing(Screen&, void*) {}
 template <void (*F)(Screen&)>
 void backscroll_op(Screen& screen, void*) {
   F(screen);
-  if (screen.state.view_mode == ViewMode::backscroll && backscroll_view_at_end(screen.state.backscroll))
+  if (screen.state.view_mode == ViewMode::backscroll && backscroll_view_at_end(screen.state.backscroll, area_rows(screen.platform)))
     clear_behind_mark(screen);
 }
 
@@ -124,7 +124,7 @@ void draw_behind_mark(Screen& screen) {
   const BehindViewState& b = screen.state.behind;
   if (!b.lines || screen.state.view_mode == ViewMode::none) return;
   Platform& p = screen.platform;
-  at(p, MARK_ROW, MARK_COLUMN);
+  at(p, separator_row(p), MARK_COLUMN);
   set_attribute(p, b.for_user ? FOR_USER_MARK_ATTR : reverse_attr(screen.state.popups, YELLOW));
   put_text(p, b.for_user ? FOR_USER_MARK : LINES_MARK);
   set_normal(p);

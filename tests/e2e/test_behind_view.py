@@ -39,6 +39,29 @@ class BehindViewEndToEnd(unittest.TestCase):
             s.send_keys(key)
             s.wait_for(f"earlier {n}", row=1)
 
+    def test_a_tall_view_marks_its_own_separator(self):
+        with Room(quiet=True) as room:
+            program = directory_with(self, {"CHAT.ENV": usual_env()}, prefix="chat3-behind-")
+            s = Chat3Session(program_dir=program, line=room, size=(100, 40))
+            self.addCleanup(s.close)
+            s.wait_for("入力＞", timeout=10, row=37)
+            for i in range(1, 61):
+                room.send_line(f"[USR00001:01:Ann]earlier {i}")
+            s.wait_for("earlier 60")
+            s.send_keys("PPage")  # 29 rows of view, the separator on row 30
+            s.wait_for("earlier 25", row=1)
+            s.wait_for("earlier 53", row=29)
+            s.wait_for(lambda p: p.row(30).rstrip() == SEPARATOR)
+            room.send_line("[USR00001:01:Ann]while you read")
+            s.wait_for(lambda p: p.row(30).rstrip().endswith("新着"))
+            self.assertEqual(s.row(30).rstrip(), "─" * 76 + "新着")
+            self.assertIn(s.cell(30, 77).bg, YELLOW)
+            self.assertNotIn("新着", s.row(15))
+            s.send_keys("Escape")
+            s.wait_for(lambda p: "新着" not in p.screen_text())
+            quit_by_menu(s)
+            self.assertEqual(s.wait_exit(10), 0)
+
     def test_lines_and_a_mention_behind_the_backscroll_view(self):
         with Room(quiet=True) as room:
             s = self.start(room)

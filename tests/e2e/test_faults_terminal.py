@@ -17,8 +17,12 @@ def said(n, what="said"):
 
 
 def screen_is_whole(s) -> bool:
-    """The prompt on row 22 and the labels on row 24, nothing asking for a larger terminal."""
-    return s.row(22).startswith(PROMPT) and "SHIFT" in s.row(24) and ENLARGE not in s.screen_text()
+    """The prompt on the input line and the labels two rows below it (rows 22 and 24 at 24 and
+    25 rows; a taller terminal's rows go to the display area above), nothing asking for a
+    larger terminal."""
+    input_row = max(21, s.ROWS - 4) + 1
+    return (s.row(input_row).startswith(PROMPT) and "SHIFT" in s.row(input_row + 2)
+            and ENLARGE not in s.screen_text())
 
 
 class StopResizeContinue(unittest.TestCase):

@@ -69,6 +69,25 @@ class FileViewEndToEnd(unittest.TestCase):
             self.assertIn("【6. 表示領域の分け方】", s.row(22), "the input line kept its text")
             self.quit(s)
 
+    def test_help_over_the_rows_of_a_taller_terminal(self):
+        with Room(quiet=True) as room:
+            s = Chat3Session(program_dir=self.program_dir(), line=room, size=(100, 40))
+            self.addCleanup(s.close)
+            s.wait_for("入力＞", timeout=10, row=37)
+            s.send_keys("S-F3")
+            s.wait_for("chat3 ヘルプ", row=1)
+            edge = s.row(30)  # 36 rows of area: 29 of view, the edge, 6 live rows
+            self.assertEqual(edge.index(" file "), 36, edge)
+            self.assertIn(s.cell(30, 1).fg, YELLOW)
+            self.assertNotEqual(s.row(29).strip(), "")
+            top, line_29 = s.row(1), s.row(29)
+            s.send_keys("NPage")  # one line forward: each row moves up one
+            s.wait_for(lambda p: p.row(28) == line_29)
+            self.assertNotEqual(s.row(1), top)
+            s.send_keys("Escape")
+            s.wait_for(lambda p: " file " not in p.row(30))
+            self.quit(s)
+
     def test_files_from_the_chooser_utf8_and_shift_jis_alike(self):
         files = tempfile.mkdtemp(prefix="chat3-files-")
         self.addCleanup(shutil.rmtree, files, True)

@@ -1,5 +1,6 @@
 #include "support/stream/stream_run.h"
 
+#include <deque>
 #include <functional>
 
 #include "app/program.h"
@@ -35,7 +36,9 @@ Environment usual_settings(const StreamOptions& o) {
 // program acts on it.
 struct WatchedMachine : FakeMachine {
   std::function<void()> on_signal;
+  std::deque<std::pair<int64_t, TerminalSize>> sizes;  // the size the terminal takes from then on
   unsigned take_signals() override {
+    for (; !sizes.empty() && sizes.front().first <= now; sizes.pop_front()) size = sizes.front().second;
     const unsigned got = FakeMachine::take_signals();
     if (got != 0 && on_signal) on_signal();
     return got;
@@ -59,6 +62,11 @@ StreamResult run_stream(const std::vector<std::string>& reads, const StreamOptio
   m.caps.synchronized_output = options.synchronized_output;
   m.caps.ambiguous_wide = options.ambiguous_wide;
   m.caps.mouse = options.mouse;
+  m.size = options.size;
+  for (const auto& r : options.resizes) {
+    m.sizes.push_back({r.at_ms, r.size});
+    m.signals.push_back({r.at_ms, SIGNAL_RESIZE});
+  }
   // The start-up is over well within a second; the reads come after it.
   int64_t at = 1000;
   if (!options.keys_before.empty()) m.keys.push_back({at - 100, options.keys_before});
@@ -73,6 +81,7 @@ StreamResult run_stream(const std::vector<std::string>& reads, const StreamOptio
   // The screen and the backscroll as the hang-up finds them; the exit releases the ring.
   m.on_signal = [&] {
     out.grid = t.p.console.grid;
+    out.rows = t.p.console.rows;
     out.backscroll.clear();
     BackscrollText line;
     if (has_stored_lines(screen_of(t.rs)))

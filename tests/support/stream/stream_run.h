@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/machine.h"
 
 namespace chat3::test {
 
@@ -19,6 +20,14 @@ struct StreamOptions {
   std::string keys_before;   // typed before the first read comes ("\x17u": five windows)
   std::string keys;          // typed once every read is in (before the end)
   std::string messages_file;  // CHAT.MES at the start; empty: none
+  TerminalSize size{25, 80};  // the terminal's size at the start
+  // The terminal takes another size at machine time at_ms (the first read comes at 1000,
+  // the keys read_gap_ms after the last read); each resize is signalled.
+  struct Resize {
+    int64_t at_ms;
+    TerminalSize size;
+  };
+  std::vector<Resize> resizes;
 };
 
 struct StreamResult {
@@ -29,6 +38,7 @@ struct StreamResult {
   std::string log;       // the day's log file
   std::string messages;  // CHAT.MES, empty when none was written
   std::vector<std::string> backscroll;  // the stored lines, oldest first
+  int rows = 0;                         // the grid's rows in use at the end
 };
 
 // The run starts online on a fresh program directory with the usual settings and the log
