@@ -117,7 +117,7 @@ void leave_file_view(CommandsState& c, Screen& screen) {
 void choose_and_show(CommandsState& c, FileChooserState& chooser, DiskState& disk, Screen& screen,
                      KeyTableView key_table, std::string_view program_dir) {
   Platform& p = screen.platform;
-  const auto [row, col] = popup_position(key_table, 14);
+  const auto [row, col] = popup_position(screen.platform, key_table, 14);
   for (;;) {
     const PathAnswer answer = file_chooser(chooser, disk, screen, program_dir, row, col);
     if (!answer.accepted) return close_file_view(c, screen);

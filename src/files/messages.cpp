@@ -79,7 +79,7 @@ int choose_entry(Screen& s, KeyTableView key_table, EntryList<SLOTS>& list, int 
   hide_pointer(s);
   flush_input(s);
   if (list.count == 0) return 0;
-  const auto [row, col] = popup_position(key_table, function);
+  const auto [row, col] = popup_position(s.platform, key_table, function);
   begin_chooser(s, CHOOSER_TITLE, row, col);
   for (int i = 0; i < list.count; ++i) add_item(s, list.entries[i].view());
   if (!run_chooser(s, list.last_choice)) return 0;

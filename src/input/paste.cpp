@@ -6,6 +6,7 @@
 #include "base/text_scan.h"
 #include "input/sending.h"
 #include "screen/chooser.h"
+#include "screen/geometry.h"
 #include "screen/labels.h"
 #include "screen/line_editor.h"
 
@@ -48,7 +49,7 @@ void paste_into_input_line(InputState& input, IncomingState& in, LineState& line
   if (lines.empty()) return;
   if (lines.size() > 1) {
     const std::string title = std::to_string(lines.size()) + std::string(SEND_QUESTION);
-    if (choose_option(screen, SEND_OPTIONS, title, LABEL_ROW, INPUT_COL, 1) == 1) {
+    if (choose_option(screen, SEND_OPTIONS, title, label_row(screen.platform), INPUT_COL, 1) == 1) {
       for (const InputText& l : lines)
         if (!send_line_to_service(input, in, line, screen, l.view())) break;
       return;

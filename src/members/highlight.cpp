@@ -73,7 +73,7 @@ bool is_highlighted(std::span<const Text<20>> highlights, std::string_view speak
 void highlight_menu_function(MembersState& m, Screen& s, Environment& env, KeyTableView key_table) {
   hide_pointer(s);
   flush_input(s);
-  const auto [row, col] = popup_position(key_table, HIGHLIGHT_FUNCTION);
+  const auto [row, col] = popup_position(s.platform, key_table, HIGHLIGHT_FUNCTION);
   int k0 = 1;
   for (;;) {
     const int k = choose_option(s, MENU_OPTIONS, MENU_TITLE, row, col, k0);

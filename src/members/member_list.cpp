@@ -147,7 +147,7 @@ AddressText address_prefix(std::string_view name, bool add_honorific) {
 void select_member_function(MembersState& m, Screen& s, KeyTableView key_table) {
   hide_pointer(s);
   flush_input(s);
-  const auto [row, col] = popup_position(key_table, SELECT_MEMBER_FUNCTION);
+  const auto [row, col] = popup_position(s.platform, key_table, SELECT_MEMBER_FUNCTION);
   const SpeakerField chosen = choose_member(m, s, row, col);
   AddressText text = address_prefix(chosen.view(), s.env.add_honorific != 0);
   if (text.empty()) return;
@@ -159,7 +159,7 @@ void select_member_function(MembersState& m, Screen& s, KeyTableView key_table) 
 void member_menu_function(MembersState& m, Screen& s, Environment& env, KeyTableView key_table, bool offline) {
   hide_pointer(s);
   flush_input(s);
-  const auto [row, col] = popup_position(key_table, MEMBER_MENU_FUNCTION);
+  const auto [row, col] = popup_position(s.platform, key_table, MEMBER_MENU_FUNCTION);
   for (;;) {
     const int k = choose_option(s, MENU_OPTIONS, MENU_TITLE, row, col, m.member_menu_choice);
     if (k == 0) return;

@@ -112,7 +112,7 @@ void capture_user_list(MembersState& m, bool offline, std::string_view line) {
 bool choose_user_list_command(Screen& s, KeyTableView key_table, UserListCommand& command) {
   hide_pointer(s);
   flush_input(s);
-  const auto [row, col] = popup_position(key_table, USER_LIST_FUNCTION);
+  const auto [row, col] = popup_position(s.platform, key_table, USER_LIST_FUNCTION);
   const int k = choose_option(s, COMMAND_OPTIONS, CHOOSE_TITLE, row, col, 1);
   if (k == 0) return false;
   command = k <= 3 ? UserListCommand(COMMANDS[k - 1]) : typed_command(s, col);
@@ -133,7 +133,7 @@ void id_select_function(MembersState& m, Screen& s, KeyTableView key_table, bool
   }
   hide_pointer(s);
   flush_input(s);
-  const auto [row, col] = popup_position(key_table, ID_SELECT_FUNCTION);
+  const auto [row, col] = popup_position(s.platform, key_table, ID_SELECT_FUNCTION);
   const int k = choose_option(s, ID_OPTIONS, CHOOSE_TITLE, row, col, 1);
   if (k == 0) return;
   const std::string_view prefix = ID_PREFIXES[k - 1];

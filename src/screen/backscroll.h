@@ -13,10 +13,6 @@ struct BackscrollState;
 constexpr int LINE_TEXT = 80;
 constexpr int SLOT_BYTES = 82;
 constexpr int MIN_SLOTS = 25;
-// The rows of the 25-row screen; screen/geometry.h gives them for the rows in use.
-constexpr int VIEW_ROWS = 14;
-constexpr int AREA_ROWS = 21;
-constexpr int LIVE_TOP = 16;  // the live rows of the display area below an open view
 constexpr int PAGE = 12;
 
 using BackscrollText = Text<LINE_TEXT>;

@@ -163,10 +163,7 @@ void begin_chooser(Screen& screen, std::string_view title, int row, int col) {
   ChooserState& c = chooser(screen);
   const Platform& p = screen.platform;
   c.title.assign(leading_chars(title, MAX_WIDTH));
-  // A row below the display area of the standard screen names a row of the bottom rows,
-  // which move down with a taller area.
-  const int extra_rows = area_rows(p) - STANDARD_AREA_ROWS;
-  c.top_row = row > STANDARD_AREA_ROWS ? row + extra_rows : row;
+  c.top_row = row;
   c.bottom_row = input_row(p) + 1;
   c.left_col = col;
   c.item_count = 0;
@@ -314,9 +311,9 @@ int function_label(KeyTableView key_table, int function) {
   return 0;
 }
 
-std::pair<int, int> popup_position(KeyTableView key_table, int function) {
+std::pair<int, int> popup_position(const Platform& p, KeyTableView key_table, int function) {
   const int i = function_label(key_table, function);
-  return {LABEL_ROW, i != 0 ? label_column(i) : 70};
+  return {label_row(p), i != 0 ? label_column(i) : 70};
 }
 
 void show_auto_assign_label(Screen& screen, KeyTableView key_table) {

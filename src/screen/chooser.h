@@ -7,6 +7,8 @@
 
 namespace chat3 {
 
+struct Platform;
+
 struct Screen;
 struct ChooserState;
 
@@ -36,7 +38,7 @@ int choose_option(Screen& screen, std::string_view options, std::string_view tit
 // The first PF key (1 to 20) carrying a function, 0 when none does.
 int function_label(KeyTableView key_table, int function);
 // Row 24 and the column of that key's label; column 70 when no key carries it.
-std::pair<int, int> popup_position(KeyTableView key_table, int function);
+std::pair<int, int> popup_position(const Platform& p, KeyTableView key_table, int function);
 void show_auto_assign_label(Screen& screen, KeyTableView key_table);
 
 // The chooser's own functions (its function table).

@@ -35,7 +35,7 @@ int label_column(int n) {
   return COLUMNS[(n - 1) % 10];
 }
 
-std::pair<int, int> label_position(int n) { return {LABEL_ROW, label_column(n)}; }
+std::pair<int, int> label_position(const Platform& p, int n) { return {label_row(p), label_column(n)}; }
 
 int label_index(const LabelState& l, int slot) {
   if (slot == SHIFT_LABEL) return SHIFT_LABEL;

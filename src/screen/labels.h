@@ -5,10 +5,11 @@
 
 namespace chat3 {
 
+struct Platform;
+
 struct Screen;
 struct LabelState;
 
-constexpr int LABEL_ROW = 24;
 constexpr int SHIFT_LABEL = 21;
 constexpr int LABEL_BYTES = 6;
 constexpr uint8_t LABEL_MARKED = 1;
@@ -36,7 +37,7 @@ void clear_hot(Screen& screen, int slot);
 // Follows the Shift key and the shift lock; redraws the row only when the state changed.
 void track_shift(Screen& screen);
 void toggle_shift_lock(Screen& screen);
-std::pair<int, int> label_position(int n);
+std::pair<int, int> label_position(const Platform& p, int n);
 
 void install_key_strings(Screen& screen);
 void remove_key_strings(Screen& screen);

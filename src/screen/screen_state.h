@@ -11,7 +11,7 @@ namespace chat3 {
 
 constexpr int INPUT_CAPACITY = 146;  // bytes an input line holds
 constexpr int ROW_BYTES = 73;        // bytes one display row of the input line holds
-constexpr int INPUT_ROW = 22;
+constexpr int INPUT_ROW = 22;  // on a 25-row screen; screen/geometry.h has it for the rows in use
 constexpr int INPUT_COL = 7;
 
 using InputText = Text<INPUT_CAPACITY>;

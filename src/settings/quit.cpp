@@ -16,7 +16,7 @@ constexpr std::string_view QUIT_OPTIONS = "終了しない 終了_する"_sjis;
 bool confirm_quit(Screen& screen, KeyTableView key_table) {
   hide_pointer(screen);
   flush_input(screen);
-  const auto [row, col] = popup_position(key_table, QUIT_FUNCTION);
+  const auto [row, col] = popup_position(screen.platform, key_table, QUIT_FUNCTION);
   return choose_option(screen, QUIT_OPTIONS, CONFIRM_TITLE, row, col, 1) == 2;
 }
 

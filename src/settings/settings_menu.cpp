@@ -89,7 +89,7 @@ void change_log_mode(SettingsMenuRecords& m, Screen& screen, int row, int col) {
 }  // namespace
 
 void run_settings_item(SettingsMenuRecords& m, Screen& screen, SettingsItem item) {
-  const auto [row, col] = popup_position(m.key_table, SETTINGS_FUNCTION);
+  const auto [row, col] = popup_position(screen.platform, m.key_table, SETTINGS_FUNCTION);
   switch (item) {
     case SettingsItem::log_dir: change_log_dir(m, screen); break;
     case SettingsItem::selection_file: change_selection_file(m, screen); break;
@@ -106,7 +106,7 @@ void run_settings_item(SettingsMenuRecords& m, Screen& screen, SettingsItem item
 void settings_menu_function(SettingsMenuRecords& m, Screen& screen) {
   hide_pointer(screen);
   flush_input(screen);
-  const auto [row, col] = popup_position(m.key_table, SETTINGS_FUNCTION);
+  const auto [row, col] = popup_position(screen.platform, m.key_table, SETTINGS_FUNCTION);
   int last = 1;
   for (;;) {
     const int k = choose_option(screen, MENU_OPTIONS, MENU_TITLE, row, col, last);

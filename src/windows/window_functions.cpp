@@ -47,7 +47,7 @@ bool choose_windows(WindowsState& ws, Screen& s, KeyTableView keys, int n) {
 int choose_registered(WindowsState& ws, Screen& s, KeyTableView keys, std::string_view title, int function) {
   std::array<int, MEMBER_REGISTRATIONS> entry_of{};
   int items = 0;
-  const auto [row, col] = popup_position(keys, function);
+  const auto [row, col] = popup_position(s.platform, keys, function);
   begin_chooser(s, title, row, col);
   for (int e = 1; e <= MEMBER_REGISTRATIONS; ++e) {
     const WindowEntry& entry = window_entry(ws, e);
@@ -150,7 +150,7 @@ void move_to_top_function(WindowsState& ws, Screen& s, KeyTableView keys) {
 void window_menu_function(WindowsState& ws, const MembersState& members, Screen& s, KeyTableView keys) {
   hide_pointer(s);
   flush_input(s);
-  const auto [row, col] = popup_position(keys, WINDOW_MENU_FUNCTION);
+  const auto [row, col] = popup_position(s.platform, keys, WINDOW_MENU_FUNCTION);
   int choice = 1;
   for (;;) {
     choice = choose_option(s, MENU_OPTIONS, MENU_TITLE, row, col, choice);

@@ -11,6 +11,7 @@
 #include "../incoming/receiving_fixture.h"
 #include "commands/file_view.h"
 #include "line/takeover.h"
+#include "screen/geometry.h"
 #include "screen/popups.h"
 #include "screen/views.h"
 
@@ -39,7 +40,7 @@ struct FileView : ::testing::Test, ReceivingFixture {
   // Rows 1 to 14 as text, the empty rows at the end left off.
   std::vector<std::string> view_rows() const {
     std::vector<std::string> out;
-    for (int r = 1; r <= VIEW_ROWS; ++r) out.push_back(row_text(r));
+    for (int r = 1; r <= chat3::view_rows(t.p); ++r) out.push_back(row_text(r));
     while (!out.empty() && out.back().empty()) out.pop_back();
     return out;
   }

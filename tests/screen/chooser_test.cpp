@@ -45,11 +45,11 @@ struct ChooserFixture : ::testing::Test {
 
 TEST_F(ChooserFixture, PlacedAboveTheLabelOfItsFunction) {
   t.rs.keys.key_table[11] = 24;
-  EXPECT_EQ(popup_position(t.rs.keys.key_table, 24), std::make_pair(24, 9));  // PF11 shares PF1's column
+  EXPECT_EQ(popup_position(t.rs.platform, t.rs.keys.key_table, 24), std::make_pair(24, 9));  // PF11 shares PF1's column
   t.rs.keys.key_table[3] = 24;
   EXPECT_EQ(function_label(t.rs.keys.key_table, 24), 3);  // the lowest key wins
-  EXPECT_EQ(popup_position(t.rs.keys.key_table, 24), std::make_pair(24, 23));
-  EXPECT_EQ(popup_position(t.rs.keys.key_table, 36), std::make_pair(24, 70));
+  EXPECT_EQ(popup_position(t.rs.platform, t.rs.keys.key_table, 24), std::make_pair(24, 23));
+  EXPECT_EQ(popup_position(t.rs.platform, t.rs.keys.key_table, 36), std::make_pair(24, 70));
   EXPECT_EQ(function_label(t.rs.keys.key_table, 0), 0);
 
   build(3, "T", 24, 9);

@@ -122,9 +122,14 @@ TEST_F(LabelFixture, MarkOfNothingDoesNothing) {
   EXPECT_EQ(row_bytes(t.p, 24), row);
 }
 
-TEST(LabelPositions, Columns) {
-  for (int n = 1; n <= 20; ++n) EXPECT_EQ(label_position(n), std::make_pair(24, COLUMNS[(n - 1) % 10])) << n;
-  EXPECT_EQ(label_position(21), std::make_pair(24, 2));
+TEST(LabelPositions, ColumnsOnTheLabelRowOfAnyHeight) {
+  for (const auto& [rows, label_row] : {std::pair{25, 24}, std::pair{40, 39}}) {
+    Platform p;
+    set_screen_rows(p, rows);
+    for (int n = 1; n <= 20; ++n)
+      EXPECT_EQ(label_position(p, n), std::make_pair(label_row, COLUMNS[(n - 1) % 10])) << n << " at " << rows;
+    EXPECT_EQ(label_position(p, 21), std::make_pair(label_row, 2));
+  }
 }
 
 TEST(KeyStrings, InstalledOnceAndPutBack) {

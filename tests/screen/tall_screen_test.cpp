@@ -156,7 +156,7 @@ TEST_P(TallScreen, InputLineLabelsAndTheOfflineSignOnTheirRows) {
 
 TEST_P(TallScreen, ChooserStandsOnTheInputLineAndShowsWhatTheRowsHold) {
   const int page_rows = s.input - 2;  // between a top edge on row 1 and a bottom edge on the input line's second row
-  begin_chooser(screen, "LIST", LABEL_ROW, 70);
+  begin_chooser(screen, "LIST", label_row(t.p), 70);
   for (int i = 1; i <= 45; ++i) add_item(screen, "item" + std::to_string(i));
   ASSERT_TRUE(open_chooser(screen, 1));
   const ChooserState& c = rs.screen.chooser;
@@ -168,7 +168,7 @@ TEST_P(TallScreen, ChooserStandsOnTheInputLineAndShowsWhatTheRowsHold) {
   close_chooser(screen);
 
   // A short list hangs from the same bottom edge.
-  begin_chooser(screen, "T", LABEL_ROW, 70);
+  begin_chooser(screen, "T", label_row(t.p), 70);
   add_item(screen, "one");
   add_item(screen, "two");
   ASSERT_TRUE(open_chooser(screen, 1));
@@ -178,7 +178,7 @@ TEST_P(TallScreen, ChooserStandsOnTheInputLineAndShowsWhatTheRowsHold) {
 
   // Lettered lists keep one letter for each item of a page.
   rs.env.letter_keys = 1;
-  begin_chooser(screen, "L", LABEL_ROW, 70);
+  begin_chooser(screen, "L", label_row(t.p), 70);
   for (int i = 1; i <= 45; ++i) add_item(screen, "item" + std::to_string(i));
   ASSERT_TRUE(open_chooser(screen, 1));
   EXPECT_EQ(c.visible_rows, 20);

@@ -177,7 +177,7 @@ TEST_F(SettingsMenu, MenuComesBackOnTheItemPickedLast) {
 TEST_F(SettingsMenu, MenuAndItemChoosersAboveTheSettingsLabel) {
   Screen screen = screen_of(rs);
   apply_key_line(rs.keys, screen, sj("F6 36 環境"));
-  const auto [row, col] = popup_position(rs.keys.key_table, 36);
+  const auto [row, col] = popup_position(rs.platform, rs.keys.key_table, 36);
   ASSERT_EQ(col, 45);
   struct Case {
     std::optional<SettingsItem> item;  // none: the menu itself
