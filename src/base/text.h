@@ -1,5 +1,6 @@
 // Shift-JIS text in fixed-capacity buffers.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +53,7 @@ struct Text {
 
   bool assign(std::string_view s) {
     if (s.size() > N) return false;
-    for (size_t i = 0; i < s.size(); ++i) bytes[i] = s[i];
+    std::copy(s.begin(), s.end(), bytes.begin());
     length = static_cast<uint16_t>(s.size());
     return true;
   }
@@ -66,7 +67,8 @@ struct Text {
   // Appends s whole, or nothing when it does not fit.
   bool append(std::string_view s) {
     if (length + s.size() > N) return false;
-    for (char ch : s) bytes[length++] = ch;
+    std::copy(s.begin(), s.end(), bytes.begin() + length);
+    length = static_cast<uint16_t>(length + s.size());
     return true;
   }
   bool operator==(std::string_view s) const { return view() == s; }

@@ -49,11 +49,13 @@ struct RowWriter {
     // Whether a cell starts a character depends on the bytes up to it: those up to first - 2
     // stay as they are from here on.
     for (int n; anchor + (n = unit_size(r, anchor)) <= first - 2;) anchor += n;
-    bool first_is_trail = false, last_is_lead = false;
-    for (int u = anchor, n; u <= last; u += n) {
-      n = unit_size(r, u);
-      if (n == 2 && u + 1 == first) first_is_trail = true;
-      if (n == 2 && u == last) last_is_lead = true;
+    int u = anchor;
+    while (u < first) u += unit_size(r, u);
+    const bool first_is_trail = u > first;
+    bool last_is_lead = false;
+    if (last < SCREEN_COLS - 1) {
+      while (u < last) u += unit_size(r, u);
+      last_is_lead = u == last && unit_size(r, u) == 2;
     }
     if (first > 0 && first_is_trail) set(first - 1, {' ', r[first - 1].attr});
     if (last < SCREEN_COLS - 1 && last_is_lead) set(last + 1, {' ', r[last + 1].attr});
@@ -116,7 +118,69 @@ void write_on_cursor_row(Platform& p, Each&& each) {
   if (w.changed) mark_row(p.console, row);
 }
 
+// Whether cell c (0-based) starts a character that bytes written from c on cannot join to
+// the one before: no lead byte stands alone just before it.
+bool clean_start(const ScreenRow& r, int c) {
+  int u = 0, n = 2;
+  while (u < c) u += (n = unit_size(r, u));
+  return u == c && (n == 2 || !is_lead_byte(r[c - 1].ch));
+}
+
+// Text from a clean start, its cells written straight from its own pairing. Written one
+// character at a time, each character would cut the pair at its far edge, and the next would
+// overwrite that blank: only the pair cut at the far edge of the whole span is left, as the
+// old row read from the span's start pairs it.
+void write_span(Platform& p, ScreenRow& r, std::string_view text) {
+  Console& con = p.console;
+  const int first = con.col - 1;
+  const uint8_t attr = con.colour;
+  int c = first;
+  size_t i = 0, written = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    const int n = is_lead_byte(b) && i + 1 < text.size() && is_trail_byte(static_cast<uint8_t>(text[i + 1])) ? 2 : 1;
+    i += n;
+    c += n;
+    if (c <= SCREEN_COLS) written = i;
+  }
+  con.col = c + 1;
+  const int last = first + static_cast<int>(written) - 1;  // a byte of text a cell
+  if (last < first) return;
+  bool cut_far_pair = false;
+  if (last < SCREEN_COLS - 1) {
+    int u = first;
+    while (u < last) u += unit_size(r, u);
+    cut_far_pair = u == last && unit_size(r, u) == 2;
+  }
+  bool changed = false;
+  for (size_t k = 0; k < written;) {
+    auto b = static_cast<uint8_t>(text[k]);
+    const bool pair = is_lead_byte(b) && k + 1 < text.size() && is_trail_byte(static_cast<uint8_t>(text[k + 1]));
+    if (!pair && is_lead_byte(b)) b = LONE_LEAD;
+    const Cell v{b, attr};
+    Cell& cell = r[first + static_cast<int>(k)];
+    changed |= cell != v;
+    cell = v;
+    ++k;
+    if (pair) {
+      const Cell t{static_cast<uint8_t>(text[k]), attr};
+      Cell& trail = r[first + static_cast<int>(k)];
+      changed |= trail != t;
+      trail = t;
+      ++k;
+    }
+  }
+  if (cut_far_pair && r[last + 1].ch != ' ') {
+    r[last + 1].ch = ' ';
+    changed = true;
+  }
+  if (changed) mark_row(con, con.row);
+}
+
 void put_code_text(Platform& p, std::string_view text) {
+  Console& con = p.console;
+  if (valid_row(con, con.row) && con.col >= 1 && con.col <= SCREEN_COLS && clean_start(row_of(p, con.row), con.col - 1))
+    return write_span(p, row_of(p, con.row), text);
   write_on_cursor_row(p, [&](RowWriter* w) {
     // Once the cell after a written character starts a character, so does the cell after
     // each next one (a written character is whole), and its near edge needs no reading.

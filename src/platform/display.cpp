@@ -29,21 +29,27 @@ void fit_options(Platform& p) {
 }
 
 // Hands bytes to the terminal without waiting; what it does not take waits in `unsent`.
-void send(Platform& p, std::string bytes) {
+void send(Platform& p, std::string_view bytes) {
   Display& d = p.display;
-  if (d.unsent.empty()) d.unsent = std::move(bytes);
-  else d.unsent += bytes;
-  while (!d.unsent.empty()) {
-    const int n = p.machine->write_terminal(reinterpret_cast<const uint8_t*>(d.unsent.data()),
-                                            static_cast<int>(d.unsent.size()));
+  const bool behind = !d.unsent.empty();
+  if (behind) {
+    d.unsent += bytes;
+    bytes = d.unsent;
+  }
+  size_t taken = 0;
+  while (taken < bytes.size()) {
+    const int n = p.machine->write_terminal(reinterpret_cast<const uint8_t*>(bytes.data() + taken),
+                                            static_cast<int>(bytes.size() - taken));
     if (n < 0) {  // the terminal is gone: nothing more can reach it
       d.unsent.clear();
       d.term.valid = false;
       return;
     }
-    if (n == 0) return;
-    d.unsent.erase(0, static_cast<size_t>(n));
+    if (n == 0) break;
+    taken += static_cast<size_t>(n);
   }
+  if (behind) d.unsent.erase(0, taken);
+  else d.unsent.assign(bytes.substr(taken));
 }
 
 void show_enlarge_request(Platform& p) {
@@ -55,7 +61,7 @@ void show_enlarge_request(Platform& p) {
   std::string out = "\x1b[0m\x1b[r\x1b[2J\x1b[H\x1b[?7h";
   out += d.options.sjis_output ? text : sjis_to_utf8(text);
   out += "\x1b[?7l";
-  send(p, std::move(out));
+  send(p, out);
   d.request_shown = true;
   d.term = TerminalState{};  // whatever was shown is gone
 }
@@ -95,9 +101,9 @@ void present(Platform& p) {
   }
   if (d.term.valid && !p.console.changed) return;
   fit_options(p);
-  std::string bytes = render_frame(d.term, p.console, d.options);
+  render_frame_into(d.term, p.console, d.options, d.frame);
   frame_sent(p.console);
-  if (!bytes.empty()) send(p, std::move(bytes));
+  if (!d.frame.empty()) send(p, d.frame);
 }
 
 void repaint(Platform& p) {

@@ -32,11 +32,14 @@ struct RenderOptions {
 // the console's changed rows are looked at: the others are taken to be shown already.
 // Pure: tested without a terminal.
 std::string render_frame(TerminalState& term, const Console& console, const RenderOptions& opt);
+// The same into `out` (cleared first), whose room is kept from frame to frame.
+void render_frame_into(TerminalState& term, const Console& console, const RenderOptions& opt, std::string& out);
 
 struct Display {
   TerminalState term;
   RenderOptions options;
   std::string unsent;  // bytes of a frame the terminal has not taken yet
+  std::string frame;   // the frame being sent, its room kept for the next
   bool started = false;
   bool too_small = false;      // smaller than 80 x 24: only a request to enlarge is shown
   bool request_shown = false;

@@ -62,11 +62,11 @@ bool drawable(char32_t u) {
 
 struct Glyph {
   std::array<char, 12> bytes{};
-  int len = 0;
-  int cells = 1;         // grid cells covered (the terminal's cursor moves this far when certain)
+  uint8_t len = 0;
+  uint8_t cells = 1;     // grid cells covered (the terminal's cursor moves this far when certain)
   bool certain = true;   // false: the terminal may draw it in another width
   void add(char c) { bytes[len++] = c; }
-  void add_scalar(char32_t u) { len += encode_utf8(u, bytes.data() + len); }
+  void add_scalar(char32_t u) { len = static_cast<uint8_t>(len + encode_utf8(u, bytes.data() + len)); }
 };
 
 Glyph single_glyph(uint8_t b, const RenderOptions& opt) {
@@ -130,11 +130,30 @@ const SingleGlyphs& single_glyphs(const RenderOptions& opt) {
   return table[(opt.ambiguous_wide ? 1 : 0) | (opt.sjis_output ? 2 : 0)];
 }
 
-Glyph unit_glyph(const ScreenRow& row, const RowKinds& kinds, int c, const RenderOptions& opt) {
+// Double-byte glyphs met lately, by code and options: a chat screen shows the same few
+// hundred characters frame after frame.
+struct CachedPair {
+  uint16_t code = 0;  // 0: empty (no pair starts with 0)
+  uint8_t options = 0;
+  Glyph glyph;
+};
+std::array<CachedPair, 256> pair_cache;
+
+const Glyph& cached_pair_glyph(uint8_t lead, uint8_t trail, const RenderOptions& opt) {
+  const auto code = static_cast<uint16_t>(lead << 8 | trail);
+  const auto options = static_cast<uint8_t>((opt.ambiguous_wide ? 1 : 0) | (opt.sjis_output ? 2 : 0));
+  CachedPair& e = pair_cache[(trail ^ lead * 7u) & 0xFF];
+  if (e.code != code || e.options != options) e = {code, options, pair_glyph(lead, trail, opt)};
+  return e.glyph;
+}
+
+const Glyph BLANK_GLYPH = [] { Glyph g; g.add(' '); return g; }();
+
+const Glyph& unit_glyph(const ScreenRow& row, const RowKinds& kinds, int c, const RenderOptions& opt) {
   switch (kinds[c]) {
-    case CELL_LEAD: return pair_glyph(row[c].ch, row[c + 1].ch, opt);
+    case CELL_LEAD: return cached_pair_glyph(row[c].ch, row[c + 1].ch, opt);
     case CELL_SINGLE: return single_glyphs(opt)[row[c].ch];
-    default: { Glyph g; g.add(' '); return g; }  // broken half
+    default: return BLANK_GLYPH;  // broken half
   }
 }
 
@@ -390,8 +409,8 @@ constexpr size_t ONE_WRITE = 1024;
 
 }  // namespace
 
-std::string render_frame(TerminalState& term, const Console& con, const RenderOptions& opt) {
-  std::string body;
+void render_frame_into(TerminalState& term, const Console& con, const RenderOptions& opt, std::string& body) {
+  body.clear();
   Emitter e{body, term, opt};
   RowFlags force{};
   const bool repaint = !term.valid;
@@ -408,8 +427,15 @@ std::string render_frame(TerminalState& term, const Console& con, const RenderOp
   draw_rows(e, term.shown, con.grid, force, con.dirty_rows);
   finish_cursor(e, con, repaint);
   term.valid = true;
-  if (body.empty() || !opt.synchronized_output || body.size() <= ONE_WRITE) return body;
-  return "\x1b[?2026h" + body + "\x1b[?2026l";
+  if (body.empty() || !opt.synchronized_output || body.size() <= ONE_WRITE) return;
+  body.insert(0, "\x1b[?2026h");
+  body += "\x1b[?2026l";
+}
+
+std::string render_frame(TerminalState& term, const Console& con, const RenderOptions& opt) {
+  std::string body;
+  render_frame_into(term, con, opt, body);
+  return body;
 }
 
 }  // namespace chat3

@@ -209,7 +209,22 @@ void restore_rows(Screen& screen) {
 
 FittedLine fit_line(std::string_view text, int width) {
   FittedLine out;
+  // Printable bytes and whole pairs are the piece as they stand: taken in one copy, up to
+  // the first byte that needs the reading below.
+  const size_t plain_limit = std::min(text.size(), std::min(static_cast<size_t>(std::max(width, 0)), out.piece.capacity));
   size_t i = 0;
+  while (i < plain_limit) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (is_lead_byte(b)) {
+      if (i + 2 > plain_limit || !is_trail_byte(static_cast<uint8_t>(text[i + 1]))) break;
+      i += 2;
+    } else if (b >= 32) {
+      ++i;
+    } else {
+      break;
+    }
+  }
+  out.piece.append(text.substr(0, i));
   while (i < text.size()) {
     const KeyCode c = char_at(text, i);
     const int bytes = code_size(c);

@@ -320,6 +320,70 @@ TEST_F(ConsoleTest, WritingTextCutsPairsExactlyAsWritingEachCharacterAlone) {
   }
 }
 
+// Text written in one piece over double-byte characters at the edges of its span, from
+// column 1 after an erase, after a whole character and after half of one: the row must read
+// as if each character had been written alone.
+TEST_F(ConsoleTest, TextOverPairsAtTheEdgesOfItsSpanAsEachCharacterAlone) {
+  const std::string KA = "\x82\xA9";  // か: its lead byte is a trail byte too
+  const std::string A = "\x88\x9F";   // 亜: and its trail byte a lead byte
+  const struct {
+    const char* what;
+    std::string row;  // bytes from column 1, blanks after
+    int col;
+    std::string text;
+  } cases[] = {
+      {"from column 1, ends on a lead", KAN + JI + KAN, 1, "abc"},
+      {"from column 1, ends on a trail", KAN + JI + KAN, 1, "abcd"},
+      {"from column 1, a pair ends on a lead", "a" + KAN + JI, 1, KAN + "x"},
+      {"from column 1 after an erase", "", 1, "hello " + KAN + JI},
+      {"after a whole character, ends on a lead", KAN + JI + KAN + JI, 3, "xyz"},
+      {"after a whole character, a pair over two halves", KAN + "a" + JI + KAN, 3, "b" + KAN},
+      {"on a trail, ends on a trail", KAN + JI + KAN, 2, "pq"},
+      {"on a trail, ends on a lead", KAN + JI + KAN, 4, "p"},
+      {"lead bytes that are trail bytes", KA + KA + KA + KA, 2, KA + KA},
+      {"trail bytes that are lead bytes", A + A + A, 3, A + "w"},
+      {"after a lone lead byte", "\x8A" " " + KAN, 2, "A" + KAN},
+      {"after a lone lead byte, which the text joins", "\x8A" " cq" + KAN, 2, A + "z"},
+      {"a lone lead byte in the text", KAN + JI + KAN, 1, "a\x8A"},
+      {"a lone lead byte at its end", JI + JI, 1, "\x8A"},
+      {"up to column 80, over a pair", std::string(78, 'x') + KAN, 77, "abcd"},
+      {"a pair at column 80 falls off", std::string(77, 'x') + KAN + "y", 78, "a" + JI + "zz"},
+      {"a pair at column 80 over the lead", std::string(79, 'x') + "\x8A", 79, "a" + JI},
+      {"past column 80", std::string(80, 'x'), 80, "ab" + KAN},
+  };
+  constexpr int ROW = 6;
+  for (const auto& c : cases) {
+    for (const bool erased : {false, true}) {
+      at(p, ROW, 1);
+      erase_to_end_of_row(p);
+      RowCells cells = save_row(p, ROW);
+      for (size_t i = 0; i < c.row.size() && i < SCREEN_COLS; ++i) cells[2 * i] = static_cast<uint8_t>(c.row[i]);
+      for (int i = 0; i < SCREEN_COLS; ++i) cells[2 * i + 1] = static_cast<uint8_t>(0x10 + i);
+      restore_row(p, ROW, cells);
+      if (erased && c.col != 1) continue;
+      if (erased) erase_to_end_of_row(p);
+      const ScreenRow before = p.console.grid[ROW - 1];
+      Grid want = p.console.grid;
+      set_attribute(p, 0x1E);
+      int col = c.col;
+      for (size_t i = 0; i < c.text.size();) {
+        const auto b = static_cast<uint8_t>(c.text[i]);
+        const bool pair = is_lead_byte(b) && i + 1 < c.text.size() && is_trail_byte(static_cast<uint8_t>(c.text[i + 1]));
+        write_by_definition(want, ROW, col, pair ? static_cast<KeyCode>(b << 8 | static_cast<uint8_t>(c.text[i + 1])) : b,
+                            0x1E);
+        i += pair ? 2 : 1;
+      }
+      frame_sent(p.console);
+      at(p, ROW, c.col);
+      put_text(p, c.text);
+      const std::string how = std::string(c.what) + (erased ? ", erased first" : "");
+      EXPECT_EQ(p.console.grid[ROW - 1], want[ROW - 1]) << how;
+      EXPECT_EQ(cursor(p).second, col) << how;
+      EXPECT_EQ(p.console.dirty_rows.test(ROW - 1), want[ROW - 1] != before) << how;
+    }
+  }
+}
+
 // What the display is told: which rows changed since the last frame, and whether anything did.
 TEST_F(ConsoleTest, OnlyWhatReallyChangedIsMarkedForTheDisplay) {
   at(p, 4, 1);

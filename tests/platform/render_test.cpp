@@ -224,6 +224,30 @@ TEST(Render, OnlyTheRowsTheConsoleMarkedAreLookedAt) {
   EXPECT_EQ(render_frame(t, p.console, {}), "\x1b[9Hy\x1b[H");
 }
 
+// Double-byte glyphs come from a small cache: one code never shows another's glyph, and
+// a glyph made for one output never reaches the other, frame after frame.
+TEST(Render, ADoubleByteCharacterShowsItsOwnGlyphFrameAfterFrame) {
+  const std::string KAN = "\x8A\xBF", AN = "\x88\xC1";  // 漢, 庵: they share a place in the cache
+  RenderOptions sjis;
+  sjis.sjis_output = true;
+  const struct {
+    std::string bytes;
+    RenderOptions options;
+    std::string shown;
+  } frames[] = {
+      {KAN, {}, "漢"}, {AN, {}, "庵"}, {KAN, {}, "漢"}, {KAN, sjis, KAN}, {KAN, {}, "漢"},
+      {AN, sjis, AN}, {AN, {}, "庵"}, {"\x81\x40", {}, "\u3000"},
+  };
+  Console con;
+  for (auto& row : con.grid) row.fill(Cell{' ', NORMAL_ATTR});
+  for (const auto& f : frames) {
+    TerminalState t = known_blank();
+    put(con, 3, 1, f.bytes);
+    con.dirty_rows.set(2);
+    EXPECT_EQ(render_frame(t, con, f.options), "\x1b[3H" + f.shown + "\x1b[H") << f.shown;
+  }
+}
+
 TEST(Render, EveryAttributeMapsToSixteenColours) {
   const struct { uint8_t attr; const char* sgr; } cases[] = {
       {0x07, "37;40"}, {0x70, "30;47"}, {0x01, "34;40"}, {0x04, "31;40"}, {0x03, "36;40"},

@@ -176,6 +176,12 @@ TEST(FitLine, Cases) {
       {"a" + sj("漢"), 2, "a", sj("漢")},
       {"", 79, "", ""},
       {"abc\tx", 5, "abc", "\tx"},  // the TAB's blanks do not fit: it stays
+      {"abc" + sj("漢") + "\tx", 79, "abc" + sj("漢") + "  x", ""},  // the TAB after a double-byte character
+      {"ab\x8A\x1b" "c", 79, "abc", ""},  // a lead byte without its trail, then a control
+      {"ab\x8A", 79, "ab\x8A", ""},         // a lead byte that ends the text stands for itself
+      {"abc" + sj("漢") + "d", 4, "abc", sj("漢") + "d"},
+      {"abc" + sj("漢") + "d", 5, "abc" + sj("漢"), "d"},
+      {std::string(300, 'a') + "b", 290, std::string(256, 'a'), ""},  // no more than the piece holds, the rest dropped
   };
   for (const Case& c : cases) {
     const FittedLine f = fit_line(c.text, c.width);
