@@ -65,6 +65,20 @@ bool is_write_job(FileJob job);
 void dos_date_time(int64_t modified, uint16_t& date, uint16_t& time_word);
 Machine& machine_of(const Platform& p);
 
+// An open handle, or nullptr; readable() also sets the pending error for a bad handle.
+OpenFile* file_of(Platform& p, int h);
+OpenFile* readable(Platform& p, int h);
+
+// A read handle's window of its file (file_reading.cpp).
+constexpr size_t READ_WINDOW = 65536;
+size_t window_end(const OpenFile& f);
+bool window_holds(Platform& p, OpenFile& f, size_t at);  // the window holds byte `at`, read there if need be
+// The file's size as the host has it now: growth is read on to, a shrink is marked.
+void refresh_size(Platform& p, OpenFile& f);
+// Opens a read handle on its first window and decides whether the file reads as UTF-8;
+// false with the pending error set.
+bool load_first_window(Platform& p, OpenFile& f);
+
 // Runs `call`, one machine file operation (>= 0, or -errno), for `job` on `drive`. A write
 // to a write-protected drive is refused before the machine is asked. Media-level failures
 // go to the disk-error handler, which may retry, ignore, fail or throw; every other failure
