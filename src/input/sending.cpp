@@ -104,10 +104,6 @@ void swallow_echo(InputState& input, IncomingState& in, Screen& screen, bool ans
 
 }  // namespace
 
-bool wait_rx_byte(Screen& screen, int seconds, uint8_t& byte) {
-  return wait_rx_byte_within(screen, seconds_now(screen), seconds, byte);
-}
-
 void drain_partial_line(IncomingState& in, Screen& screen) { drain_within(in, screen, seconds_now(screen), DRAIN_LIMIT_S); }
 
 bool refuse_unsendable(const LineState& line, Screen& screen, size_t bytes) {

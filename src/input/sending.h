@@ -23,7 +23,5 @@ bool refuse_unsendable(const LineState& line, Screen& screen, size_t bytes);
 bool send_and_pace(InputState& input, IncomingState& in, LineState& line, Screen& screen, std::string_view text);
 // Takes one waiting character, then completes a received line under way, for at most 5 s.
 void drain_partial_line(IncomingState& in, Screen& screen);
-// Waits up to `seconds` for a received character and takes one byte of it; false on time-out.
-bool wait_rx_byte(Screen& screen, int seconds, uint8_t& byte);
 
 }  // namespace chat3

@@ -15,7 +15,6 @@ inline int area_rows_for(int screen_rows) { return std::max(STANDARD_AREA_ROWS, 
 inline int area_rows(const Platform& p) { return area_rows_for(p.console.rows); }
 inline int input_row(const Platform& p) { return area_rows(p) + 1; }
 inline int label_row(const Platform& p) { return area_rows(p) + 3; }
-inline int last_row(const Platform& p) { return p.console.rows; }
 // An open view's rows: 1 to view_rows, the separator below, the live rows under it.
 inline int view_rows(const Platform& p) { return area_rows(p) - LIVE_ROWS - 1; }
 inline int separator_row(const Platform& p) { return view_rows(p) + 1; }
