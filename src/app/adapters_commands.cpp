@@ -44,7 +44,7 @@ void send_file_function(RunState& rs) {
 
 void help_function(RunState& rs) {
   Screen screen = screen_of(rs);
-  help_function(rs.commands, screen, rs.paths.program_dir.view());
+  help_function(rs.commands, screen, rs.paths.help_dir.view());
 }
 
 void run_shell_command_function(RunState& rs) {

@@ -7,7 +7,9 @@
 #include "app/program.h"
 #include "base/sjis_literal.h"
 #include "base/text_scan.h"
+#include "base/visible_text.h"
 #include "disk/paths.h"
+#include "disk/program_dirs.h"
 #include "incoming/assembly.h"
 #include "platform/charset.h"
 #include "screen/popups.h"
@@ -54,11 +56,17 @@ constexpr std::string_view HELP_LINES[] = {
     "  COMSPEC, SHELL          コマンド実行に使うシェル"_sjis,
     "  FEPON, FEPOFF, FEPSAVE, FEPLOAD  日本語入力を操作するコマンド"_sjis,
     "ファイル (Shift-JIS):"_sjis,
-    "  CHAT3.KEY, CHAT3.HLP    キー定義 (必須)、ヘルプ：プログラムと同じ場所"_sjis,
+    "  CHAT3.KEY, CHAT3.HLP    キー定義 (必須)、ヘルプ"_sjis,
     "  CHAT.SEL, HANDLE.TXT    選択ファイル (定型文)、自分の別名"_sjis,
     "  CHAT.ENV, CHAT.MES      設定、登録メッセージ：終了時に保存"_sjis,
     "  CB.月日                 その日のログ (月は 1～9, A～C、日は２桁)"_sjis,
 };
+
+// Where the files are, after the files.
+constexpr std::string_view TEXT_FILES_AT = "ファイルの場所: "_sjis;
+constexpr std::string_view TEXT_BESIDE_PROGRAM = " (プログラムと同じ場所)"_sjis;
+constexpr std::string_view TEXT_SHIPPED_AT = "  CHAT3.KEY, CHAT3.HLP が無ければ "_sjis;
+constexpr std::string_view TEXT_SHIPPED_READ = " から読む"_sjis;
 
 constexpr std::string_view TEXT_BAD_PARAMETER = "：パラメータが異常です。"_sjis;
 constexpr std::string_view TEXT_NO_ENV_PATH = "環境パスが有りません"_sjis;
@@ -217,7 +225,7 @@ InfoRequest info_asked(std::string_view command_tail) {
   return InfoRequest::none;
 }
 
-std::string help_text() {
+std::string help_text(const HostDirs& dirs) {
   std::string out;
   for (std::string_view line : USAGE_LINES) {
     out += line;
@@ -227,6 +235,15 @@ std::string help_text() {
     out += line;
     out += '\n';
   }
+  // Host names are UTF-8 on the disk; they are said as any outside text is.
+  auto shown = [](const std::string& host) {
+    return visible_text(looks_like_utf8(host) ? utf8_to_sjis(host) : host);
+  };
+  out += std::string(TEXT_FILES_AT) + shown(dirs.user);
+  if (!dirs.installed) return out + std::string(TEXT_BESIDE_PROGRAM) + '\n';
+  out += '\n';
+  if (dirs.shipped != dirs.user)
+    out += std::string(TEXT_SHIPPED_AT) + shown(dirs.shipped) + std::string(TEXT_SHIPPED_READ) + '\n';
   return out;
 }
 
@@ -234,7 +251,9 @@ std::string version_text() { return std::string("chat3 ") + CHAT3_VERSION + "\n"
 
 bool show_info_if_asked(RunState& rs) {
   switch (info_asked(rs.command_tail.view())) {
-    case InfoRequest::help: write_stdout(rs.platform, help_text()); return true;
+    case InfoRequest::help:
+      write_stdout(rs.platform, help_text(find_host_dirs(*rs.platform.machine)));
+      return true;
     case InfoRequest::version: write_stdout(rs.platform, version_text()); return true;
     case InfoRequest::none: break;
   }

@@ -6,6 +6,7 @@
 namespace chat3 {
 
 struct RunState;
+struct HostDirs;
 
 constexpr int COMMAND_TAIL_MAX = 80;
 
@@ -19,8 +20,9 @@ bool show_usage_if_asked(RunState& rs);
 enum class InfoRequest { none, help, version };
 // "--help" or "-h", or "--version", as a word of the tail before the pattern option.
 InfoRequest info_asked(std::string_view command_tail);
-// The usage lines, then the environment variables and the files (Shift-JIS, LF line ends).
-std::string help_text();
+// The usage lines, then the environment variables, the files and where they are (Shift-JIS,
+// LF line ends).
+std::string help_text(const HostDirs& dirs);
 std::string version_text();
 // Writes the help or the version when asked; true then (the program ends with exit code 0).
 bool show_info_if_asked(RunState& rs);

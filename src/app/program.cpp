@@ -9,6 +9,7 @@
 #include "base/visible_text.h"
 #include "disk/disk_errors.h"
 #include "disk/paths.h"
+#include "disk/program_dirs.h"
 #include "files/log.h"
 #include "files/messages.h"
 #include "incoming/assembly.h"
@@ -40,20 +41,33 @@ constexpr std::string_view TEXT_INITIALISING = "初期化中"_sjis;
 constexpr std::string_view TITLE_BANNER = "　おしゃべりしましょ　縁台会９１(丙)改  "_sjis;
 constexpr std::string_view TITLE_SECOND = "チャットルーム用フロントエンド"_sjis;
 
-// The directory of the running program, as a DOS path ending in "\".
-void find_program_dir(RunState& rs, Machine& m) {
-  std::string host = m.executable_path();
-  const size_t slash = host.rfind('/');
-  host = slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : host.substr(0, slash));
+// A host directory as a DOS path ending in "\"; empty (the current directory) outside every
+// drive.
+Text<80> dos_directory(RunState& rs, const std::string& host) {
+  Text<80> dir;
   std::string dos;
   if (!dos_path_of(rs.platform, host, dos)) {
-    // Outside every drive: the files are looked for in the current directory.
-    rs.paths.program_dir.clear();
     clear_error(rs.platform);
-    return;
+    return dir;
   }
   if (directory_part(dos).size() != dos.size()) dos += '\\';
-  rs.paths.program_dir.assign(resolve_parent_steps(dos));
+  dir.assign(resolve_parent_steps(dos));
+  return dir;
+}
+
+// The directory of the running program, or the user's directory of an installed one, and
+// where the key and help files are read from.
+void find_program_dir(RunState& rs, Machine& m) {
+  const HostDirs dirs = find_host_dirs(m);
+  // A directory that cannot be made shows as the settings or the log failing to be written.
+  make_user_dir(m, dirs);
+  rs.paths.program_dir = dos_directory(rs, dirs.user);
+  const Text<80> shipped = dirs.shipped == dirs.user ? rs.paths.program_dir : dos_directory(rs, dirs.shipped);
+  auto user_has = [&](const char* name) { return m.path_access(dirs.user + "/" + name, 0) == 0; };
+  rs.paths.key_dir = user_has("CHAT3.KEY") ? rs.paths.program_dir : shipped;
+  if (user_has("CHAT3.HLP")) rs.paths.help_dir = rs.paths.program_dir;
+  else if (m.path_access(dirs.shipped + "/CHAT3.HLP", 0) == 0) rs.paths.help_dir = shipped;
+  else rs.paths.help_dir = rs.paths.key_dir;
 }
 
 void show_title_screen(RunState& rs) {
@@ -109,7 +123,7 @@ void start_run(RunState& rs, Machine& m) {
   rs.quit_requested = false;
   reset_labels(screen_of(rs));
   Screen screen = screen_of(rs);
-  load_key_definitions(rs.keys, screen, rs.paths.program_dir.view());
+  load_key_definitions(rs.keys, screen, rs.paths.key_dir.view());
   draw_label_row(screen_of(rs));
   apply_defaults(rs.settings, rs.env, screen, rs.paths.program_dir.view());
   apply_command_line(rs);

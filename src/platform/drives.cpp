@@ -278,7 +278,7 @@ bool make_directory(Platform& p, std::string_view path) {
     set_error(p, TEXT_BAD_DRIVE);
     return false;
   }
-  const int rc = host_call(p, FileJob::make_dir, r.drive, r.host, [&] { return machine_of(p).make_directory(r.host); });
+  const int rc = host_call(p, FileJob::make_dir, r.drive, r.host, [&] { return machine_of(p).make_directory(r.host, 0777); });
   return rc >= 0;
 }
 

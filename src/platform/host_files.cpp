@@ -120,7 +120,9 @@ int list_directory(const std::string& path, std::vector<std::string>& names) {
   return err ? -err : 0;
 }
 
-int make_directory(const std::string& path) { return result(mkdir(path.c_str(), 0777)); }
+int make_directory(const std::string& path, unsigned permissions) {
+  return result(mkdir(path.c_str(), static_cast<mode_t>(permissions)));
+}
 
 }  // namespace host_files
 
@@ -148,6 +150,8 @@ int HostMachine::rename_path(const std::string& from, const std::string& to) {
 int HostMachine::list_directory(const std::string& path, std::vector<std::string>& names) {
   return host_files::list_directory(path, names);
 }
-int HostMachine::make_directory(const std::string& path) { return host_files::make_directory(path); }
+int HostMachine::make_directory(const std::string& path, unsigned permissions) {
+  return host_files::make_directory(path, permissions);
+}
 
 }  // namespace chat3

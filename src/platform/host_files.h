@@ -26,6 +26,6 @@ int real_path(const std::string& path, std::string& real);
 int remove_file(const std::string& path);
 int rename_path(const std::string& from, const std::string& to);
 int list_directory(const std::string& path, std::vector<std::string>& names);
-int make_directory(const std::string& path);
+int make_directory(const std::string& path, unsigned permissions);
 
 }  // namespace chat3::host_files

@@ -77,7 +77,7 @@ class HostMachine final : public Machine {
   int remove_file(const std::string& path) override;
   int rename_path(const std::string& from, const std::string& to) override;
   int list_directory(const std::string& path, std::vector<std::string>& names) override;
-  int make_directory(const std::string& path) override;
+  int make_directory(const std::string& path, unsigned permissions) override;
 
  private:
   void find_caps();

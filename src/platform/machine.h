@@ -208,7 +208,8 @@ class Machine {
   virtual int rename_path(const std::string& from, const std::string& to) = 0;  // replaces `to`
   // The names in a directory, "." and ".." left out, in no particular order.
   virtual int list_directory(const std::string& path, std::vector<std::string>& names) = 0;
-  virtual int make_directory(const std::string& path) = 0;
+  // permissions: the rwx bits asked for, less the umask.
+  virtual int make_directory(const std::string& path, unsigned permissions) = 0;
 
   // Bytes of memory the program may still reserve.
   virtual size_t memory_free() { return SIZE_MAX; }

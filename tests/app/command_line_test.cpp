@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "disk/program_dirs.h"
 
 #include <gtest/gtest.h>
 
@@ -242,7 +243,7 @@ TEST_F(CommandLineTest, OtherDoubleDashWordsKeepTheBadOptionError) {
 }
 
 TEST(LinuxWords, HelpIsTheUsageThenTheEnvironmentAndTheFiles) {
-  const std::string help = sjis_to_utf8(help_text());
+  const std::string help = sjis_to_utf8(help_text(HostDirs{"/opt/chat3", "/opt/chat3", "/opt/chat3", false}));
   // The usage lines first, each ended by a plain line end: "\r\nL1...\r\nL13\r\n" becomes "L1\n...L13\n".
   std::string usage = USAGE;
   for (size_t at; (at = usage.find("\r\n")) != std::string::npos;) usage.replace(at, 2, "\n");
@@ -256,6 +257,27 @@ TEST(LinuxWords, HelpIsTheUsageThenTheEnvironmentAndTheFiles) {
   EXPECT_EQ(help.back(), '\n');
   EXPECT_EQ(version_text().rfind("chat3 ", 0), 0u);
   EXPECT_EQ(version_text().back(), '\n');
+}
+
+TEST(LinuxWords, HelpEndsWithWhereTheFilesAre) {
+  const struct {
+    HostDirs dirs;
+    std::string tail;
+  } cases[] = {
+      {{"/opt/chat3", "/opt/chat3", "/opt/chat3", false}, "ファイルの場所: /opt/chat3 (プログラムと同じ場所)\n"},
+      {{"/usr/bin", "/home/u/.config/chat3", "/usr/share/chat3", true},
+       "ファイルの場所: /home/u/.config/chat3\n  CHAT3.KEY, CHAT3.HLP が無ければ /usr/share/chat3 から読む\n"},
+      {{"/opt/c", "/home/u/.config/chat3", "/opt/c", false}, "ファイルの場所: /home/u/.config/chat3 (プログラムと同じ場所)\n"},
+      // A host name in UTF-8, and one with a control byte in it, spelt out.
+      {{"/usr/bin", "/home/表/.config/chat3", "/usr/share/chat3", true},
+       "ファイルの場所: /home/表/.config/chat3\n  CHAT3.KEY, CHAT3.HLP が無ければ /usr/share/chat3 から読む\n"},
+      {{"/x", "/home/a\x1b]0;t\x07/.config/chat3", "/x", true}, "ファイルの場所: /home/a^[]0;t^G/.config/chat3\n  CHAT3.KEY, CHAT3.HLP が無ければ /x から読む\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string help = sjis_to_utf8(help_text(c.dirs));
+    ASSERT_GE(help.size(), c.tail.size());
+    EXPECT_EQ(help.substr(help.size() - c.tail.size()), c.tail) << c.dirs.user;
+  }
 }
 
 TEST(Usage, ThirteenLinesEachAfterCrLf) {

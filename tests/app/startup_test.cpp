@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "attention/attention.h"
 #include "disk/disk_errors.h"
+#include "disk/program_dirs.h"
 #include "platform/charset.h"
 #include "screen/popups.h"
 #include "app/run_state.h"
@@ -53,8 +54,8 @@ TEST_F(StartupTest, HelpAndVersionExitZeroWithoutTouchingScreenOrFiles) {
   const struct {
     const char* tail;
     std::string expected;
-  } cases[] = {{"--help", sjis_to_utf8(help_text())},
-               {"/T3 -h", sjis_to_utf8(help_text())},
+  } cases[] = {{"--help", sjis_to_utf8(help_text(find_host_dirs(t.machine)))},
+               {"/T3 -h", sjis_to_utf8(help_text(find_host_dirs(t.machine)))},
                {"--version", version_text()},
                {"--help ?", USAGE}};  // a last "?" still asks for the usage text alone
   for (const auto& c : cases) {
@@ -208,6 +209,48 @@ TEST_F(StartupTest, ProgramDirectoryWithADoubleByteNameEndingInBackslashByte) {
   EXPECT_EQ(rs.paths.environment_dir.str(), sj("C:\\表\\"));
   finish_run(rs);
   EXPECT_TRUE(std::filesystem::exists(dir + "/CHAT.ENV"));
+}
+
+// Installed: the program in usr/bin, its data in usr/share/chat3, a fresh home.
+TEST_F(StartupTest, AnInstalledProgramKeepsTheUsersFilesInTheConfigDirectory) {
+  std::filesystem::remove(t.host("CHAT3.KEY"));
+  for (const char* f : {"CHAT3.KEY", "CHAT3.HLP", "CHAT.SEL"})
+    t.write_host_file(std::string("usr/share/chat3/") + f, shipped_data_file(f));
+  std::filesystem::create_directories(t.root + "/usr/bin");
+  std::filesystem::create_directories(t.root + "/home");
+  t.machine.exe_path = t.root + "/usr/bin/chat3";
+  t.machine.env["HOME"] = t.root + "/home";
+  t.start();
+  rs.command_tail.assign("/F");
+  start_run(rs, t.machine);
+  EXPECT_EQ(rs.paths.program_dir.str(), "C:\\HOME\\.CONFIG\\CHAT3\\");
+  EXPECT_EQ(rs.paths.environment_dir.str(), "C:\\HOME\\.CONFIG\\CHAT3\\");
+  EXPECT_EQ(rs.paths.key_dir.str(), "C:\\USR\\SHARE\\CHAT3\\");
+  EXPECT_EQ(rs.paths.help_dir.str(), "C:\\USR\\SHARE\\CHAT3\\");
+  EXPECT_EQ(rs.env.selection_file.view(), "C:\\HOME\\.CONFIG\\CHAT3\\CHAT.SEL");
+  EXPECT_EQ(rs.env.log_dir.view(), "C:\\HOME\\.CONFIG\\CHAT3\\");
+  EXPECT_GT(rs.files.selection.count, 0);  // the sample the new directory was given
+  finish_run(rs);
+  EXPECT_EQ(t.read_host_file("home/.config/chat3/CHAT.ENV").size(), 512u);
+  EXPECT_FALSE(t.host_file_exists("usr/bin/CHAT.ENV"));
+  EXPECT_FALSE(t.host_file_exists("usr/share/chat3/CHAT.ENV"));
+}
+
+TEST_F(StartupTest, TheUsersOwnKeyAndHelpFilesComeFirst) {
+  std::filesystem::remove(t.host("CHAT3.KEY"));
+  for (const char* f : {"CHAT3.KEY", "CHAT3.HLP"})
+    t.write_host_file(std::string("usr/share/chat3/") + f, shipped_data_file(f));
+  t.write_host_file("home/.config/chat3/CHAT3.KEY", shipped_data_file("CHAT3.KEY"));
+  t.write_host_file("home/.config/chat3/CHAT3.HLP", "mine\r\n");
+  std::filesystem::create_directories(t.root + "/usr/bin");
+  t.machine.exe_path = t.root + "/usr/bin/chat3";
+  t.machine.env["XDG_CONFIG_HOME"] = t.root + "/home/.config";
+  t.start();
+  rs.command_tail.assign("/F");
+  start_run(rs, t.machine);
+  EXPECT_EQ(rs.paths.key_dir.str(), "C:\\HOME\\.CONFIG\\CHAT3\\");
+  EXPECT_EQ(rs.paths.help_dir.str(), "C:\\HOME\\.CONFIG\\CHAT3\\");
+  finish_run(rs);
 }
 
 TEST_F(StartupTest, ExitPutsBackTheDriveAndDirectoryOfTheStart) {

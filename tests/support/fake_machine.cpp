@@ -261,9 +261,9 @@ int FakeMachine::list_directory(const std::string& path, std::vector<std::string
   return host_files::list_directory(path, names);
 }
 
-int FakeMachine::make_directory(const std::string& path) {
+int FakeMachine::make_directory(const std::string& path, unsigned permissions) {
   if (const int e = fault(FileOp::make_dir, path)) return -e;
-  return host_files::make_directory(path);
+  return host_files::make_directory(path, permissions);
 }
 
 }  // namespace chat3

@@ -216,7 +216,7 @@ class FakeMachine : public Machine {
   int remove_file(const std::string& path) override;
   int rename_path(const std::string& from, const std::string& to) override;
   int list_directory(const std::string& path, std::vector<std::string>& names) override;
-  int make_directory(const std::string& path) override;
+  int make_directory(const std::string& path, unsigned permissions) override;
 
   // Files the program holds open now.
   size_t open_file_count() const { return open_paths_.size(); }
