@@ -27,21 +27,21 @@ CELL_W, CELL_H = 10, 22
 
 # One evening in the room, always the same lines: the room's own talk is random in time.
 EVENING = [
-    "[USR00001:01:Taro]こんばんは～",
-    "[USR00002:01:ケン君]Taroさん、おひさしぶりです！",
-    "[USR00003:01:ﾐﾕｷ]今日は寒いですね",
-    "[USR00001:01:Taro]昨日の夜、駅前の古本屋で昔のパソコン雑誌を見つけました",
-    "[USR00004:01:ゆうこさん]付録のディスクはまだ読めました？",
-    "[USR00001:01:Taro]半分くらいのファイルはちゃんと読めたんですよ",
-    "[USR00005:01:ひろし様]9600bpsは速いなあ",
-    "[USR00003:01:ﾐﾕｷ]ﾊﾝｶｸｶﾀｶﾅ ﾃﾞ ｶｲﾃﾐﾙﾄ ｺﾝﾅｶﾝｼﾞ",
-    "[USR00002:01:ケン君]今度みんなで持ち寄って見せ合いっこしませんか",
-    "[USR00004:01:ゆうこさん]賛成！",
-    "[USR00005:01:ひろし様]晩ご飯は カレー でした",
-    "[USR00001:01:Taro]お茶いれてきます",
+    "[USR00011:01:Taro]こんばんは～",
+    "[USR00012:01:ケン君]Taroさん、おひさしぶりです！",
+    "[USR00013:01:ﾐﾕｷ]今日は寒いですね",
+    "[USR00011:01:Taro]昨日の夜、駅前の古本屋で昔のパソコン雑誌を見つけました",
+    "[USR00014:01:ゆうこさん]付録のディスクはまだ読めました？",
+    "[USR00011:01:Taro]半分くらいのファイルはちゃんと読めたんですよ",
+    "[USR00015:01:ひろし様]9600bpsは速いなあ",
+    "[USR00013:01:ﾐﾕｷ]ﾊﾝｶｸｶﾀｶﾅ ﾃﾞ ｶｲﾃﾐﾙﾄ ｺﾝﾅｶﾝｼﾞ",
+    "[USR00012:01:ケン君]今度みんなで持ち寄って見せ合いっこしませんか",
+    "[USR00014:01:ゆうこさん]賛成！",
+    "[USR00015:01:ひろし様]晩ご飯は カレー でした",
+    "[USR00011:01:Taro]お茶いれてきます",
 ]
 # Enough to fill the backscroll view above its separator.
-EARLIER = ["[USR00006:01:Ann]earlier line %d of the evening" % i for i in range(1, 13)]
+EARLIER = ["[USR00016:01:Ann]earlier line %d of the evening" % i for i in range(1, 13)]
 
 
 def _stable(s, quiet=0.3, timeout=5.0):
