@@ -7,7 +7,8 @@ BUILD=${CHAT3_BUILD_DIR:-$REPO/build}
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libtelnet-dev)
 # What the tests need besides.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux socat
-               python3 ckermit inetutils-telnetd screen dpkg-dev groff-base)
+               python3 ckermit inetutils-telnetd screen dpkg-dev groff-base python3-pil
+               fonts-ipafont-gothic)
 # What the fuzz targets need besides: clang with its sanitizer and libFuzzer runtime, and
 # dpkg-source to unpack libtelnet's source for an instrumented build of it.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev dpkg-dev)
