@@ -38,6 +38,7 @@ SELECTION = "こんにちは。よろしくお願いします。"  # the shipped
 REGISTERED = "また明日の夜に"
 SENT_FILE = ["night file line one", "二行目のファイル"]
 WHILE_VIEWING = "[ABC00001:01:Ann]written while the log is viewed"
+HIDDEN = "[SYS00000:01:Host]list|USR00001 [01] hidden"
 AFTER_SETTINGS = "[ABC00001:01:Ann]after the settings"
 BACK_AGAIN = "[ABC00002:01:Bob]welcome back"
 
@@ -66,6 +67,12 @@ def rows_of(s, last=21):
     return rows
 
 
+def unclocked(s):
+    """The whole screen, the clock of row 1 taken out: it moves on by itself."""
+    rows = s.screen()
+    return [CLOCK.sub("", rows[0].rstrip())] + rows[1:]
+
+
 def find_row(s, text, last=21):
     for i, r in enumerate(rows_of(s, last)):
         if r == text:
@@ -74,7 +81,7 @@ def find_row(s, text, last=21):
 
 
 def offline(s):
-    return s.row(s.ROWS - 1).rstrip().endswith("断")
+    return s.row(max(24, s.ROWS - 1)).rstrip().endswith("断")  # the label row
 
 
 def gone(text):
@@ -96,7 +103,7 @@ class Line:
             self.room = ExecRoom(quiet=True)
         else:
             self.room = NetRoom("--telnet", "--login", quiet=True)
-        test.addCleanup(lambda: self.room.close())
+        test.addCleanup(lambda: self.room and self.room.close())
 
     def recorded(self):
         return self.recorded_before + self.room.recorded()
@@ -125,6 +132,7 @@ class Line:
         if self.form == "link":
             self.recorded_before += self.room.recorded()
             self.room.close()  # the pty behind the link is gone
+            self.room = None
         else:
             self.room.send(b"@@drop\n")
         s.wait_for(LOST, timeout=10)
@@ -143,9 +151,7 @@ class Line:
             return False
         s.wait_for("回線を再接続しました")
         s.wait_for(lambda p: not offline(p), timeout=10)
-        if self.form == "telnet":
-            s.wait_for(gone("回線を再接続しました"), timeout=10)
-            self.log_in(s)
+        # The simulated room asks for the login on its first connection only.
         return True
 
 
@@ -243,7 +249,8 @@ class NightInTheRoom(unittest.TestCase):
         self.assertEqual(r[1], "　good evening", dump)
         self.assertEqual(r[7], " Bob", dump)
         self.assertEqual(r[8], "　hello there", dump)
-        self.assertEqual(r[15:17], ["　[USR00001:01:%s]%s" % (ME, OWN), "　" + CID], dump)
+        others = [x for x in r[15:21] if x]  # over telnet the login's lines come first
+        self.assertEqual(others[-2:], ["　[USR00001:01:%s]%s" % (ME, OWN), "　" + CID], dump)
         title = s.cell(1, 2)
         self.assertTrue(title.reverse or title.bg in (7, 15), title)
 
@@ -371,28 +378,28 @@ class NightInTheRoom(unittest.TestCase):
         s = self.s
         s.send_keys("S-F1")  # function 14: choose a file
         s.wait_for("ドライブ切り換え")
-        s.send_keys("Enter")
-        s.wait_for("パス名（ドライブ指定可）")
-        s.type("C:" + program.replace("/", "\\"))
-        s.send_keys("Enter")
         stem, _, ext = name.partition(".")
-        s.wait_for(re.compile(r"%s +%s" % (re.escape(stem), re.escape(ext))))
-        listed = s.screen_text()
-        entries = re.findall(r"(\S+) +(\S{1,3})\b", listed)
-        del entries  # the place of the file in the list is found by moving down to it
-        for _ in range(40):
-            if self.chooser_cursor_on(stem, ext):
+        entry = re.compile(r"%s +%s" % (re.escape(stem), re.escape(ext)))
+        if not entry.search(s.screen_text()):  # the chooser opens where it was left
+            s.send_keys("Home")
+            s.send_keys("Enter")
+            s.wait_for("パス名（ドライブ指定可）")
+            s.type("C:" + program.replace("/", "\\"))
+            s.send_keys("Enter")
+            s.wait_for(entry)
+        for _ in range(40):  # down to the file, one item a key
+            if self.chooser_cursor_on(entry, stem):
                 break
+            before = s.screen_with_attrs()
             s.send_keys("Down")
-            time.sleep(0.05)
+            s.wait_for(lambda p: p.screen_with_attrs() != before)
         s.send_keys("Enter")
 
-    def chooser_cursor_on(self, stem, ext):
-        for r, row in enumerate(self.s.cells()):
+    def chooser_cursor_on(self, entry, stem):
+        for row in self.s.cells():
             text = "".join(c.ch for c in row)
-            at = text.find(stem)
-            if at >= 0 and re.search(r"%s +%s" % (re.escape(stem), re.escape(ext)), text):
-                c = row[at]
+            if entry.search(text):
+                c = row[text.index(stem)]
                 return c.reverse or c.bg not in (None, 0)
         return False
 
@@ -415,21 +422,24 @@ class NightInTheRoom(unittest.TestCase):
         s.wait_for(lambda p: " file " in p.row(15) or p.row(15).startswith("─"))
         s.send_keys("C-k")
         s.type("e")  # function 17: to the end
-        s.wait_for(lambda p: any(ANN in r for r in rows_of(p, 14)))
+        last_sent = "[USR00001:01:%s]%s" % (ME, SENT_FILE[-1])
+        s.wait_for(lambda p: shown(p.row(14)) == last_sent)  # the log's last line
         self.line.room.send_line(WHILE_VIEWING)
-        s.wait_for(lambda p: find_row(p, WHILE_VIEWING) == 21)  # the live rows
-        s.wait_for(lambda p: WHILE_VIEWING in "\n".join(rows_of(p, 14)), timeout=5)  # the view follows
+        s.wait_for(lambda p: shown(p.row(21)) == WHILE_VIEWING)  # the live rows
+        s.wait_for(lambda p: p.row(15).rstrip().endswith("新着"))
+        s.wait_for(lambda p: shown(p.row(14)) == WHILE_VIEWING)  # the view follows the log
         s.send_keys("F8")
         s.wait_for("ドライブ切り換え")
         s.send_keys("Escape")
         s.wait_for(gone("ドライブ切り換え"))
-        s.wait_for(lambda p: find_row(p, WHILE_VIEWING) == 21 and p.row(22).rstrip() == PROMPT)
+        s.wait_for(lambda p: shown(p.row(21)) == WHILE_VIEWING and p.row(22).rstrip() == PROMPT)
+        self.assertNotIn("新着", s.screen_text())
 
     def shell_command(self):
         s, line = self.s, self.line
         s.type("echo night owl")
         s.wait_for(PROMPT + "echo night owl", row=22)
-        before = s.screen()
+        before = unclocked(s)
         sent = len(line.recorded())
         s.send_keys("S-F4")  # function 30
         s.wait_for("なにかキーを押してください:")
@@ -438,7 +448,7 @@ class NightInTheRoom(unittest.TestCase):
         self.assertEqual(len(at), 1, "\n".join(text))
         self.assertEqual(text[at[0] + 1].rstrip(), "night owl", "\n".join(text))
         s.send_keys("x")
-        s.wait_for(lambda p: p.alternate_screen() and p.screen() == before)
+        s.wait_for(lambda p: p.alternate_screen() and unclocked(p) == before)
         self.assertEqual(len(line.recorded()), sent, "the command was not sent")
         s.send_keys("C-y")
         s.wait_for(lambda p: p.row(22).rstrip() == PROMPT)
@@ -469,10 +479,10 @@ class NightInTheRoom(unittest.TestCase):
         s.wait_for(gone("環境変更"))
         self.assertEqual(s.flag("mouse_any_flag"), "1", "the mouse is asked for")
         # Command responses are no longer shown.
-        room.send_line("[SYS00000:01:Host]hidden|a command response")
+        room.send_line(HIDDEN)
         room.send_line(AFTER_SETTINGS)
         s.wait_for(lambda p: find_row(p, AFTER_SETTINGS) == 21)
-        self.assertNotIn("hidden|a command response", s.screen_text())
+        self.assertNotIn("list|", s.screen_text())
 
     def resize(self, cols, rows):
         s = self.s
@@ -533,8 +543,12 @@ class NightInTheRoom(unittest.TestCase):
             data = text if isinstance(text, bytes) else text.encode("cp932")
             self.assertEqual(pieces.count(data), 1, (text, log.decode("cp932", "replace")))
         self.assertNotIn(PASSWORD.encode(), log)
-        self.records = [p for p in pieces if p.startswith(b"+--")]
-        print(log.decode("cp932"))
+        # The time records: the log opens and closes with one, each opening closed before the next.
+        records = [p for p in pieces if re.fullmatch(rb"\+--\d\d:\d\d:\d\d-->|<--\d\d:\d\d:\d\d--\+", p)]
+        self.assertTrue(pieces[0].startswith(b"+--") and pieces[-1].startswith(b"<--"), pieces)
+        self.assertEqual([r[:3] for r in records], [b"+--", b"<--"] * (len(records) // 2), records)
+        self.assertIn(HIDDEN.encode("cp932"), pieces, "command responses are logged")
+        self.assertEqual(pieces.count("以上 7 名".encode("cp932")), 1)
 
 
 if __name__ == "__main__":
