@@ -12,7 +12,6 @@ import re
 import shutil
 import struct
 import tempfile
-import time
 import unittest
 
 from harness import (Chat3Session, ExecRoom, NetRoom, Room, _wait, day_logs, default_size, main,
@@ -301,8 +300,7 @@ class NightInTheRoom(unittest.TestCase):
         s.send_keys("Escape")
         s.wait_for(gone("強調表示"))
 
-        room.send_line(MENTION)
-        room.send_line(BOB_AGAIN)
+        room.send((MENTION + "\r\n" + BOB_AGAIN + "\r\n").encode("cp932"))  # in one burst
         s.wait_for(lambda p: find_row(p, BOB_AGAIN) == 21)
         mention, highlighted = find_row(s, MENTION), find_row(s, BOB_AGAIN)
         self.assertEqual(mention, 20, "\n".join(rows_of(s)))
