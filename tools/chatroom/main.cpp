@@ -47,7 +47,7 @@ constexpr const char* USAGE =
     "  --interval MS      mean pause between member events (default 1500)\n"
     "  --control FIFO     lines written to FIFO go to chat3 exactly as written; the line\n"
     "                     @@drop closes the connection (--listen: keeps listening for the\n"
-    "                     next; --stdio: the room ends)\n"
+    "                     next; --stdio: the room ends; --exec: the line goes, the child stays)\n"
     "  --baud N           pace the room's output at N bits per second\n"
     "  --record FILE      write every byte chat3 sends to FILE (telnet taken out)\n";
 
@@ -360,6 +360,12 @@ int run(const Options& o, Line& line, int sig_read, int control, int record) {
           if (lines == DROP_COMMAND) {
             if (line.stdio) return 0;
             if (line.listener >= 0 && line.connected) drop_connection(line);
+            if (line.exec && !line.dead) {
+              // The parent's side of the handed-over line goes: the child reads its end.
+              close(line.pty.master);
+              line.pty.master = -1;
+              line.dead = true;
+            }
           } else {
             room.out += lines;
           }
