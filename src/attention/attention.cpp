@@ -171,7 +171,7 @@ std::string notice_text(std::string_view sjis, int columns) {
   size_t i = 0;
   while (i < sjis.size()) {
     const auto b = static_cast<uint8_t>(sjis[i]);
-    const bool pair = is_lead_byte(b) && i + 1 < sjis.size() && is_trail_byte(static_cast<uint8_t>(sjis[i + 1]));
+    const bool pair = pair_at(sjis, i);
     const int width = pair ? 2 : 1;
     if (used + width > columns) {
       out += "…";

@@ -12,6 +12,12 @@ namespace chat3 {
 using KeyCode = uint16_t;  // one byte, or lead byte * 256 + trail byte
 
 constexpr bool is_lead_byte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+// The second byte of a double-byte character.
+constexpr bool is_trail_byte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+// Byte i of s is a lead byte with its trail after it: one double-byte character.
+inline bool pair_at(std::string_view s, size_t i) {
+  return is_lead_byte(static_cast<uint8_t>(s[i])) && i + 1 < s.size() && is_trail_byte(static_cast<uint8_t>(s[i + 1]));
+}
 
 // 〓: stands for a character that cannot be shown or a byte that makes no character.
 constexpr KeyCode GETA_MARK = 0x81AC;

@@ -16,7 +16,6 @@ namespace chat3 {
 // changes nothing more.
 inline std::string visible_text(std::string_view sjis) {
   constexpr char HEX[] = "0123456789ABCDEF";
-  const auto is_trail = [](uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); };
   std::string out;
   out.reserve(sjis.size());
   for (size_t i = 0; i < sjis.size(); ++i) {
@@ -24,7 +23,7 @@ inline std::string visible_text(std::string_view sjis) {
     if (b < 0x20 || b == 0x7F) {
       out += '^';
       out += static_cast<char>(b ^ 0x40);
-    } else if (is_lead_byte(b) && i + 1 < sjis.size() && is_trail(static_cast<uint8_t>(sjis[i + 1]))) {
+    } else if (pair_at(sjis, i)) {
       out += sjis.substr(i, 2);
       ++i;
     } else if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) {

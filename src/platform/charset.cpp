@@ -120,7 +120,7 @@ std::string sjis_to_utf8(std::string_view sjis) {
     const auto b = static_cast<uint8_t>(sjis[i]);
     if (b < 0x80) { out += static_cast<char>(b); continue; }  // controls too: the renderer filters its own
     char32_t u = 0;
-    if (is_lead_byte(b) && i + 1 < sjis.size() && is_trail_byte(static_cast<uint8_t>(sjis[i + 1]))) {
+    if (pair_at(sjis, i)) {
       u = sjis_to_unicode(static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(sjis[i + 1])));
       ++i;
     } else {

@@ -8,9 +8,6 @@
 
 namespace chat3 {
 
-// The second byte of a double-byte character.
-constexpr bool is_trail_byte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
 // Unicode scalar of one Shift-JIS character code (one byte or lead*256+trail);
 // 0 when the code is invalid or unmapped. Single bytes 0x01-0x1F map to the glyphs
 // of a Japanese PC text screen, half-width katakana to U+FF61-U+FF9F.

@@ -24,6 +24,12 @@ void mark_row(Console& con, int row) {
   con.changed = true;
 }
 
+ScreenRow blank_row() {
+  ScreenRow r;
+  r.fill(Cell{' ', NORMAL_ATTR});
+  return r;
+}
+
 // Cells of the character at u: a lead byte pairs with a trail byte after it.
 int unit_size(const ScreenRow& r, int u) {
   return is_lead_byte(r[u].ch) && u + 1 < SCREEN_COLS && is_trail_byte(r[u + 1].ch) ? 2 : 1;
@@ -133,48 +139,29 @@ bool clean_start(const ScreenRow& r, int c) {
 void write_span(Platform& p, ScreenRow& r, std::string_view text) {
   Console& con = p.console;
   const int first = con.col - 1;
-  const uint8_t attr = con.colour;
-  int c = first;
-  size_t i = 0, written = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<uint8_t>(text[i]);
-    const int n = is_lead_byte(b) && i + 1 < text.size() && is_trail_byte(static_cast<uint8_t>(text[i + 1])) ? 2 : 1;
-    i += n;
-    c += n;
-    if (c <= SCREEN_COLS) written = i;
+  con.col += static_cast<int>(text.size());  // a byte of text a cell
+  // The characters that fit before column 81: a pair never straddles it.
+  size_t written = 0;
+  while (written < text.size()) {
+    const size_t n = pair_at(text, written) ? 2 : 1;
+    if (first + static_cast<int>(written + n) > SCREEN_COLS) break;
+    written += n;
   }
-  con.col = c + 1;
-  const int last = first + static_cast<int>(written) - 1;  // a byte of text a cell
-  if (last < first) return;
-  bool cut_far_pair = false;
-  if (last < SCREEN_COLS - 1) {
-    int u = first;
-    while (u < last) u += unit_size(r, u);
-    cut_far_pair = u == last && unit_size(r, u) == 2;
-  }
-  bool changed = false;
-  for (size_t k = 0; k < written;) {
+  if (written == 0) return;
+  RowWriter w{r, first};
+  w.open_span(first, first + static_cast<int>(written) - 1);
+  for (size_t k = 0; k < written; ++k) {
     auto b = static_cast<uint8_t>(text[k]);
-    const bool pair = is_lead_byte(b) && k + 1 < text.size() && is_trail_byte(static_cast<uint8_t>(text[k + 1]));
-    if (!pair && is_lead_byte(b)) b = LONE_LEAD;
-    const Cell v{b, attr};
-    Cell& cell = r[first + static_cast<int>(k)];
-    changed |= cell != v;
-    cell = v;
-    ++k;
-    if (pair) {
-      const Cell t{static_cast<uint8_t>(text[k]), attr};
-      Cell& trail = r[first + static_cast<int>(k)];
-      changed |= trail != t;
-      trail = t;
+    if (pair_at(text, k)) {
+      w.set(first + static_cast<int>(k), {b, con.colour});
       ++k;
+      b = static_cast<uint8_t>(text[k]);
+    } else if (is_lead_byte(b)) {
+      b = LONE_LEAD;
     }
+    w.set(first + static_cast<int>(k), {b, con.colour});
   }
-  if (cut_far_pair && r[last + 1].ch != ' ') {
-    r[last + 1].ch = ' ';
-    changed = true;
-  }
-  if (changed) mark_row(con, con.row);
+  if (w.changed) mark_row(con, con.row);
 }
 
 void put_code_text(Platform& p, std::string_view text) {
@@ -187,7 +174,7 @@ void put_code_text(Platform& p, std::string_view text) {
     bool at_start = false;
     for (size_t i = 0; i < text.size();) {
       const auto b = static_cast<uint8_t>(text[i]);
-      if (is_lead_byte(b) && i + 1 < text.size() && is_trail_byte(static_cast<uint8_t>(text[i + 1]))) {
+      if (pair_at(text, i)) {
         write_code(p, w, static_cast<KeyCode>(b << 8 | static_cast<uint8_t>(text[i + 1])), at_start);
         i += 2;
       } else {
@@ -344,9 +331,7 @@ void erase_last_row(Platform& p) { erase_rows(p, p.console.rows, 1); }
 void set_screen_rows(Platform& p, int rows) {
   Console& con = p.console;
   con.rows = std::clamp(rows, SCREEN_ROWS, MAX_SCREEN_ROWS);
-  ScreenRow blank;
-  blank.fill(Cell{' ', NORMAL_ATTR});
-  con.grid.fill(blank);
+  con.grid.fill(blank_row());
   con.row = std::min(con.row, con.rows);
   con.saved_row = std::min(con.saved_row, con.rows);
   con.hw_row = std::min(con.hw_row, con.rows);
@@ -369,12 +354,6 @@ void note_scroll(Console& con, int top, int height, int dir) {
   if (con.scroll_count < static_cast<int>(con.scrolls.size())) con.scrolls[con.scroll_count] = {top, height, dir};
   if (con.scroll_count <= static_cast<int>(con.scrolls.size())) ++con.scroll_count;
   for (int r = top; r < top + height; ++r) mark_row(con, r);
-}
-
-ScreenRow blank_row() {
-  ScreenRow r;
-  r.fill(Cell{' ', NORMAL_ATTR});
-  return r;
 }
 
 }  // namespace
