@@ -23,12 +23,8 @@ constexpr int POLL_STEP_MS = 5;
 
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void become_command(const char* slave_path, const char* command) {
-  for (int sig : HANDLED_SIGNALS) signal(sig, SIG_DFL);
-  for (int sig : IGNORED_SIGNALS) signal(sig, SIG_DFL);
-  for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGCHLD}) signal(sig, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  signal(SIGCHLD, SIG_DFL);  // before the mask opens: the parent's handler must not run here
+  default_signals();
   setsid();
   // Opened without O_NOCTTY in a new session: the pty becomes the controlling terminal.
   const int slave = ::open(slave_path, O_RDWR);
@@ -36,9 +32,7 @@ constexpr int POLL_STEP_MS = 5;
   ioctl(slave, TIOCSCTTY, 0);
   for (int fd = 0; fd < 3; ++fd)
     if (slave != fd) dup2(slave, fd);
-  // Nothing of the program goes along: not the terminal, not the log, not a handed descriptor.
-  if (close_range(3, ~0U, 0) != 0)
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+  close_the_rest();
   execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
   _exit(127);
 }

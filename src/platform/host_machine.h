@@ -86,6 +86,7 @@ class HostMachine final : public Machine {
   void enter_screen();  // alternate screen, mouse reporting, key reporting
   void leave_screen();
   void arm_safety_net();
+  std::string leaving_bytes() const;  // what undoes the screen and the modes the terminal was given
   bool send(std::string_view bytes);  // control sequences: waits briefly for a slow terminal
   enum class JobSignal { none, stop, resume };
   unsigned read_signals(JobSignal& last);  // bits of the other signals; last stop or continue

@@ -27,4 +27,10 @@ constexpr int IGNORED_SIGNAL_COUNT = 2;
 extern const int IGNORED_SIGNALS[IGNORED_SIGNAL_COUNT];
 void install_signal_handlers();
 
+// In a new process before exec, async-signal-safe: the signals as a fresh program expects
+// them, and nothing open past standard input, output and error (not the line, not the log,
+// not a descriptor the program itself was handed).
+void default_signals();
+void close_the_rest();
+
 }  // namespace chat3

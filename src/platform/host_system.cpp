@@ -16,9 +16,6 @@
 
 namespace chat3 {
 
-namespace {
-
-// In a new process before exec: the signals as a fresh program expects them.
 void default_signals() {
   for (int sig : HANDLED_SIGNALS) signal(sig, SIG_DFL);
   for (int sig : IGNORED_SIGNALS) signal(sig, SIG_DFL);
@@ -28,13 +25,13 @@ void default_signals() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-// Past standard input, output and error nothing goes along: not the line, not the log, not
-// a descriptor the program itself was handed.
 void close_the_rest() {
   if (close_range(3, ~0U, 0) != 0) {
     for (int fd = 3; fd < 1024; ++fd) close(fd);
   }
 }
+
+namespace {
 
 void attach(int fd, int target) {
   if (fd >= 0 && fd != target) dup2(fd, target);

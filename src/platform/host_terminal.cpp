@@ -121,15 +121,20 @@ bool HostMachine::send(std::string_view bytes) {
   return r > 0;
 }
 
+std::string HostMachine::leaving_bytes() const {
+  std::string s;
+  if (caps_.kitty_keyboard) s += KEYS_OFF;
+  if (caps_.mouse) s += MOUSE_OFF;
+  if (caps_.bracketed_paste) s += PASTE_OFF;
+  if (focus_wanted_) s += FOCUS_OFF;
+  s += RESET_MODES;
+  s += LEAVE_SCREEN;
+  return s;
+}
+
 void HostMachine::arm_safety_net() {
   SafetyNet& net = safety_net();
-  std::string restore;
-  if (caps_.kitty_keyboard) restore += KEYS_OFF;
-  if (caps_.mouse) restore += MOUSE_OFF;
-  if (caps_.bracketed_paste) restore += PASTE_OFF;
-  if (focus_wanted_) restore += FOCUS_OFF;
-  restore += RESET_MODES;
-  restore += LEAVE_SCREEN;
+  std::string restore = leaving_bytes();
   if (title_kept_) restore += TITLE_POP;
   net.armed = 0;
   net.tty = tty_;
@@ -154,14 +159,7 @@ void HostMachine::leave_screen() {
   screen_pending_ = false;
   if (!on_screen_) return;
   on_screen_ = false;
-  std::string s;
-  if (caps_.kitty_keyboard) s += KEYS_OFF;
-  if (caps_.mouse) s += MOUSE_OFF;
-  if (caps_.bracketed_paste) s += PASTE_OFF;
-  if (focus_wanted_) s += FOCUS_OFF;
-  s += RESET_MODES;
-  s += LEAVE_SCREEN;
-  send(s);
+  send(leaving_bytes());
 }
 
 // Asks whether the terminal speaks the kitty keyboard protocol: its flags query is answered
