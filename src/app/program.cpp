@@ -241,6 +241,7 @@ void relayout_screen(RunState& rs) {
     case ViewMode::backscroll: redraw_backscroll_view(screen); break;
     case ViewMode::file_view: redraw_file_view(rs.commands, screen); break;
   }
+  prompt_drawn_over(rs.incoming);
   // Both input lines start on the input line's new row; the live one is drawn again.
   rs.screen.editor.live.start_row = static_cast<int16_t>(input_row(p));
   rs.input.line_slot_1.start_row = rs.input.line_slot_2.start_row = rs.screen.editor.live.start_row;

@@ -164,6 +164,11 @@ void show_prompt(IncomingState& in, const WindowsState& windows, Screen& screen,
   set_normal(p);
 }
 
+void prompt_drawn_over(IncomingState& in) {
+  in.prompt_rows = 0;
+  in.prompt_current = false;
+}
+
 uint8_t colour_attribute(ColourClass c) {
   switch (c) {
     case ColourClass::highlighted_speaker: return HIGHLIGHT_ATTR;

@@ -56,6 +56,9 @@ void show_and_log_line(const IncomingState& in, const WindowsState& windows, Log
 // The line under way as the provisional last rows of the single display area, in place of
 // the rows it showed before: not kept, not logged. Its completed line replaces those rows.
 void show_prompt(IncomingState& in, const WindowsState& windows, Screen& screen, uint8_t attr);
+// The area was drawn anew from the stored lines, without a shown prompt: it is shown again
+// when due, and its line takes no rows it held.
+void prompt_drawn_over(IncomingState& in);
 // HANDLE.TXT in the program directory: up to 10 other names of the user.
 void load_aliases(IncomingState& in, Platform& p, std::string_view program_dir);
 

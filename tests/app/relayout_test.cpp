@@ -108,6 +108,26 @@ TEST(Relayout, AResizedRunShowsWhatARunStartedAtThatSizeShows) {
   }
 }
 
+// A prompt (a line that waits for its end) on screen when the terminal grows: it is shown
+// again at the foot of the new area, and the line that completes it takes its rows as in a
+// run started at that size, not a stored line's.
+TEST(Relayout, AShownPromptComesBackAndItsLineTakesItsOwnRows) {
+  std::vector<std::string> reads = flood(50);
+  reads.push_back("Password: ");
+  reads.push_back("\r\n[::S1]after\r\n");
+  test::StreamOptions fresh;
+  fresh.read_gap_ms = 1000;  // the prompt is shown between two reads
+  fresh.size = TALL;
+  const test::StreamResult expected = test::run_stream(reads, fresh);
+  test::StreamOptions o = fresh;
+  o.size = STANDARD;
+  o.resizes = {{FIRST_READ_MS + 50 * 1000 + 500, TALL}};
+  const test::StreamResult r = test::run_stream(reads, o);
+  ASSERT_EQ(r.rows, 40);
+  EXPECT_EQ(first_difference(rows_of(r), rows_of(expected)), "");
+  EXPECT_EQ(r.backscroll, expected.backscroll);
+}
+
 // After the flood, 120 x 40: the newest lines over rows 1 to 36, the input line on 37 and 38,
 // the labels on 39.
 TEST(Relayout, ATallerTerminalGivesItsRowsToTheDisplayArea) {
