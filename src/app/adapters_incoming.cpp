@@ -49,10 +49,8 @@ void handle_received_line(RunState& rs) {
 
 void tell_about_line(RunState& rs) {
   const LineAnalysis& a = rs.incoming.line;
-  if (!a.has_speaker || !a.show_line || a.own_line) return;
-  const LineContext c = line_context(rs);
-  if (!c.my_handle.empty() && a.speaker.view() == c.my_handle) return;  // the user's own lines
-  if (a.highlighted || mentions_me(a.message_text.view(), c.my_handle, c.aliases))
+  if (!a.has_speaker || !a.show_line || a.users_own) return;
+  if (a.highlighted || a.names_user)
     notice_line(rs.attention, rs.platform, a.speaker.view(), a.message_text.view());
   update_run_title(rs);
 }

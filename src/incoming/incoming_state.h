@@ -30,6 +30,8 @@ struct LineAnalysis {
   bool command_response = false;  // only a line with a speaker is one
   SpeakerField learned_handle;    // the user's own handle, taught by the echo; empty: none
   bool highlighted = false;       // the speaker is on the highlighting list
+  bool users_own = false;         // the user's own line, or one under the user's handle
+  bool names_user = false;        // another's text names the user
   bool mentions_user = false;     // the text names the user, and mentions are to be coloured
   ColourClass colour_class = ColourClass::normal;
   bool show_line = false;

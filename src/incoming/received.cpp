@@ -99,11 +99,11 @@ LineAnalysis analyse_line(std::string_view line, const LineContext& c) {
 
   a.highlighted = is_highlighted(c.highlights, a.speaker.view());
   // The user naming themself is no mention.
-  const bool users_own = a.own_line || (a.has_speaker && !c.my_handle.empty() && a.speaker.view() == c.my_handle);
-  a.mentions_user = c.highlight_mentions != 0 && !users_own && mentions_me(a.message_text.view(), c.my_handle, c.aliases);
+  a.users_own = a.own_line || (a.has_speaker && !c.my_handle.empty() && a.speaker.view() == c.my_handle);
+  a.names_user = !a.users_own && mentions_me(a.message_text.view(), c.my_handle, c.aliases);
+  a.mentions_user = c.highlight_mentions != 0 && a.names_user;
   // The mention bell hears the user named even where mentions are not coloured.
-  const bool rings_for_me =
-      a.highlighted || (!users_own && mentions_me(a.message_text.view(), c.my_handle, c.aliases));
+  const bool rings_for_me = a.highlighted || a.names_user;
   a.ring_bell = a.has_speaker && a.show_line &&
                 (c.bell_mode == BELL_EVERY_LINE || (c.bell_mode == BELL_MENTIONS && rings_for_me));
   if (a.has_speaker && a.highlighted) a.colour_class = ColourClass::highlighted_speaker;
