@@ -72,25 +72,21 @@ void position_at_start(Screen& screen) {
   b.view_top = b.view_next = b.head;
 }
 
-void draw_lines(Screen& screen, int n) {
-  BackscrollState& b = ring(screen);
-  Platform& p = screen.platform;
-  at(p, 1, 1);
-  for (int i = 0; i < n; ++i) {
-    show_slot(screen, b.view_next);
-    at(p, i + 2, 1);
-    b.view_next = next_slot(screen.state.backscroll, b.view_next);
-  }
-}
-
-// Rows `first` to `last` from slot `slot` on.
-void draw_slots_on(Screen& screen, int first, int last, int slot) {
+// Rows `first` to `last` from slot `slot` on; the slot after the last drawn.
+int draw_slots_on(Screen& screen, int first, int last, int slot) {
   Platform& p = screen.platform;
   for (int row = first; row <= last; ++row) {
     at(p, row, 1);
     show_slot(screen, slot);
     slot = next_slot(screen.state.backscroll, slot);
   }
+  return slot;
+}
+
+void draw_lines(Screen& screen, int n) {
+  BackscrollState& b = ring(screen);
+  b.view_next = draw_slots_on(screen, 1, n, b.view_next);
+  at(screen.platform, n + 1, 1);
 }
 
 void draw_separator(Screen& screen) {
@@ -236,32 +232,37 @@ void page_forward(Screen& screen) {
 
 void redraw_display_area(Screen& screen) {
   if (!ring(screen).reserved) return;
-  Platform& p = screen.platform;
-  draw_slots_on(screen, 1, area_rows(p), move_back(screen, ring(screen).head, area_rows(p)));
+  position_at_end(screen);
+  draw_lines(screen, area_rows(screen.platform));
 }
 
 void redraw_live_rows(Screen& screen) {
   if (!ring(screen).reserved) return;
   Platform& p = screen.platform;
-  const int first = separator_row(p) + 1;
-  draw_slots_on(screen, first, area_rows(p), move_back(screen, ring(screen).head, area_rows(p) - first + 1));
+  draw_slots_on(screen, separator_row(p) + 1, area_rows(p), move_back(screen, ring(screen).head, LIVE_ROWS));
 }
 
-void redraw_backscroll_view(Screen& screen) {
+namespace {
+
+// The view from its top line down, with its separator and mark.
+void draw_view(Screen& screen) {
   BackscrollState& b = ring(screen);
-  if (!b.reserved) return;
   b.view_next = b.view_top;
   draw_lines(screen, view_rows(screen.platform));
   draw_separator(screen);
-  redraw_live_rows(screen);
   draw_behind_mark(screen);
 }
 
+}  // namespace
+
+void redraw_backscroll_view(Screen& screen) {
+  if (!ring(screen).reserved) return;
+  draw_view(screen);
+  redraw_live_rows(screen);
+}
+
 void leave_view(Screen& screen) {
-  if (ring(screen).reserved) {
-    position_at_end(screen);
-    draw_lines(screen, area_rows(screen.platform));
-  }
+  redraw_display_area(screen);
   set_normal(screen.platform);
   screen.state.view_mode = ViewMode::none;
   screen.state.behind = {};  // the user sees the display area again
@@ -300,11 +301,9 @@ bool search_backscroll(Screen& screen, std::string_view text) {
 
 void show_found_line(Screen& screen) {
   BackscrollState& b = ring(screen);
-  b.view_top = b.view_next = b.found_line;
-  draw_lines(screen, view_rows(screen.platform));
-  draw_separator(screen);
+  b.view_top = b.found_line;
   screen.state.view_mode = ViewMode::backscroll;
-  draw_behind_mark(screen);
+  draw_view(screen);
 }
 
 BackscrollText view_top_line(Screen& screen) {
