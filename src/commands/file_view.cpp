@@ -185,15 +185,22 @@ bool file_shown(const CommandsState& c, const ScreenState& screen) {
 
 namespace {
 
+// The file's last rows, its size just asked.
+void show_file_end(CommandsState& c, Platform& p, int64_t size) {
+  seek_file(p, c.view_file, size);
+  move_back_lines(c, p, view_rows(p));
+  fill_view(c, p);
+}
+
 // Shown, and still the file it was: a file cut short under the view is never read past its
 // new end, and one replaced is not shown for the new; the view closes and says why.
 bool file_still_shown(CommandsState& c, Screen& screen) {
   if (!file_shown(c, screen.state)) return false;
   Platform& p = screen.platform;
-  const bool shrank = file_shrank(p, c.view_file);
-  if (!shrank && !file_replaced(p, c.view_file)) return true;
+  const FileChange change = file_change(p, c.view_file);
+  if (change == FileChange::none) return true;
   close_file_view(c, screen);
-  message_box(screen, shrank ? FILE_SHRANK : FILE_REPLACED);
+  message_box(screen, change == FileChange::shrank ? FILE_SHRANK : FILE_REPLACED);
   return false;
 }
 
@@ -238,10 +245,7 @@ void file_to_start(CommandsState& c, Screen& screen) {
 // A view with fewer lines than rows already shows the end.
 void file_to_end(CommandsState& c, Screen& screen) {
   if (!file_still_shown(c, screen) || c.lines_shown != view_rows(screen.platform)) return;
-  Platform& p = screen.platform;
-  seek_file(p, c.view_file, file_size(p, c.view_file));
-  move_back_lines(c, p, view_rows(p));
-  fill_view(c, p);
+  show_file_end(c, screen.platform, file_size(screen.platform, c.view_file));
 }
 
 void file_line_back(CommandsState& c, Screen& screen) {
@@ -342,10 +346,9 @@ void follow_file_end(CommandsState& c, Screen& screen) {
   if (!at_read_end(p, c.view_file)) return;
   const int64_t shown_end = file_position(p, c.view_file);
   // A file cut short is left to the next key, which says so.
-  if (file_size(p, c.view_file) <= shown_end) return;
-  seek_file(p, c.view_file, file_size(p, c.view_file));
-  move_back_lines(c, p, view_rows(p));
-  fill_view(c, p);
+  const int64_t size = file_size(p, c.view_file);
+  if (size <= shown_end) return;
+  show_file_end(c, p, size);
 }
 
 void redraw_file_view(CommandsState& c, Screen& screen) {

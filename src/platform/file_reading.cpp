@@ -126,7 +126,11 @@ bool files_detail::window_holds(Platform& p, OpenFile& f, size_t at) {
 // that shrank below what was known is marked, and nothing past its new end is read.
 void files_detail::refresh_size(Platform& p, OpenFile& f) {
   FileInfo st;
-  if (machine_of(p).file_status(f.fd, st) != 0 || st.size < 0) return;
+  if (machine_of(p).file_status(f.fd, st) == 0) take_status(p, f, st);
+}
+
+void files_detail::take_status(Platform& p, OpenFile& f, const FileInfo& st) {
+  if (st.size < 0) return;
   const auto size = static_cast<size_t>(st.size);
   if (size == f.known_size) return;
   if (size < f.known_size) {
@@ -241,27 +245,24 @@ FindStep find_line_with(Platform& p, int h, std::string_view text, size_t max_by
   return FindStep::more;
 }
 
-bool file_replaced(Platform& p, int h) {
-  OpenFile* f = file_of(p, h);
-  if (!f) return false;
-  Machine& m = machine_of(p);
-  FileInfo held, named, after;
-  if (m.file_status(f->fd, held) != 0 || m.path_status(f->host_path, named) != 0) return false;
-  auto same = [&](const FileInfo& a) { return a.size == named.size && a.modified == named.modified; };
-  // Looked at again: a file that grew between the two looks is the same file.
-  return !same(held) && (m.file_status(f->fd, after) != 0 || !same(after));
-}
-
 bool at_read_end(Platform& p, int h) {
   OpenFile* f = file_of(p, h);
   return f && f->mode == OpenMode::read && f->buffer_pos >= f->text_end;
 }
 
-bool file_shrank(Platform& p, int h) {
+FileChange file_change(Platform& p, int h) {
   OpenFile* f = file_of(p, h);
-  if (!f || f->mode != OpenMode::read) return false;
-  refresh_size(p, *f);
-  return std::exchange(f->shrank, false);
+  if (!f || f->mode != OpenMode::read) return FileChange::none;
+  Machine& m = machine_of(p);
+  FileInfo held, named, after;
+  const bool held_known = m.file_status(f->fd, held) == 0;
+  if (held_known) take_status(p, *f, held);
+  if (std::exchange(f->shrank, false)) return FileChange::shrank;
+  if (!held_known || m.path_status(f->host_path, named) != 0) return FileChange::none;
+  auto same = [&](const FileInfo& a) { return a.size == named.size && a.modified == named.modified; };
+  // Looked at again: a file that grew between the two looks is the same file.
+  if (same(held) || (m.file_status(f->fd, after) == 0 && same(after))) return FileChange::none;
+  return FileChange::replaced;
 }
 
 void read_as_shift_jis(Platform& p, int h) {

@@ -158,12 +158,12 @@ bool end_of_file(Platform& p, int h);
 // A file the program writes itself, in Shift-JIS: its lines are handed out as they stand,
 // even when all its bytes would read as UTF-8 too.
 void read_as_shift_jis(Platform& p, int h);
-// A read handle's file became shorter than it was read to be, truncated or written anew,
-// since this was last asked; its position then stands at most at the new end.
-bool file_shrank(Platform& p, int h);
-// Another file has taken the name of a read handle's file since it was opened (the one the
-// handle reads is then no longer the one the name gives); a file removed is not replaced.
-bool file_replaced(Platform& p, int h);
+// What happened to a read handle's file since this was last asked, from one look at it:
+// shrank (shorter than it was read to be, truncated or written anew; the position then stands
+// at most at the new end), or replaced (another file has taken its name since it was opened;
+// a file removed is not replaced).
+enum class FileChange : uint8_t { none, shrank, replaced };
+FileChange file_change(Platform& p, int h);
 // A read handle's position stands at the end of its file as last read, the host not asked
 // whether it grew since.
 bool at_read_end(Platform& p, int h);

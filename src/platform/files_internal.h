@@ -75,6 +75,7 @@ size_t window_end(const OpenFile& f);
 bool window_holds(Platform& p, OpenFile& f, size_t at);  // the window holds byte `at`, read there if need be
 // The file's size as the host has it now: growth is read on to, a shrink is marked.
 void refresh_size(Platform& p, OpenFile& f);
+void take_status(Platform& p, OpenFile& f, const FileInfo& st);  // the same from a status just read
 // Opens a read handle on its first window and decides whether the file reads as UTF-8;
 // false with the pending error set.
 bool load_first_window(Platform& p, OpenFile& f);
