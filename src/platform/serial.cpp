@@ -285,10 +285,18 @@ bool send_bytes(Platform& p, std::string_view bytes) {
   return true;
 }
 
-bool line_has_room(Platform& p, size_t text_bytes) {
-  pump_line(p);  // what the device takes now makes room
-  const SerialLine& l = p.line;
+namespace {
+
+bool room_for_line(const SerialLine& l, size_t text_bytes) {
   return text_bytes + static_cast<size_t>(terminator_bytes(l)) <= static_cast<size_t>(tx_room(l));
+}
+
+}  // namespace
+
+bool line_has_room(Platform& p, size_t text_bytes) {
+  if (room_for_line(p.line, text_bytes)) return true;
+  pump_line(p);  // what the device takes now makes room
+  return room_for_line(p.line, text_bytes);
 }
 
 bool send_line(Platform& p, std::string_view text) {
