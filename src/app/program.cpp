@@ -62,6 +62,10 @@ void find_program_dir(RunState& rs, Machine& m) {
   // A directory that cannot be made shows as the settings or the log failing to be written.
   make_user_dir(m, dirs);
   rs.paths.program_dir = dos_directory(rs, dirs.user);
+  if (!dirs.installed) {  // everything beside the program
+    rs.paths.key_dir = rs.paths.help_dir = rs.paths.program_dir;
+    return;
+  }
   const Text<80> shipped = dirs.shipped == dirs.user ? rs.paths.program_dir : dos_directory(rs, dirs.shipped);
   auto user_has = [&](const char* name) { return m.path_access(dirs.user + "/" + name, 0) == 0; };
   rs.paths.key_dir = user_has("CHAT3.KEY") ? rs.paths.program_dir : shipped;

@@ -75,12 +75,13 @@ HostDirs find_host_dirs(Machine& m) {
   d.program = directory_of(m.executable_path());
   d.user = d.shipped = d.program;
   const bool key_beside = exists(m, d.program + "/" + KEY_FILE);
+  const bool writable = m.path_access(d.program, ACCESS_WRITE) == 0;
+  if (writable && key_beside) return d;  // a build directory: no share directory to look for
   std::string share;
   if (m.real_path(d.program + "/" + CHAT3_SHARE_FROM_BIN, share) != 0) share.clear();
   const bool key_shared = !share.empty() && exists(m, share + "/" + KEY_FILE);
-  const bool writable = m.path_access(d.program, ACCESS_WRITE) == 0;
   std::string config;
-  if ((writable && (key_beside || !key_shared)) || !config_dir(m, config)) return d;
+  if ((writable && !key_shared) || !config_dir(m, config)) return d;
   d.installed = true;
   d.user = config;
   if (!key_beside && !share.empty()) d.shipped = share;
@@ -89,6 +90,8 @@ HostDirs find_host_dirs(Machine& m) {
 
 int make_user_dir(Machine& m, const HostDirs& dirs) {
   if (!dirs.installed) return 0;
+  FileInfo there;
+  if (m.path_status(dirs.user, there) == 0 && there.kind == FileKind::directory) return 0;  // every run after the first
   bool made = false;
   for (size_t at = dirs.user.find('/', 1);; at = dirs.user.find('/', at + 1)) {
     const std::string part = at == std::string::npos ? dirs.user : dirs.user.substr(0, at);
