@@ -11,7 +11,7 @@ namespace chat3 {
 constexpr int STANDARD_AREA_ROWS = 21;  // the display area of a 25-row screen
 constexpr int LIVE_ROWS = 6;            // received lines shown below an open view
 
-inline int area_rows_for(int screen_rows) { return std::max(STANDARD_AREA_ROWS, screen_rows - 4); }
+constexpr int area_rows_for(int screen_rows) { return std::max(STANDARD_AREA_ROWS, screen_rows - 4); }
 inline int area_rows(const Platform& p) { return area_rows_for(p.console.rows); }
 inline int input_row(const Platform& p) { return area_rows(p) + 1; }
 inline int label_row(const Platform& p) { return area_rows(p) + 3; }

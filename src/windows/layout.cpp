@@ -20,12 +20,16 @@ int height_for_count(int count, int area_rows) {
   return l ? window_height(*l, area_rows) : 0;
 }
 
-int window_top(int count, int area_rows, int w) { return (w - 1) * height_for_count(count, area_rows) + 1; }
+int window_top(int count, int area_rows, int w) {
+  const WindowLayout* l = layout_of(count);
+  return l ? window_top_in(*l, area_rows, w) : 1;
+}
 
 int text_rows(int count, int area_rows, int w) {
   if (count == 1) return area_rows;
-  if (w < count) return height_for_count(count, area_rows) - 1;
-  return area_rows - window_top(count, area_rows, w);
+  const WindowLayout* l = layout_of(count);
+  if (!l) return w < count ? -1 : area_rows - 1;  // no such layout: no window height
+  return text_rows_in(*l, area_rows, w);
 }
 
 int others_entry(int count) {

@@ -32,8 +32,14 @@ constexpr const WindowLayout* layout_of(int count) {
 // Rows of each window but the last, title included, in an area of `area_rows` rows: an even
 // share, never fewer than in a 21-row area; the last window, for everybody else, takes the rest.
 constexpr int window_height(const WindowLayout& l, int area_rows) { return std::max(l.height, area_rows / l.count); }
-constexpr int last_window_top(const WindowLayout& l, int area_rows) {
-  return (l.count - 1) * window_height(l, area_rows) + 1;
+// The first row of window w (1-based) of layout l, and the rows below its title.
+constexpr int window_top_in(const WindowLayout& l, int area_rows, int w) {
+  return (w - 1) * window_height(l, area_rows) + 1;
+}
+constexpr int text_rows_in(const WindowLayout& l, int area_rows, int w) {
+  if (l.count == 1) return area_rows;
+  if (w < l.count) return window_height(l, area_rows) - 1;
+  return area_rows - window_top_in(l, area_rows, w);
 }
 
 // The most text rows any window of any layout has in an area of `area_rows` rows.
@@ -41,7 +47,7 @@ constexpr int tallest_window_text(int area_rows) {
   int tallest = 0;
   for (const WindowLayout& l : LAYOUTS) {
     if (l.count == 1) continue;
-    tallest = std::max({tallest, window_height(l, area_rows) - 1, area_rows - last_window_top(l, area_rows)});
+    tallest = std::max({tallest, text_rows_in(l, area_rows, 1), text_rows_in(l, area_rows, l.count)});
   }
   return tallest;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "screen/geometry.h"
 #include "windows/layouts.h"
 
 namespace chat3 {
@@ -13,8 +14,7 @@ namespace chat3 {
 constexpr int MEMBER_REGISTRATIONS = 20;
 constexpr int WINDOW_ENTRIES = 25;
 constexpr int SCRATCH_ENTRY = 25;  // where an entry waits while the others move
-// The display area of the tallest screen; a test holds it to the screen's own rule.
-constexpr int TALLEST_AREA_ROWS = MAX_SCREEN_ROWS - 4;
+constexpr int TALLEST_AREA_ROWS = area_rows_for(MAX_SCREEN_ROWS);  // the display area of the tallest screen
 // As many lines as the tallest window shows, so a redraw at any size fills it.
 constexpr int HISTORY_LINES = tallest_window_text(TALLEST_AREA_ROWS);
 constexpr int HISTORY_BYTES = 80;
