@@ -246,9 +246,8 @@ void relayout_screen(RunState& rs) {
     case ViewMode::file_view: redraw_file_view(rs.commands, screen); break;
   }
   prompt_drawn_over(rs.incoming);
-  // Both input lines start on the input line's new row; the live one is drawn again.
+  // The input line on its new row, drawn again (a switched-in line takes the live one's place).
   rs.screen.editor.live.start_row = static_cast<int16_t>(input_row(p));
-  rs.input.line_slot_1.start_row = rs.input.line_slot_2.start_row = rs.screen.editor.live.start_row;
   show_input_prompt(rs.input, screen);
   redraw_line(screen);
   draw_label_row(screen);

@@ -46,6 +46,8 @@ bool hold_input_line(LineState& line, Screen& screen) {
 void switch_line(InputState& input, Screen& screen) {
   ScreenState& ss = screen.state;
   if (ss.keyboard_mode != KeyboardMode::input_line) return;
+  // The text and its cursor change places; the line's place on the screen stays.
+  const int16_t row = ss.editor.live.start_row, col = ss.editor.live.start_col;
   if (input.active_line == 0) {
     input.line_slot_1 = ss.editor.live;
     ss.editor.live = input.line_slot_2;
@@ -55,6 +57,8 @@ void switch_line(InputState& input, Screen& screen) {
     ss.editor.live = input.line_slot_1;
     input.active_line = 0;
   }
+  ss.editor.live.start_row = row;
+  ss.editor.live.start_col = col;
   show_input_prompt(input, screen);
   redraw_line(screen);
 }
