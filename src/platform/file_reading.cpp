@@ -18,6 +18,8 @@ using namespace files_detail;
 
 namespace {
 
+constexpr size_t READ_WINDOW = 65536;  // the bytes of its file a read handle holds
+
 // The window from `from` on; false with the pending error set.
 bool fill_window(Platform& p, OpenFile& f, size_t from) {
   Machine& m = machine_of(p);

@@ -360,9 +360,9 @@ DirectoryProblem directory_problem(Platform& p, std::string_view dos_dir, std::s
   if (m.path_status(r.host, st) != 0) return DirectoryProblem::missing;
   if (st.kind != FileKind::directory) return DirectoryProblem::not_directory;
   const Drive* d = drive_of(p, r.drive);
-  if ((d && d->read_only) || m.path_access(r.host, ACCESS_WRITE | ACCESS_EXECUTE) == -EROFS)
-    return DirectoryProblem::write_protected;
-  if (m.path_access(r.host, ACCESS_WRITE | ACCESS_EXECUTE) != 0) return DirectoryProblem::not_writable;
+  const int access = m.path_access(r.host, ACCESS_WRITE | ACCESS_EXECUTE);
+  if ((d && d->read_only) || access == -EROFS) return DirectoryProblem::write_protected;
+  if (access != 0) return DirectoryProblem::not_writable;
   return DirectoryProblem::none;
 }
 

@@ -70,7 +70,6 @@ OpenFile* file_of(Platform& p, int h);
 OpenFile* readable(Platform& p, int h);
 
 // A read handle's window of its file (file_reading.cpp).
-constexpr size_t READ_WINDOW = 65536;
 size_t window_end(const OpenFile& f);
 bool window_holds(Platform& p, OpenFile& f, size_t at);  // the window holds byte `at`, read there if need be
 // The file's size as the host has it now: growth is read on to, a shrink is marked.

@@ -129,7 +129,7 @@ const Glyph BLANK_GLYPH = [] {
 
 const Glyph& cached_pair_glyph(uint8_t lead, uint8_t trail, const RenderOptions& opt) {
   const auto code = static_cast<uint16_t>(lead << 8 | trail);
-  const auto options = static_cast<uint8_t>((opt.ambiguous_wide ? 1 : 0) | (opt.sjis_output ? 2 : 0));
+  const uint8_t options = glyph_options(opt);
   CachedPair& e = pair_cache[(trail ^ lead * 7u) & 0xFF];
   if (e.code != code || e.options != options) e = {code, options, pair_glyph(lead, trail, opt)};
   return e.glyph;

@@ -21,12 +21,15 @@ struct Glyph {
 
 // A one-byte cell's glyph depends on the byte and two options only: worked out once for all.
 using SingleGlyphs = std::array<Glyph, 256>;
-extern const std::array<SingleGlyphs, 4> SINGLE_GLYPHS;  // by ambiguous_wide | sjis_output << 1
+extern const std::array<SingleGlyphs, 4> SINGLE_GLYPHS;  // by glyph_options
 extern const Glyph BLANK_GLYPH;
 
-inline const SingleGlyphs& single_glyphs(const RenderOptions& opt) {
-  return SINGLE_GLYPHS[(opt.ambiguous_wide ? 1 : 0) | (opt.sjis_output ? 2 : 0)];
+// The two options a glyph depends on, as one number 0..3.
+constexpr uint8_t glyph_options(const RenderOptions& opt) {
+  return static_cast<uint8_t>((opt.ambiguous_wide ? 1 : 0) | (opt.sjis_output ? 2 : 0));
 }
+
+inline const SingleGlyphs& single_glyphs(const RenderOptions& opt) { return SINGLE_GLYPHS[glyph_options(opt)]; }
 
 // Double-byte glyphs met lately, by code and options: a chat screen shows the same few
 // hundred characters frame after frame.

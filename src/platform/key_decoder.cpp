@@ -32,6 +32,15 @@ char32_t cp932_alternative(char32_t u) {
   }
 }
 
+// A control byte as typed (raw mode: Ctrl-letter arrives as 1..26).
+void emit_control(Keyboard& kb, uint8_t b, uint8_t extra_mods = 0) {
+  if (b == 0x7F || b == 8) return emit_text(kb, 8, extra_mods);
+  if (b == 9 || b == 13 || b == 27) return emit_text(kb, b, extra_mods);
+  if (b == 0) return;
+  const uint8_t mods = b <= 26 ? MOD_CTRL : 0;
+  emit_text(kb, b, mods | extra_mods);
+}
+
 }  // namespace
 
 namespace key_detail {
@@ -63,25 +72,6 @@ void emit_function_key(Keyboard& kb, int n, uint8_t mods) {
   if (n <= 10 && (mods & MOD_SHIFT)) n += 10;
   if (n > 10) mods |= MOD_SHIFT;
   emit_special(kb, PF1 + n - 1, mods);
-}
-
-// Modifier parameter of xterm and kitty: 1 + bits (shift 1, alt 2, ctrl 4).
-uint8_t key_mods(int param) {
-  const int bits = param > 0 ? param - 1 : 0;
-  uint8_t m = 0;
-  if (bits & 1) m |= MOD_SHIFT;
-  if (bits & 2) m |= MOD_ALT;
-  if (bits & 4) m |= MOD_CTRL;
-  return m;
-}
-
-// A control byte as typed (raw mode: Ctrl-letter arrives as 1..26).
-void emit_control(Keyboard& kb, uint8_t b, uint8_t extra_mods) {
-  if (b == 0x7F || b == 8) return emit_text(kb, 8, extra_mods);
-  if (b == 9 || b == 13 || b == 27) return emit_text(kb, b, extra_mods);
-  if (b == 0) return;
-  const uint8_t mods = b <= 26 ? MOD_CTRL : 0;
-  emit_text(kb, b, mods | extra_mods);
 }
 
 void emit_unicode(Keyboard& kb, char32_t u, uint8_t mods) {

@@ -13,10 +13,6 @@ void emit_text(Keyboard& kb, KeyCode code, uint8_t mods = 0);
 void emit_special(Keyboard& kb, int key, uint8_t mods);
 // Function key n (1..20). Shift+F1-F10 are PF11-PF20; F11-F20 stand for the shifted keys.
 void emit_function_key(Keyboard& kb, int n, uint8_t mods);
-// Modifier parameter of xterm and kitty: 1 + bits (shift 1, alt 2, ctrl 4).
-uint8_t key_mods(int param);
-// A control byte as typed (raw mode: Ctrl-letter arrives as 1..26).
-void emit_control(Keyboard& kb, uint8_t b, uint8_t extra_mods = 0);
 void emit_unicode(Keyboard& kb, char32_t u, uint8_t mods);
 
 // A whole CSI sequence (its parameter bytes and final) or SS3 sequence, as events.

@@ -12,6 +12,16 @@ using namespace key_detail;
 
 namespace {
 
+// Modifier parameter of xterm and kitty: 1 + bits (shift 1, alt 2, ctrl 4).
+uint8_t key_mods(int param) {
+  const int bits = param > 0 ? param - 1 : 0;
+  uint8_t m = 0;
+  if (bits & 1) m |= MOD_SHIFT;
+  if (bits & 2) m |= MOD_ALT;
+  if (bits & 4) m |= MOD_CTRL;
+  return m;
+}
+
 // Kitty keyboard protocol key numbers.
 constexpr int KITTY_F13 = 57376, KITTY_F20 = 57383;
 constexpr int KITTY_KP_0 = 57399, KITTY_KP_9 = 57408;
