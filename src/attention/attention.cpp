@@ -64,16 +64,9 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-// Behind a frame the terminal has not taken yet, so as not to cut into it.
-void send_to_terminal(Platform& p, const std::string& bytes) {
+void send_notice_bytes(Platform& p, const std::string& bytes) {
   if (p.machine == nullptr || !p.keyboard.terminal || bytes.empty()) return;
-  if (!p.display.unsent.empty()) {
-    p.display.unsent += bytes;
-    return;
-  }
-  const int k = p.machine->write_terminal(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                          static_cast<int>(bytes.size()));
-  if (k < static_cast<int>(bytes.size())) p.display.unsent += bytes.substr(static_cast<size_t>(std::max(k, 0)));
+  send_to_terminal(p, bytes);
 }
 
 // GNU screen cuts every character of a DCS to its low byte on the way out (U+FF1B would be
@@ -141,27 +134,9 @@ NoticeSetting notice_setting(const TerminalIdentity& t, const std::string* chat_
 
 std::string clean_utf8(std::string_view s) {
   std::string out;
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<uint8_t>(s[i]);
-    int need = 0;
-    char32_t u = 0;
-    if (b < 0x80) { u = b; }
-    else if (b >= 0xC2 && b <= 0xDF) { need = 1; u = b & 0x1F; }
-    else if (b >= 0xE0 && b <= 0xEF) { need = 2; u = b & 0x0F; }
-    else if (b >= 0xF0 && b <= 0xF4) { need = 3; u = b & 0x07; }
-    else { ++i; continue; }  // a stray or invalid byte
-    bool ok = i + static_cast<size_t>(need) < s.size();  // the whole character is there
-    for (int k = 1; ok && k <= need; ++k) {
-      const auto c = static_cast<uint8_t>(s[i + k]);
-      if ((c & 0xC0) != 0x80) ok = false;
-      else u = u << 6 | (c & 0x3F);
-    }
-    if (!ok) { ++i; continue; }
-    const bool overlong = (need == 2 && u < 0x800) || (need == 3 && u < 0x10000);
-    if (!overlong) put(out, u);
-    i += static_cast<size_t>(need) + 1;
-  }
+  char32_t u = 0;
+  for (size_t i = 0; i < s.size();)
+    if (next_utf8(s, i, u)) put(out, u);
   return out;
 }
 
@@ -299,7 +274,7 @@ void notice_line(AttentionState& a, Platform& p, std::string_view speaker, std::
   line += ": ";
   line += trimmed(text);
   const std::string body = notice_text(line);
-  if (a.setting.way == NoticeWay::terminal) return send_to_terminal(p, notice_sequence(a.form, a.wrap, title, body));
+  if (a.setting.way == NoticeWay::terminal) return send_notice_bytes(p, notice_sequence(a.form, a.wrap, title, body));
   std::vector<std::string> argv = a.setting.command;
   argv.push_back(title);
   argv.push_back(body);
@@ -315,7 +290,7 @@ void update_title(AttentionState& a, Platform& p, bool line_down, int members) {
   const std::string text = title_text(line_down, members, a.unseen);
   if (text == a.title_shown) return;
   a.title_shown = text;
-  send_to_terminal(p, title_sequence(text));
+  send_notice_bytes(p, title_sequence(text));
 }
 
 }  // namespace chat3

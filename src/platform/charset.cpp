@@ -65,9 +65,6 @@ void append_utf8(std::string& out, char32_t u) {
   out.append(b, encode_utf8(u, b));
 }
 
-namespace {
-
-// One scalar from s at i; i advances past it. false (and one byte skipped) when invalid.
 bool next_utf8(std::string_view s, size_t& i, char32_t& u) {
   const auto b = static_cast<uint8_t>(s[i]);
   int n = 0;
@@ -88,7 +85,6 @@ bool next_utf8(std::string_view s, size_t& i, char32_t& u) {
   return true;
 }
 
-}  // namespace
 
 char32_t sjis_to_unicode(uint16_t code) {
   if (code <= 0xFF) {

@@ -8,6 +8,10 @@
 
 namespace chat3 {
 
+// One scalar of UTF-8 text s at byte i; i advances past it. false, one byte skipped, for a
+// byte that starts no whole, shortest-form scalar (a surrogate and beyond U+10FFFF included).
+bool next_utf8(std::string_view s, size_t& i, char32_t& u);
+
 // Unicode scalar of one Shift-JIS character code (one byte or lead*256+trail);
 // 0 when the code is invalid or unmapped. Single bytes 0x01-0x1F map to the glyphs
 // of a Japanese PC text screen, half-width katakana to U+FF61-U+FF9F.

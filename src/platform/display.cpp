@@ -28,8 +28,23 @@ void fit_options(Platform& p) {
   d.options.cols = std::max(d.size.cols, SCREEN_COLS);
 }
 
-// Hands bytes to the terminal without waiting; what it does not take waits in `unsent`.
-void send(Platform& p, std::string_view bytes) {
+void show_enlarge_request(Platform& p) {
+  Display& d = p.display;
+  std::string text = ENLARGE_REQUEST;
+  text += " (";
+  text += std::to_string(d.size.cols) + "x" + std::to_string(d.size.rows) + ")";
+  // Wrapped where the window is narrower than the request; the program's screen never wraps.
+  std::string out = "\x1b[0m\x1b[r\x1b[2J\x1b[H\x1b[?7h";
+  out += d.options.sjis_output ? text : sjis_to_utf8(text);
+  out += "\x1b[?7l";
+  send_to_terminal(p, out);
+  d.request_shown = true;
+  d.term = TerminalState{};  // whatever was shown is gone
+}
+
+}  // namespace
+
+void send_to_terminal(Platform& p, std::string_view bytes) {
   Display& d = p.display;
   const bool behind = !d.unsent.empty();
   if (behind) {
@@ -51,22 +66,6 @@ void send(Platform& p, std::string_view bytes) {
   if (behind) d.unsent.erase(0, taken);
   else d.unsent.assign(bytes.substr(taken));
 }
-
-void show_enlarge_request(Platform& p) {
-  Display& d = p.display;
-  std::string text = ENLARGE_REQUEST;
-  text += " (";
-  text += std::to_string(d.size.cols) + "x" + std::to_string(d.size.rows) + ")";
-  // Wrapped where the window is narrower than the request; the program's screen never wraps.
-  std::string out = "\x1b[0m\x1b[r\x1b[2J\x1b[H\x1b[?7h";
-  out += d.options.sjis_output ? text : sjis_to_utf8(text);
-  out += "\x1b[?7l";
-  send(p, out);
-  d.request_shown = true;
-  d.term = TerminalState{};  // whatever was shown is gone
-}
-
-}  // namespace
 
 void display_start(Platform& p) {
   Display& d = p.display;
@@ -91,7 +90,7 @@ void present(Platform& p) {
   Display& d = p.display;
   if (!d.started) display_start(p);
   if (!d.unsent.empty()) {
-    send(p, {});
+    send_to_terminal(p, {});
     if (!d.unsent.empty()) return;  // frames wait until the terminal took the last one
   }
   send_mouse_reporting(p);
@@ -103,7 +102,7 @@ void present(Platform& p) {
   fit_options(p);
   render_frame_into(d.term, p.console, d.options, d.frame);
   frame_sent(p.console);
-  if (!d.frame.empty()) send(p, d.frame);
+  if (!d.frame.empty()) send_to_terminal(p, d.frame);
 }
 
 void repaint(Platform& p) {

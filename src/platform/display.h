@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/machine.h"
@@ -54,6 +55,9 @@ void display_start(Platform& p);
 void present(Platform& p);          // send what changed, without blocking; coalesces while the terminal is behind
 void repaint(Platform& p);          // forget what the terminal shows, send everything
 void handle_resize(Platform& p);    // the terminal's size changed: repaint, or ask for 80 x 24
+// Hands bytes to the terminal without waiting, behind a frame it has not taken yet so as not
+// to cut into it; what it does not take waits in `unsent`.
+void send_to_terminal(Platform& p, std::string_view bytes);
 // The grid's rows for the terminal's size: its rows within SCREEN_ROWS .. MAX_SCREEN_ROWS (a
 // 24-row terminal keeps 25, the last not shown).
 int rows_for_terminal(Platform& p);

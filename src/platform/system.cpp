@@ -138,13 +138,7 @@ void fep_load(Platform& p) { run_configured(p, "FEPLOAD"); }
 void bell(Platform& p) {
   if (p.machine == nullptr) return;
   if (!p.keyboard.terminal) return p.machine->write_stdout("\a");
-  // Behind a frame the terminal has not taken yet, so as not to cut into it.
-  if (!p.display.unsent.empty()) {
-    p.display.unsent += '\a';
-    return;
-  }
-  const uint8_t bel = 7;
-  if (p.machine->write_terminal(&bel, 1) != 1) p.display.unsent += '\a';
+  send_to_terminal(p, "\a");
 }
 
 void show_plain_console(Platform& p) {
