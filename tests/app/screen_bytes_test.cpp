@@ -171,8 +171,7 @@ Recorded run_case(const Case& c, int rows) {
   e.current_pattern.assign("[::]");
   e.backlog_lines = 200;
   e.selection_file.assign("C:\\CHAT.SEL");
-  const EnvironmentImage image = environment_image(e);
-  t.write_host_file("CHAT.ENV", std::string(image.begin(), image.end()));
+  write_settings(t, e);
   t.machine.env["CHAT_PORT1"] = "/dev/fake";
   Script s{t};
   c.script(s);

@@ -185,8 +185,7 @@ TEST_F(StartupTest, MonochromeChosenByOptionOrBySettingUnlessColourIsAsked) {
     e.backlog_lines = 100;
     e.delimiter_list.assign("(,)");
     e.delimiter_index = 1;
-    const EnvironmentImage image = environment_image(e);
-    s.write_host_file("CHAT.ENV", std::string(image.begin(), image.end()));
+    write_settings(s, e);
     s.start();
     s.rs.command_tail.assign(c.tail);
     start_run(s.rs, s.machine);
@@ -338,8 +337,7 @@ TEST_F(StartupTest, CtrlBreakBeepsTwiceAndTheLoopGoesOn) {
   e.delimiter_list.assign("(,)");
   e.delimiter_index = 1;
   e.selection_file.assign("C:\\CHAT.SEL");
-  const EnvironmentImage image = environment_image(e);
-  t.write_host_file("CHAT.ENV", std::string(image.begin(), image.end()));
+  write_settings(t, e);
   t.write_host_file("CHAT.SEL", shipped_data_file("CHAT.SEL"));
   t.machine.signal(SIGNAL_BREAK, 1000);
   t.machine.signal(SIGNAL_TERMINATE, 3000);
@@ -351,7 +349,7 @@ TEST_F(StartupTest, CtrlBreakBeepsTwiceAndTheLoopGoesOn) {
   TestSystem quiet(false);
   quiet.write_host_file("CHAT3.KEY", shipped_data_file("CHAT3.KEY"));
   quiet.write_host_file("CHAT.SEL", shipped_data_file("CHAT.SEL"));
-  quiet.write_host_file("CHAT.ENV", std::string(image.begin(), image.end()));
+  write_settings(quiet, e);
   quiet.machine.signal(SIGNAL_TERMINATE, 3000);
   quiet.rs.command_tail.assign("/F");
   EXPECT_EQ(run_program(quiet.rs, quiet.machine), 0);

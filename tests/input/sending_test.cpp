@@ -248,14 +248,7 @@ TEST_F(Sending, ALineTheFullRingCannotTakeIsRefusedAtOnceAndSaysSo) {
 TEST(StalledLine, ATypedLineStaysInTheInputLineAndKeysAreTakenMeanwhile) {
   TestSystem t(false);
   t.write_host_file("CHAT3.KEY", shipped_data_file("CHAT3.KEY"));
-  Environment e;  // no echo to wait for, no bell of its own, no log
-  e.bell_mode = 0;
-  e.log_mode = 0;
-  e.echo_mode = 1;
-  e.delimiter_list.assign("[::]");
-  e.delimiter_index = 1;
-  const EnvironmentImage image = environment_image(e);
-  t.write_host_file("CHAT.ENV", std::string(image.begin(), image.end()));
+  write_settings(t, quiet_settings());
   FakeMachine& m = t.machine;
   m.env["CHAT_PORT1"] = "/dev/fake-line";
   m.type("abcdefg", 1000);

@@ -19,16 +19,10 @@ TEST_P(LineLoss, TheUserIsToldOnceAndATypedLineStaysInTheInputLine) {
   TestSystem t(false);
   t.write_host_file("CHAT3.KEY", shipped_data_file("CHAT3.KEY"));
   t.write_host_file("CHAT.SEL", shipped_data_file("CHAT.SEL"));
-  Environment e;  // quiet settings: no bell of their own, no log, no echo to wait for
-  e.bell_mode = 0;
-  e.log_mode = 0;
-  e.echo_mode = 1;
+  Environment e = quiet_settings();
   e.backlog_lines = 100;
-  e.delimiter_list.assign("[::]");
-  e.delimiter_index = 1;
   e.selection_file.assign("C:\\CHAT.SEL");
-  const EnvironmentImage image = environment_image(e);
-  t.write_host_file("CHAT.ENV", std::string(image.begin(), image.end()));
+  write_settings(t, e);
   FakeMachine& m = t.machine;
   m.env["CHAT_PORT1"] = "/dev/fake-line";
   m.inherited = GetParam();

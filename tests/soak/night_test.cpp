@@ -213,8 +213,7 @@ struct Night : ::testing::Test {
     e.highlight_mentions = 1;
     e.selection_file.assign("C:\\CHAT.SEL");
     e.log_dir.assign("C:\\");
-    const EnvironmentImage image = environment_image(e);
-    t.write_host_file("CHAT.ENV", std::string(image.begin(), image.end()));
+    write_settings(t, e);
     m.env["CHAT_PORT1"] = "/dev/fake";
     m.start_time = NIGHT_START;
   }

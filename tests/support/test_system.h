@@ -11,6 +11,13 @@ namespace chat3 {
 
 // Only declared: a test includes app/run_state.h itself where it reaches into the run.
 struct RunState;
+struct Environment;
+
+// CHAT.ENV of these settings in the rig's program directory.
+void write_settings(MachineRig& rig, const Environment& e);
+// Settings for a quiet run on a line: no bell of their own, no log, no echo to wait for, and
+// the "[::]" speaker pattern.
+Environment quiet_settings();
 
 namespace rig_detail {
 // A base of its own so that the run, and with it the platform, exists before the machine rig.

@@ -54,8 +54,7 @@ StreamResult run_stream(const std::vector<std::string>& reads, const StreamOptio
   m.exe_path = t.machine.exe_path;
   m.env = t.machine.env;
   t.write_host_file("CHAT3.KEY", shipped_data_file("CHAT3.KEY"));
-  const EnvironmentImage image = environment_image(usual_settings(options));
-  t.write_host_file("CHAT.ENV", std::string(reinterpret_cast<const char*>(image.data()), image.size()));
+  write_settings(t, usual_settings(options));
   if (!options.messages_file.empty()) t.write_host_file("CHAT.MES", options.messages_file);
   m.env["CHAT_PORT1"] = "/dev/fake";
   m.caps.sjis_codeset = options.sjis_output;
