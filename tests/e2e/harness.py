@@ -161,6 +161,11 @@ def usual_env(numbers=(), texts=()) -> bytes:
                      sorted({**USUAL_TEXTS, **dict(texts)}.items()))
 
 
+# The usual settings with the log on, into the program's directory (the empty log path).
+def logged_env() -> bytes:
+    return usual_env(((12, 1),), texts=((22, b""),))
+
+
 def quiet_env(numbers=(), texts=()) -> bytes:
     """usual_env with the shipped selection file as well: nothing to tell at start-up, so no
     message box holds the start for a second."""

@@ -8,7 +8,7 @@ import shutil
 import tempfile
 import unittest
 
-from harness import (Chat3Session, ExecRoom, Pane, Room, default_build_dir, usual_env, main, REPO,
+from harness import (Chat3Session, ExecRoom, Pane, Room, default_build_dir, install_program, usual_env, main,
                      quit_by_menu)
 
 TEXT = "こんにちは、みなさん"
@@ -110,11 +110,7 @@ class KermitAsTheParent(unittest.TestCase):
             try:
                 program = os.path.join(work, "program")
                 os.makedirs(program)
-                shutil.copy2(os.path.join(build, "chat3"), program)
-                for name in os.listdir(os.path.join(REPO, "data")):
-                    src = os.path.join(build, name)
-                    shutil.copy2(src if os.path.exists(src) else os.path.join(REPO, "data", name),
-                                 program)
+                install_program(program, build)
                 install_env(program, echo_on=True)
                 script = os.path.join(work, "setup.ksc")
                 with open(script, "w") as f:

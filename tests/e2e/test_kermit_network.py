@@ -9,9 +9,9 @@ import shutil
 import tempfile
 import unittest
 
-from harness import NetRoom, Pane, default_build_dir, main, REPO, quit_by_menu, usual_env
+from harness import NetRoom, Pane, default_build_dir, install_program, main, quit_by_menu
 
-from test_chat_line import HANDLE, TEXT, kermit_command, kermit_wait_prompt
+from test_chat_line import HANDLE, TEXT, install_env, kermit_command, kermit_wait_prompt
 
 
 class KermitNetworkRedirect(unittest.TestCase):
@@ -24,13 +24,8 @@ class KermitNetworkRedirect(unittest.TestCase):
             try:
                 program = os.path.join(work, "program")
                 os.makedirs(program)
-                shutil.copy2(os.path.join(build, "chat3"), program)
-                for name in os.listdir(os.path.join(REPO, "data")):
-                    src = os.path.join(build, name)
-                    shutil.copy2(src if os.path.exists(src) else os.path.join(REPO, "data", name),
-                                 program)
-                with open(os.path.join(program, "CHAT.ENV"), "wb") as f:
-                    f.write(usual_env(((302, 0),)))  # the room echoes
+                install_program(program, build)
+                install_env(program, echo_on=True)
                 host, port = room.address.split(":")
                 script = os.path.join(work, "setup.ksc")
                 with open(script, "w") as f:

@@ -4,12 +4,10 @@ at once, and the password is masked in the input line and never on screen, in th
 or in the log."""
 
 import os
-import shutil
-import tempfile
 import time
 import unittest
 
-from harness import Chat3Session, NetRoom, day_logs, usual_env, main, quit_by_menu
+from harness import Chat3Session, NetRoom, day_logs, directory_with, logged_env, main, quit_by_menu
 
 PASSWORD = "s3cret"
 WELCOME = "ようこそチャットルームへ"
@@ -21,10 +19,7 @@ def display_rows(s):
 
 class NetworkLogin(unittest.TestCase):
     def test_prompts_show_answers_go_out_at_once_and_the_password_stays_hidden(self):
-        program = tempfile.mkdtemp(prefix="chat3-login-")
-        self.addCleanup(shutil.rmtree, program, True)
-        with open(os.path.join(program, "CHAT.ENV"), "wb") as f:
-            f.write(usual_env(((12, 1),), texts=((22, b""),)))  # logged, into the program's directory
+        program = directory_with(self, {"CHAT.ENV": logged_env()}, prefix="chat3-login-")
         with NetRoom("--telnet", "--login") as room:
             s = Chat3Session(program_dir=program, line=room)
             self.addCleanup(s.close)

@@ -3,15 +3,13 @@ port, its login program a script that asks as login does): the prompts show, the
 out at once, and the password is masked and never on screen, in the backscroll or the log."""
 
 import os
-import shutil
 import socket
 import subprocess
-import tempfile
 import threading
 import time
 import unittest
 
-from harness import Chat3Session, day_logs, usual_env, main, quit_by_menu
+from harness import Chat3Session, day_logs, directory_with, logged_env, main, quit_by_menu
 
 TELNETD = "/usr/sbin/telnetd"
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -54,11 +52,8 @@ def display_rows(s):
 @unittest.skipUnless(os.access(TELNETD, os.X_OK), "inetutils-telnetd is not installed")
 class RealTelnetd(unittest.TestCase):
     def test_login_and_password_through_telnetd(self):
-        program = tempfile.mkdtemp(prefix="chat3-telnetd-")
-        self.addCleanup(shutil.rmtree, program, True)
+        program = directory_with(self, {"CHAT.ENV": logged_env()}, prefix="chat3-telnetd-")
         record = os.path.join(program, "answers")
-        with open(os.path.join(program, "CHAT.ENV"), "wb") as f:
-            f.write(usual_env(((12, 1),), texts=((22, b""),)))  # logged, into the program's directory
         server = Telnetd(record)
         self.addCleanup(server.close)
         s = Chat3Session(program_dir=program, env={"CHAT_PORT1": "telnet:127.0.0.1:%d" % server.port})

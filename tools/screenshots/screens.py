@@ -112,19 +112,10 @@ SCREENS = [
     ("settings", "the settings menu (Shift+F7)", _settings),
 ]
 
-# Nothing on these screens depends on the time or the run (no clock, no date, fixed lines);
-# a pattern added here would blank what does.
-MASKS = []
-
-
-def mask(text):
-    for pattern, replacement in MASKS:
-        text = re.sub(pattern, replacement, text)
-    return text
-
+# Nothing on these screens depends on the time or the run: no clock, no date, fixed lines.
 
 def capture(name, build_dir=None):
-    """The screen `name` in a fresh run of chat3, as capture-pane -e text, masked."""
+    """The screen `name` in a fresh run of chat3, as capture-pane -e text."""
     drive = dict((n, f) for n, _, f in SCREENS)[name]
     with Room(quiet=True, build_dir=build_dir) as room:
         program = tempfile.mkdtemp(prefix="chat3-shot-")
@@ -138,7 +129,7 @@ def capture(name, build_dir=None):
                 rows = _stable(s)
         finally:
             shutil.rmtree(program, ignore_errors=True)
-    return mask("\n".join(rows) + "\n")
+    return "\n".join(rows) + "\n"
 
 
 # ------------------------------------------------------------------------------ rendering
