@@ -22,7 +22,6 @@ namespace {
 
 constexpr int SHOWN_COLUMNS = 79;
 constexpr int EDGE_LABEL_COLUMN = 37;
-constexpr uint8_t HORIZONTAL_LINE = 0x06;  // line-drawing glyph of the text screen
 constexpr int SHIFT_SCROLL_MS = 30;        // pace of the continuous scroll while Shift is held
 constexpr std::string_view NO_SUCH_FILE = "ファイルが有りません"_sjis;
 constexpr std::string_view SEARCHING = "検索中(ESC=中止)"_sjis;
@@ -46,9 +45,7 @@ void show_line_at(Platform& p, int row, std::string_view text) {
 
 void draw_edge(Screen& screen) {
   Platform& p = screen.platform;
-  at(p, separator_row(p), 1);
-  set_attribute(p, colour_attr(screen.state.popups, YELLOW));
-  put_text(p, std::string(SCREEN_COLS, static_cast<char>(HORIZONTAL_LINE)));
+  draw_separator_line(screen, 1, SCREEN_COLS);
   at(p, separator_row(p), EDGE_LABEL_COLUMN);
   put_text(p, " file ");
   set_normal(p);

@@ -17,7 +17,6 @@ namespace {
 
 constexpr size_t MAX_BACKSCROLL_BLOCK = 65520;
 constexpr uint8_t MARKER_DOT = 0xA5;  // half-width katakana middle dot
-constexpr uint8_t HORIZONTAL_LINE = 0x06;  // line-drawing glyph of the text screen
 constexpr std::string_view SEARCHING = "検索中"_sjis;
 constexpr std::string_view NO_MEMORY = "メモリ不足で起動できません。"_sjis;
 constexpr int SHIFT_SCROLL_MS = 30;  // pace of the continuous scroll while Shift is held
@@ -90,11 +89,8 @@ void draw_lines(Screen& screen, int n) {
 }
 
 void draw_separator(Screen& screen) {
-  Platform& p = screen.platform;
-  at(p, separator_row(p), 1);
-  set_attribute(p, colour_attr(screen.state.popups, YELLOW));
-  put_text(p, std::string(SCREEN_COLS, static_cast<char>(HORIZONTAL_LINE)));
-  set_normal(p);
+  draw_separator_line(screen, 1, SCREEN_COLS);
+  set_normal(screen.platform);
 }
 
 void open_view(Screen& screen) {

@@ -16,7 +16,17 @@ constexpr int MARK_COLUMN = 77;
 constexpr std::string_view LINES_MARK = "新着"_sjis;
 constexpr std::string_view FOR_USER_MARK = "指名"_sjis;
 constexpr uint8_t FOR_USER_MARK_ATTR = 0x4F;  // bright white on red, as the offline sign
-constexpr uint8_t HORIZONTAL_LINE = 0x06;     // the separator's glyph under the mark
+
+}  // namespace
+
+void draw_separator_line(Screen& screen, int col, int n) {
+  Platform& p = screen.platform;
+  at(p, separator_row(p), col);
+  set_attribute(p, colour_attr(screen.state.popups, YELLOW));
+  put_text(p, std::string(static_cast<size_t>(n), static_cast<char>(FRAME_HORIZONTAL)));
+}
+
+namespace {
 
 // The user has looked: the separator row is whole again where a view still shows it.
 void clear_behind_mark(Screen& screen) {
@@ -24,11 +34,8 @@ void clear_behind_mark(Screen& screen) {
   if (!b.lines) return;
   b = {};
   if (screen.state.view_mode == ViewMode::none) return;
-  Platform& p = screen.platform;
-  at(p, separator_row(p), MARK_COLUMN);
-  set_attribute(p, colour_attr(screen.state.popups, YELLOW));
-  put_text(p, std::string(LINES_MARK.size(), static_cast<char>(HORIZONTAL_LINE)));
-  set_normal(p);
+  draw_separator_line(screen, MARK_COLUMN, static_cast<int>(LINES_MARK.size()));
+  set_normal(screen.platform);
 }
 
 // The view's rows show the newest lines kept, or the end of the backscroll before them.

@@ -34,6 +34,8 @@ void restore_layout_after_view(Screen& screen);
 void note_line_behind_view(Screen& screen, bool for_user);
 // The mark again after the separator row was drawn anew; nothing while no line waits.
 void draw_behind_mark(Screen& screen);
+// n cells of a view's yellow separator line from column col, the colour left set.
+void draw_separator_line(Screen& screen, int col, int n);
 
 // With no view open the backscroll serves the functions that open a view; the file view's
 // entry is the one the program installs (hooks.file_view).
