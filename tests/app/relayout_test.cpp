@@ -47,6 +47,13 @@ std::string first_difference(const std::vector<std::string>& got, const std::vec
   return "";
 }
 
+// The run shows the screen, keeps the backscroll and logs what `want` does.
+void expect_same_run(const test::StreamResult& r, const test::StreamResult& want) {
+  EXPECT_EQ(first_difference(rows_of(r), rows_of(want)), "");
+  EXPECT_EQ(r.backscroll, want.backscroll);
+  EXPECT_EQ(r.log, want.log);
+}
+
 struct Scenario {
   const char* name;
   std::string keys;  // typed once every read is in
@@ -76,9 +83,7 @@ TEST(Relayout, ThereAndBackShowsWhatARunThatStayedShows) {
                     {keys_at + 500, STANDARD}};
     const test::StreamResult r = test::run_stream(reads, back);
     EXPECT_EQ(r.rows, 25);
-    EXPECT_EQ(first_difference(rows_of(r), rows_of(stayed)), "");
-    EXPECT_EQ(r.backscroll, stayed.backscroll);
-    EXPECT_EQ(r.log, stayed.log);
+    expect_same_run(r, stayed);
   }
 }
 
@@ -101,9 +106,7 @@ TEST(Relayout, AResizedRunShowsWhatARunStartedAtThatSizeShows) {
       o.resizes = {{resize_at, TALL}};
       const test::StreamResult r = test::run_stream(reads, o);
       EXPECT_EQ(r.rows, 40);
-      EXPECT_EQ(first_difference(rows_of(r), rows_of(expected)), "");
-      EXPECT_EQ(r.backscroll, expected.backscroll);
-      EXPECT_EQ(r.log, expected.log);
+      expect_same_run(r, expected);
     }
   }
 }
