@@ -212,12 +212,8 @@ TEST_F(StartupTest, ProgramDirectoryWithADoubleByteNameEndingInBackslashByte) {
 
 // Installed: the program in usr/bin, its data in usr/share/chat3, a fresh home.
 TEST_F(StartupTest, AnInstalledProgramKeepsTheUsersFilesInTheConfigDirectory) {
-  std::filesystem::remove(t.host("CHAT3.KEY"));
-  for (const char* f : {"CHAT3.KEY", "CHAT3.HLP", "CHAT.SEL"})
-    t.write_host_file(std::string("usr/share/chat3/") + f, shipped_data_file(f));
-  std::filesystem::create_directories(t.root + "/usr/bin");
+  install_in_usr(t);
   std::filesystem::create_directories(t.root + "/home");
-  t.machine.exe_path = t.root + "/usr/bin/chat3";
   t.machine.env["HOME"] = t.root + "/home";
   t.start();
   rs.command_tail.assign("/F");
@@ -236,13 +232,9 @@ TEST_F(StartupTest, AnInstalledProgramKeepsTheUsersFilesInTheConfigDirectory) {
 }
 
 TEST_F(StartupTest, TheUsersOwnKeyAndHelpFilesComeFirst) {
-  std::filesystem::remove(t.host("CHAT3.KEY"));
-  for (const char* f : {"CHAT3.KEY", "CHAT3.HLP"})
-    t.write_host_file(std::string("usr/share/chat3/") + f, shipped_data_file(f));
+  install_in_usr(t);
   t.write_host_file("home/.config/chat3/CHAT3.KEY", shipped_data_file("CHAT3.KEY"));
   t.write_host_file("home/.config/chat3/CHAT3.HLP", "mine\r\n");
-  std::filesystem::create_directories(t.root + "/usr/bin");
-  t.machine.exe_path = t.root + "/usr/bin/chat3";
   t.machine.env["XDG_CONFIG_HOME"] = t.root + "/home/.config";
   t.start();
   rs.command_tail.assign("/F");

@@ -52,4 +52,12 @@ std::string repeated(std::string_view text, int n) {
   return s;
 }
 
+void install_in_usr(MachineRig& m) {
+  std::filesystem::remove(m.host("CHAT3.KEY"));
+  for (const char* f : {"CHAT3.KEY", "CHAT3.HLP", "CHAT.SEL"})
+    m.write_host_file(std::string("usr/share/chat3/") + f, shipped_data_file(f));
+  std::filesystem::create_directories(m.root + "/usr/bin");
+  m.machine.exe_path = m.root + "/usr/bin/chat3";
+}
+
 }  // namespace chat3

@@ -28,5 +28,8 @@ int bells_rung(const MachineRig& m);
 std::string digits(int n);
 // `text` n times over.
 std::string repeated(std::string_view text, int n);
+// The program installed: in <root>/usr/bin with nothing beside it, its shipped files in
+// <root>/usr/share/chat3.
+void install_in_usr(MachineRig& m);
 
 }  // namespace chat3
