@@ -25,6 +25,17 @@ def install_env(session_dir, echo_on):
         f.write(chat_env(echo_on))
 
 
+def redirect_and_say_hello(pane, room, prompts):
+    """chat3 started from Kermit's prompt on its connection (REDIRECT), a line sent through it
+    and seen back from the room."""
+    kermit_command(pane, "redirect ./chat3", prompts, wait=False)
+    pane.wait_for("入力＞", timeout=15, row=22)
+    pane.type(TEXT)
+    pane.send_keys("Enter")
+    room.wait_recorded(TEXT.encode("cp932") + b"\r")
+    pane.wait_for(re.compile(re.escape(HANDLE) + r".*" + re.escape(TEXT)))
+
+
 def kermit_prompts(pane):
     return sum(1 for r in pane.screen() if r.startswith("K>"))
 
@@ -123,12 +134,7 @@ class KermitAsTheParent(unittest.TestCase):
                     f.write("set prompt {K> }\n")
                 with Pane(["kermit", "-Y", "-C", "take %s" % script], cwd=program) as k:
                     prompts = kermit_command(k, None)
-                    kermit_command(k, "redirect ./chat3", prompts, wait=False)
-                    k.wait_for("入力＞", timeout=15, row=22)
-                    k.type(TEXT)
-                    k.send_keys("Enter")
-                    room.wait_recorded(TEXT.encode("cp932") + b"\r")
-                    k.wait_for(re.compile(re.escape(HANDLE) + r".*" + re.escape(TEXT)))
+                    redirect_and_say_hello(k, room, prompts)
                     bare = [r for r in k.screen()[:21] if r.strip() == TEXT]
                     self.assertEqual(bare, [])
                     quit_by_menu(k)

@@ -11,7 +11,7 @@ import unittest
 
 from harness import NetRoom, Pane, default_build_dir, install_program, main, quit_by_menu
 
-from test_chat_line import HANDLE, TEXT, install_env, kermit_command, kermit_wait_prompt
+from test_chat_line import install_env, kermit_command, kermit_wait_prompt, redirect_and_say_hello
 
 
 class KermitNetworkRedirect(unittest.TestCase):
@@ -34,12 +34,7 @@ class KermitNetworkRedirect(unittest.TestCase):
                     f.write("set prompt {K> }\n")
                 with Pane(["kermit", "-Y", "-C", "take %s" % script], cwd=program) as k:
                     prompts = kermit_command(k, None)
-                    kermit_command(k, "redirect ./chat3", prompts, wait=False)
-                    k.wait_for("入力＞", timeout=15, row=22)
-                    k.type(TEXT)
-                    k.send_keys("Enter")
-                    room.wait_recorded(TEXT.encode("cp932") + b"\r")
-                    k.wait_for(re.compile(re.escape(HANDLE) + r".*" + re.escape(TEXT)))
+                    redirect_and_say_hello(k, room, prompts)
                     quit_by_menu(k)
                     # Back at Kermit's prompt, on the same connection.
                     prompts = kermit_wait_prompt(k, prompts, timeout=15)
